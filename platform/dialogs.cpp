@@ -1,0 +1,187 @@
+#include "platform/dialogs.h"
+
+#include "platform/exitservice.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
+
+namespace karvo {
+
+namespace {
+
+ScriptedAnswerer& Answerer()
+{
+    static ScriptedAnswerer answerer;
+    return answerer;
+}
+
+struct EnvironmentAnswers {
+    bool loaded = false;
+    std::vector<DialogButton> answers;
+    size_t next = 0;
+};
+
+EnvironmentAnswers& Answers()
+{
+    static EnvironmentAnswers answers;
+    return answers;
+}
+
+DialogButton ButtonFromName(const QString& name)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == u"ok")
+        return OkButton;
+    if (n == u"cancel")
+        return CancelButton;
+    if (n == u"yes")
+        return YesButton;
+    if (n == u"no")
+        return NoAnswerButton;
+    if (n == u"abort")
+        return AbortButton;
+    if (n == u"retry")
+        return RetryButton;
+    if (n == u"ignore")
+        return IgnoreButton;
+    return NoButton;
+}
+
+QMessageBox::Icon QtIcon(DialogIcon icon)
+{
+    switch (icon) {
+    case DialogIcon::Information: return QMessageBox::Information;
+    case DialogIcon::Warning: return QMessageBox::Warning;
+    case DialogIcon::Error: return QMessageBox::Critical;
+    case DialogIcon::Question: return QMessageBox::Question;
+    case DialogIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonMap {
+    DialogButton ours;
+    QMessageBox::StandardButton qt;
+};
+
+constexpr ButtonMap kButtons[] = {
+    {OkButton, QMessageBox::Ok},       {CancelButton, QMessageBox::Cancel},
+    {YesButton, QMessageBox::Yes},     {NoAnswerButton, QMessageBox::No},
+    {AbortButton, QMessageBox::Abort}, {RetryButton, QMessageBox::Retry},
+    {IgnoreButton, QMessageBox::Ignore},
+};
+
+// The answer a box gives when it cannot be shown (program ending): the
+// cancelling button it has.
+DialogButton EscapeAnswer(const MessageBoxRequest& request)
+{
+    for (DialogButton b : {CancelButton, NoAnswerButton, AbortButton, IgnoreButton, OkButton}) {
+        if (request.buttons & b)
+            return b;
+    }
+    return request.defaultButton;
+}
+
+DialogButton ShowQtBox(const MessageBoxRequest& request)
+{
+    QMessageBox box(QtIcon(request.icon), request.caption, request.text);
+    box.setTextFormat(Qt::PlainText);
+    for (const ButtonMap& b : kButtons) {
+        if (request.buttons & b.ours) {
+            QPushButton* button = box.addButton(b.qt);
+            if (b.ours == request.defaultButton)
+                box.setDefaultButton(button);
+        }
+    }
+    if (request.buttons & CancelButton)
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (request.buttons & NoAnswerButton)
+        box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const ButtonMap& b : kButtons) {
+        if (b.qt == clicked)
+            return b.ours;
+    }
+    return EscapeAnswer(request);
+}
+
+QString OneLine(QString text)
+{
+    text.replace(u'\r', QString());
+    text.replace(u'\n', QStringLiteral("\\n"));
+    return text;
+}
+
+} // namespace
+
+QString DialogButtonName(DialogButton button)
+{
+    switch (button) {
+    case OkButton: return QStringLiteral("ok");
+    case CancelButton: return QStringLiteral("cancel");
+    case YesButton: return QStringLiteral("yes");
+    case NoAnswerButton: return QStringLiteral("no");
+    case AbortButton: return QStringLiteral("abort");
+    case RetryButton: return QStringLiteral("retry");
+    case IgnoreButton: return QStringLiteral("ignore");
+    case NoButton: break;
+    }
+    return QStringLiteral("none");
+}
+
+void SetScriptedAnswerer(ScriptedAnswerer answerer)
+{
+    Answerer() = std::move(answerer);
+}
+
+DialogButton NextEnvironmentAnswer()
+{
+    EnvironmentAnswers& state = Answers();
+    if (!state.loaded) {
+        state.loaded = true;
+        const QString path = qEnvironmentVariable("KARVO_DIALOG_ANSWERS");
+        QFile file(path);
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const DialogButton b = ButtonFromName(QString::fromUtf8(line));
+                if (b != NoButton)
+                    state.answers.push_back(b);
+            }
+        }
+    }
+    if (state.next >= state.answers.size())
+        return NoButton;
+    return state.answers[state.next++];
+}
+
+void TraceDialog(const QString& caption, const QString& text, const QString& answer)
+{
+    const QString path = qEnvironmentVariable("KARVO_DIALOG_TRACE");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write((OneLine(caption) + QStringLiteral(" | ") + OneLine(text) + QStringLiteral(" | ") +
+                answer + u'\n')
+                   .toUtf8());
+}
+
+DialogButton ShowMessageBox(const MessageBoxRequest& request)
+{
+    DialogButton answer = NoButton;
+    if (Answerer())
+        answer = Answerer()(request);
+    if (answer == NoButton)
+        answer = NextEnvironmentAnswer();
+    if (answer == NoButton)
+        answer = TerminateRequested() ? EscapeAnswer(request) : ShowQtBox(request);
+    TraceDialog(request.caption, request.text, DialogButtonName(answer));
+    return answer;
+}
+
+} // namespace karvo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace karvo {
+
+enum class DialogIcon { None, Information, Warning, Error, Question };
+
+// Buttons of a message box; combine with `|`.
+enum DialogButton : int {
+    NoButton = 0,
+    OkButton = 0x1,
+    CancelButton = 0x2,
+    YesButton = 0x4,
+    NoAnswerButton = 0x8,
+    AbortButton = 0x10,
+    RetryButton = 0x20,
+    IgnoreButton = 0x40,
+};
+
+struct MessageBoxRequest {
+    QString caption;
+    QString text;
+    DialogIcon icon = DialogIcon::None;
+    int buttons = OkButton;
+    DialogButton defaultButton = OkButton;
+};
+
+// The one place every modal message box and question ends in. In order:
+// the in-process scripted answerer (tests), the answers file named by
+// KARVO_DIALOG_ANSWERS, else a real Qt message box. Every box appends a line
+// to the file named by KARVO_DIALOG_TRACE.
+DialogButton ShowMessageBox(const MessageBoxRequest& request);
+
+using ScriptedAnswerer = std::function<DialogButton(const MessageBoxRequest&)>;
+// Installs (or, with an empty function, removes) the in-process answerer.
+void SetScriptedAnswerer(ScriptedAnswerer answerer);
+
+// Appends "caption | text | answer" to the trace file, when one is named.
+// Used by boxes that do not go through ShowMessageBox (timed messages).
+void TraceDialog(const QString& caption, const QString& text, const QString& answer);
+
+// The next answer of the KARVO_DIALOG_ANSWERS file, or NoButton when there is
+// no file or its answers have run out.
+DialogButton NextEnvironmentAnswer();
+
+QString DialogButtonName(DialogButton button); // "ok", "yes", ...
+
+} // namespace karvo

@@ -1,0 +1,119 @@
+#include "platform/process.h"
+
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace karvo {
+
+QStringList SplitCommandLine(const QString& commandLine)
+{
+    QStringList result;
+    qsizetype i = 0;
+    const qsizetype n = commandLine.size();
+    while (true) {
+        while (i < n && commandLine[i].unicode() <= u' ')
+            ++i;
+        if (i >= n)
+            break;
+        QString param;
+        while (i < n && commandLine[i].unicode() > u' ') {
+            if (commandLine[i] == u'"') {
+                ++i;
+                while (i < n && commandLine[i] != u'"')
+                    param += commandLine[i++];
+                if (i < n)
+                    ++i;
+            } else {
+                param += commandLine[i++];
+            }
+        }
+        result << param;
+    }
+    return result;
+}
+
+namespace {
+
+bool IsExecutableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+QString FindInProgramFolder(const QString& name)
+{
+    const QString candidate = ResolvePath(ProgramFolder() + name);
+    return IsExecutableFile(candidate) ? candidate : QString();
+}
+
+} // namespace
+
+QString FindSiblingProgram(const QString& name)
+{
+    QString base = name;
+    if (base.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        base.chop(4);
+    for (const QString& candidate : {base, base + QStringLiteral(".exe")}) {
+        const QString found = FindInProgramFolder(candidate);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+QString FindToolProgram(const QStringList& names)
+{
+    for (const QString& name : names) {
+        const QString found = FindInProgramFolder(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    return FindFirstOnPath(names);
+}
+
+QString FindFirstOnPath(const QStringList& names)
+{
+    for (const QString& name : names) {
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+int RunProgramAndWait(const QString& program, const QStringList& arguments, WaitMode mode,
+                      const QString& workingFolder)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start();
+    if (!process.waitForStarted(-1))
+        return -1;
+    if (mode == WaitMode::Block) {
+        process.waitForFinished(-1);
+    } else {
+        while (!process.waitForFinished(20))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+bool StartProgram(const QString& program, const QStringList& arguments,
+                  const QString& workingFolder)
+{
+    return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+} // namespace karvo

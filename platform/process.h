@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace karvo {
+
+// Splits a command line by the Pascal run time's parameter rules: runs of
+// blanks (any character up to the space) separate, double quotes group and are
+// removed, there are no escapes.
+QStringList SplitCommandLine(const QString& commandLine);
+
+// A sibling program in the program folder, as "name" and then "name.exe"
+// (a trailing ".exe" in `name` is dropped first). Empty when not found.
+QString FindSiblingProgram(const QString& name);
+// A server tool: the program folder, then PATH, each under every name given.
+QString FindToolProgram(const QStringList& names);
+// The first of the programs found on PATH; empty when none is.
+QString FindFirstOnPath(const QStringList& names);
+
+enum class WaitMode { Block, PumpEvents };
+
+// Starts `program` with `arguments` (no shell) and waits for it to end.
+// Returns its exit code, or -1 when it could not be started or crashed.
+int RunProgramAndWait(const QString& program, const QStringList& arguments,
+                      WaitMode mode = WaitMode::Block, const QString& workingFolder = {});
+// Starts `program` without waiting. False when it could not be started.
+bool StartProgram(const QString& program, const QStringList& arguments,
+                  const QString& workingFolder = {});
+
+} // namespace karvo

@@ -1,0 +1,68 @@
+#include "platform/dialogs.h"
+
+#include "tests/support/testsupport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace karvo;
+using karvo::test::TempProgramFolder;
+
+TEST(Dialogs, AStartedProgramIsAnsweredFromTheAnswersFileAndTraced)
+{
+    TempProgramFolder folder;
+    folder.setAnswers({QStringLiteral("yes")});
+    const auto result = folder.run(QStringLiteral(KARVO_PROBE_PATH), {QStringLiteral("box")});
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, YesButton);
+    EXPECT_EQ(folder.traceLines(), QStringList{QStringLiteral("Kérdés | Folytatja?\\nIgen/Nem | yes")});
+}
+
+TEST(Dialogs, AnswersAreUsedInOrderOnePerBox)
+{
+    TempProgramFolder folder;
+    folder.setAnswers({QStringLiteral("no"), QStringLiteral("yes")});
+    // Each run is a new process, so each starts at the first answer.
+    EXPECT_EQ(folder.run(QStringLiteral(KARVO_PROBE_PATH), {QStringLiteral("box")}).exitCode, NoAnswerButton);
+    EXPECT_EQ(folder.traceLines().size(), 1);
+    EXPECT_TRUE(folder.traceLines().at(0).endsWith(QStringLiteral("| no")));
+}
+
+TEST(Dialogs, AScriptedAnswererSeesTheRequest)
+{
+    karvo::test::ScriptedDialogs dialogs({NoAnswerButton});
+    const DialogButton answer = ShowMessageBox({QStringLiteral("FIGYELEM!"), QStringLiteral("Biztos?"),
+                                                DialogIcon::Question, YesButton | NoAnswerButton,
+                                                NoAnswerButton});
+    EXPECT_EQ(answer, NoAnswerButton);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].caption, QStringLiteral("FIGYELEM!"));
+    EXPECT_EQ(dialogs.shown()[0].buttons, YesButton | NoAnswerButton);
+}
+
+TEST(Dialogs, ARealBoxShowsPlainTextWithItsDefaultButton)
+{
+    QString seenText;
+    Qt::TextFormat seenFormat = Qt::AutoText;
+    QString defaultText;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seenText = box->text();
+        seenFormat = box->textFormat();
+        if (box->defaultButton())
+            defaultText = box->defaultButton()->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    const DialogButton answer = ShowMessageBox({QStringLiteral("Kérdés"), QStringLiteral("<b>nem HTML</b>"),
+                                                DialogIcon::Question, YesButton | NoAnswerButton,
+                                                NoAnswerButton});
+    EXPECT_EQ(answer, YesButton);
+    EXPECT_EQ(seenText, QStringLiteral("<b>nem HTML</b>"));
+    EXPECT_EQ(seenFormat, Qt::PlainText);
+    EXPECT_EQ(defaultText, QStringLiteral("&Nem")); // Qt's Hungarian button texts
+}

@@ -1,0 +1,37 @@
+// A small program the platform tests start as a real child process.
+//   platform_probe exit N        ends with exit code N
+//   platform_probe fds PATH      exit 1 when an inherited descriptor refers to PATH, else 0
+//   platform_probe box           shows a yes/no question; exit code is the answer's value
+#include "platform/application.h"
+#include "platform/dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char* argv[])
+{
+    if (argc >= 3 && std::strcmp(argv[1], "exit") == 0)
+        return std::atoi(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "fds") == 0) {
+        const QString wanted = QFileInfo(QString::fromLocal8Bit(argv[2])).canonicalFilePath();
+        const QDir fdDir(QStringLiteral("/proc/self/fd"));
+        for (const QString& fd : fdDir.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            if (QFileInfo(fdDir.filePath(fd)).symLinkTarget() == wanted)
+                return 1;
+        }
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "box") == 0) {
+        karvo::PrepareProcessForApplication();
+        karvo::KarvoApplication app(argc, argv, karvo::ProgramProfile::CashBook,
+                                    QStringLiteral("PROBE"));
+        return karvo::ShowMessageBox({QStringLiteral("Kérdés"), QStringLiteral("Folytatja?\nIgen/Nem"),
+                                      karvo::DialogIcon::Question,
+                                      karvo::YesButton | karvo::NoAnswerButton, karvo::NoAnswerButton});
+    }
+    std::fprintf(stderr, "usage: platform_probe exit N | fds PATH | box\n");
+    return 2;
+}

@@ -1,0 +1,206 @@
+#include "tests/support/testsupport.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace karvo::test {
+
+QString FixturePath(const QString& relative)
+{
+    return QStringLiteral(KARVO_FIXTURES_DIR "/") + relative;
+}
+
+QByteArray ReadFileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return {};
+    }
+    return file.readAll();
+}
+
+void WriteFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+TempFolder::TempFolder() : m_dir(QStringLiteral(KARVO_TEST_TMP "/t-XXXXXX"))
+{
+    EXPECT_TRUE(m_dir.isValid());
+}
+
+QString TempFolder::path() const
+{
+    return m_dir.path() + u'/';
+}
+
+ScriptedDialogs::ScriptedDialogs(std::deque<DialogButton> answers) : m_answers(std::move(answers))
+{
+    SetScriptedAnswerer([this](const MessageBoxRequest& request) {
+        m_shown.push_back(request);
+        if (m_answers.empty())
+            return request.defaultButton;
+        const DialogButton answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    });
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    SetScriptedAnswerer({});
+}
+
+const DbServerAccount& TestDbServer()
+{
+    static const DbServerAccount account = [] {
+        DbServerAccount a;
+        a.host = qEnvironmentVariable("KARVO_DB_HOST");
+        a.port = qEnvironmentVariableIntValue("KARVO_DB_PORT");
+        a.socket = qEnvironmentVariable("KARVO_DB_SOCKET");
+        a.user = qEnvironmentVariable("KARVO_DB_USER");
+        a.password = qEnvironmentVariable("KARVO_DB_PASSWORD");
+        a.clientConfig = qEnvironmentVariable("KARVO_TEST_DB_CNF");
+        return a;
+    }();
+    if (account.host.isEmpty() || account.clientConfig.isEmpty())
+        ADD_FAILURE() << "no private database server: run the tests through scripts/test";
+    return account;
+}
+
+ClientResult RunSqlClient(const QString& sql, const QString& database)
+{
+    const DbServerAccount& account = TestDbServer();
+    QProcess client;
+    QStringList args{QStringLiteral("--defaults-extra-file=") + account.clientConfig,
+                     QStringLiteral("--batch"), QStringLiteral("--skip-column-names"),
+                     QStringLiteral("--default-character-set=utf8mb4")};
+    if (!database.isEmpty())
+        args << QStringLiteral("--database=") + database;
+    client.start(QStringLiteral("mariadb"), args);
+    ClientResult result;
+    if (!client.waitForStarted(10000))
+        return result;
+    client.write(sql.toUtf8());
+    client.closeWriteChannel();
+    client.waitForFinished(60000);
+    result.exitCode = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    result.output = QString::fromUtf8(client.readAllStandardOutput());
+    result.errors = QString::fromUtf8(client.readAllStandardError());
+    return result;
+}
+
+TestDatabase::TestDatabase(const QString& characterSet, const QString& collation)
+{
+    static QAtomicInt counter;
+    m_name = QStringLiteral("t_%1_%2_%3")
+                 .arg(::getpid())
+                 .arg(counter.fetchAndAddRelaxed(1))
+                 .arg(QRandomGenerator::global()->bounded(1000000));
+    const ClientResult r = RunSqlClient(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2 COLLATE %3;")
+                                            .arg(m_name, characterSet, collation));
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+}
+
+TestDatabase::~TestDatabase()
+{
+    RunSqlClient(QStringLiteral("DROP DATABASE IF EXISTS `%1`;").arg(m_name));
+}
+
+QString TestDatabase::exec(const QString& sql) const
+{
+    const ClientResult r = RunSqlClient(sql, m_name);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    return r.output;
+}
+
+namespace {
+
+void LinkOrCopy(const QString& source, const QString& target)
+{
+    QFile::remove(target);
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return;
+    ASSERT_TRUE(QFile::copy(source, target)) << source.toStdString();
+    QFile::setPermissions(target, QFile::permissions(source));
+}
+
+} // namespace
+
+TempProgramFolder::TempProgramFolder()
+{
+    copyProgram(QStringLiteral(KARVO_LODRIM_PATH), QStringLiteral("lodrim"));
+    copyProgram(QStringLiteral(KARVO_LAPTERV_PATH), QStringLiteral("lapterv"));
+    QDir().mkpath(home());
+    QDir().mkpath(configHome());
+    QDir().mkpath(runtimeDir());
+    QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TempProgramFolder::copyProgram(const QString& sourcePath, const QString& name)
+{
+    LinkOrCopy(sourcePath, file(name));
+}
+
+void TempProgramFolder::setAnswers(const QStringList& answers) const
+{
+    WriteFileBytes(answersPath(), (answers.join(u'\n') + u'\n').toUtf8());
+}
+
+QStringList TempProgramFolder::traceLines() const
+{
+    QFile trace(tracePath());
+    if (!trace.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(trace.readAll()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QProcessEnvironment TempProgramFolder::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+    env.insert(QStringLiteral("KARVO_DIALOG_TRACE"), tracePath());
+    env.insert(QStringLiteral("KARVO_DIALOG_ANSWERS"), answersPath());
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+TempProgramFolder::Result TempProgramFolder::run(const QString& program, const QStringList& arguments,
+                                                 int timeoutMs, const QString& workingFolder) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setWorkingDirectory(workingFolder.isEmpty() ? path() : workingFolder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    Result result;
+    if (!process.waitForStarted(10000))
+        return result;
+    result.finished = process.waitForFinished(timeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = QString::fromLocal8Bit(process.readAll());
+    return result;
+}
+
+} // namespace karvo::test

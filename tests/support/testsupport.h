@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <vector>
+
+namespace karvo::test {
+
+QString FixturePath(const QString& relative);
+QByteArray ReadFileBytes(const QString& path);
+void WriteFileBytes(const QString& path, const QByteArray& bytes);
+
+// A temporary folder under the build tree, removed at the end of the test.
+class TempFolder {
+public:
+    TempFolder();
+    QString path() const; // ends with "/"
+    QString file(const QString& name) const { return path() + name; }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Installs an in-process answerer for the message services: it records every
+// box and gives the queued answers in order (then each box's default button).
+class ScriptedDialogs {
+public:
+    explicit ScriptedDialogs(std::deque<DialogButton> answers = {});
+    ~ScriptedDialogs();
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
+    void queue(DialogButton answer) { m_answers.push_back(answer); }
+    const std::vector<MessageBoxRequest>& shown() const { return m_shown; }
+
+private:
+    std::deque<DialogButton> m_answers;
+    std::vector<MessageBoxRequest> m_shown;
+};
+
+// The private database server that scripts/test started (from the environment).
+struct DbServerAccount {
+    QString host;
+    int port = 0;
+    QString socket;
+    QString user;
+    QString password;
+    QString clientConfig; // a [client] defaults file for the mariadb client
+};
+const DbServerAccount& TestDbServer(); // fails the test when no server is set up
+
+struct ClientResult {
+    int exitCode = -1;
+    QString output; // tab-separated rows, no column names
+    QString errors;
+};
+// Runs SQL through the server's command-line client with the named account.
+ClientResult RunSqlClient(const QString& sql, const QString& database = {});
+
+// A database of a unique name, created for one test and dropped afterwards.
+class TestDatabase {
+public:
+    explicit TestDatabase(const QString& characterSet = QStringLiteral("utf8mb4"),
+                          const QString& collation = QStringLiteral("utf8mb4_hungarian_ci"));
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const QString& name() const { return m_name; }
+    // Runs SQL in this database; fails the test on a client error.
+    QString exec(const QString& sql) const;
+
+private:
+    QString m_name;
+};
+
+// A program folder of its own with copies of both programs, and an
+// environment (HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR, dialog trace and
+// answers) of its own, so started programs never meet each other.
+class TempProgramFolder {
+public:
+    TempProgramFolder();
+    QString path() const { return m_folder.path(); }
+    QString file(const QString& name) const { return m_folder.file(name); }
+    QString lodrim() const { return file(QStringLiteral("lodrim")); }
+    QString lapterv() const { return file(QStringLiteral("lapterv")); }
+    QString home() const { return file(QStringLiteral("home/")); }
+    QString configHome() const { return file(QStringLiteral("config/")); }
+    QString runtimeDir() const { return file(QStringLiteral("run/")); }
+    QString tracePath() const { return file(QStringLiteral("dialog-trace.txt")); }
+    QString answersPath() const { return file(QStringLiteral("dialog-answers.txt")); }
+
+    void copyProgram(const QString& sourcePath, const QString& name);
+    void setAnswers(const QStringList& answers) const;
+    QStringList traceLines() const;
+    QProcessEnvironment environment() const;
+
+    struct Result {
+        int exitCode = -1;
+        bool finished = false;
+        QString output;
+    };
+    // Starts `program` with `arguments` from `workingFolder` (default: the
+    // program folder) and waits at most `timeoutMs`; a program still running
+    // then is killed and reported as not finished.
+    Result run(const QString& program, const QStringList& arguments, int timeoutMs = 30000,
+               const QString& workingFolder = {}) const;
+
+private:
+    TempFolder m_folder;
+};
+
+} // namespace karvo::test
