@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         // inside the quotes included.
         EventCase{"TextWithQuotesIsOneEvent", "<t>Mondd: \"szia\" most!</t>",
                   {"text \" \"", "<t>", "text \"Mondd: \"szia\" most!\"", "</t>"}},
+        // Read in two steps, the part after the quotes would be taken for a
+        // tag and swallow the next one.
+        EventCase{"TextWithLettersRightAfterTheQuotes", "<t>\"B\"x y<z>",
+                  {"text \" \"", "<t>", "text \"\"B\"x y\"", "<z>"}},
         EventCase{"TextWithQuotedTagCharacter", "<t>a \"<b>\" c</t>",
                   {"text \" \"", "<t>", "text \"a \"<b>\" c\"", "</t>"}},
         EventCase{"EmptyFile", "", {}},
