@@ -1,5 +1,7 @@
 #include "foundation/karvodir.h"
 
+#include "platform/oserror.h"
+
 #include "foundation/bigini.h"
 #include "foundation/debuglog.h"
 #include "foundation/stilus.h"
@@ -98,7 +100,7 @@ void CreateWorkFolder(const QString& folder)
         return;
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
         const int error = errno;
-        throw InOutError(error == ENOENT ? 3 : 5,
+        throw InOutError(RunTimeFileErrorCode(error, folder),
                          QStringLiteral("A munkakönyvtár nem hozható létre: %1 (%2)")
                              .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
     }
