@@ -8,10 +8,31 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace karvo;
 using karvo::test::ScriptedDialogs;
+
+namespace {
+
+// Runs `action` on the message box once it is up (checked every 20 ms).
+void WhenBoxShows(std::function<void(QMessageBox*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(box);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
 
 TEST(UzenoMessages, CaptionsIconsAndButtonsByKindAndCode)
 {
@@ -79,9 +100,7 @@ TEST(UzenoMessages, ARealQuestionAnsweredWithEnterIsNo)
 {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(50, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    WhenBoxShows([&](QMessageBox* box) {
         caption = box->windowTitle();
         icon = box->icon();
         QTest::keyClick(box, Qt::Key_Return);
@@ -95,9 +114,7 @@ TEST(UzenoMessages, ARealErrorBoxCarriesTheCode)
 {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(50, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    WhenBoxShows([&](QMessageBox* box) {
         caption = box->windowTitle();
         icon = box->icon();
         QTest::keyClick(box, Qt::Key_Return);
