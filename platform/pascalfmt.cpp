@@ -384,12 +384,16 @@ QString FormatFloat(const QString& format, double value)
     SectionShape shape = ScanSection(section);
     int exponent = 0;
     Decimal rounded = RoundForSection(decimal, shape, exponent);
-    // A value that rounds to zero is written by the zero section, when there is one.
-    if (rounded.isZero() && index != 2 && !sectionAt(2).isEmpty()) {
-        index = 2;
-        section = sectionAt(2);
-        shape = ScanSection(section);
-        rounded = RoundForSection(decimal, shape, exponent);
+    // A value that rounds to zero is written by the zero section, else by the
+    // positive one, never with a sign.
+    if (rounded.isZero() && index != 2) {
+        const bool zeroSection = !sectionAt(2).isEmpty();
+        if (zeroSection || index != 0) {
+            index = zeroSection ? 2 : 0;
+            section = sectionAt(index);
+            shape = ScanSection(section);
+            rounded = RoundForSection(decimal, shape, exponent);
+        }
     }
     QString text = RenderSection(section, shape, rounded, exponent);
     if (index == 0 && decimal.negative && !rounded.isZero())
