@@ -29,8 +29,13 @@ void TXJustOne::Loaded(const QString& mutexName)
     }
     if (AlreadyExist)
         AlreadyExist(this);
-    if (Terminate)
+    if (Terminate) {
         RequestTerminate();
+        // The check runs while the main form loads, before the main loop: the
+        // loop ends as soon as it starts.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
+    }
 }
 
 } // namespace karvo

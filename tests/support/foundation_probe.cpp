@@ -4,13 +4,14 @@
 //     "terminate": Terminate true with a handler; "stay": Terminate false
 //     with a handler; "bare": Terminate false, no handler), prints what
 //     happened ("owner", "second", "handler", "terminated") one word a line,
-//     then, unless terminated, keeps running until HOLDFILE exists.
+//     then runs its main loop until HOLDFILE exists (exit 0), or, when
+//     the guard ended it, ends at once (exit 3; 4 when the loop never ended).
 #include "foundation/justone.h"
 #include "platform/application.h"
 #include "platform/exitservice.h"
 
 #include <QFileInfo>
-#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -41,12 +42,27 @@ int main(int argc, char* argv[])
             };
         guard.Loaded();
         Say(guard.IsOwner() ? "owner" : "second");
+        // The main loop runs as in the programs: until the hold file appears,
+        // or at once no longer when the guard asked the program to end.
+        QTimer hold;
+        QObject::connect(&hold, &QTimer::timeout, [&] {
+            if (QFileInfo::exists(holdFile))
+                QCoreApplication::quit();
+        });
+        if (!karvo::TerminateRequested())
+            hold.start(10);
+        bool hung = false;
+        QTimer::singleShot(20000, [&] {
+            hung = true;
+            QCoreApplication::quit();
+        });
+        app.exec();
+        if (hung)
+            return 4;
         if (karvo::TerminateRequested()) {
             Say("terminated");
             return 3;
         }
-        for (int i = 0; i < 3000 && !QFileInfo::exists(holdFile); ++i)
-            QThread::msleep(10);
         return 0;
     }
     std::fprintf(stderr, "usage: foundation_probe justone MODE HOLDFILE\n");
