@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using namespace karvo;
 using karvo::test::TempProgramFolder;
@@ -17,14 +18,15 @@ namespace {
 const QStringList kWords{QStringLiteral("owner"), QStringLiteral("second"), QStringLiteral("handler"),
                          QStringLiteral("terminated")};
 
-QStringList Words(const QString& output)
+// The guard's words in a program's output, one blank between them.
+std::string Words(const QString& output)
 {
     QStringList words;
     for (const QString& line : output.split(u'\n')) {
         if (kWords.contains(line.trimmed()))
             words << line.trimmed();
     }
-    return words;
+    return words.join(u' ').toStdString();
 }
 
 // The installation of one test: the guard probe under two program names.
@@ -40,7 +42,7 @@ struct Installation {
 
     // A copy that keeps running until its hold file appears.
     std::unique_ptr<QProcess> start(const QString& program, const QString& mode, const QString& holdName,
-                                    QStringList& words) const
+                                    std::string& words) const
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(folder.environment());
@@ -73,66 +75,58 @@ struct Installation {
     }
 };
 
-QStringList List(std::initializer_list<const char*> words)
-{
-    QStringList list;
-    for (const char* w : words)
-        list << QString::fromLatin1(w);
-    return list;
-}
-
 } // namespace
 
 TEST(JustOne, ASecondCopyOfTheSameFileIsToldAndEnds)
 {
     Installation inst;
-    QStringList words;
+    std::string words;
     auto first = inst.start(QStringLiteral("kprobe"), QStringLiteral("terminate"), QStringLiteral("a"), words);
-    EXPECT_EQ(words, List({"owner"}));
+    EXPECT_EQ(words, "owner");
 
     const auto second = inst.run(QStringLiteral("kprobe"), QStringLiteral("terminate"), QStringLiteral("b"));
     ASSERT_TRUE(second.finished);
-    EXPECT_EQ(Words(second.output), List({"handler", "second", "terminated"}));
+    EXPECT_EQ(Words(second.output), "handler second terminated");
     EXPECT_EQ(second.exitCode, 3);
 
     // a program file of another name has a guard of its own
     const auto other = inst.run(QStringLiteral("masikprobe"), QStringLiteral("terminate"), QStringLiteral("c"));
-    EXPECT_EQ(Words(other.output), List({"owner"}));
+    EXPECT_EQ(Words(other.output), "owner");
     EXPECT_EQ(other.exitCode, 0);
 
     inst.end(*first, QStringLiteral("a"));
     // the first copy gone, the next one is first
     const auto next = inst.run(QStringLiteral("kprobe"), QStringLiteral("terminate"), QStringLiteral("d"));
-    EXPECT_EQ(Words(next.output), List({"owner"}));
+    EXPECT_EQ(Words(next.output), "owner");
 }
 
 TEST(JustOne, ACopyLetInKeepsRefusingLaterCopies)
 {
     Installation inst;
-    QStringList words;
+    std::string words;
     auto first = inst.start(QStringLiteral("kprobe"), QStringLiteral("stay"), QStringLiteral("a"), words);
-    EXPECT_EQ(words, List({"owner"}));
+    EXPECT_EQ(words, "owner");
     auto restarted = inst.start(QStringLiteral("kprobe"), QStringLiteral("stay"), QStringLiteral("b"), words);
-    EXPECT_EQ(words, List({"handler", "second"})); // told, and runs on
+    EXPECT_EQ(words, "handler second"); // told, and runs on
     inst.end(*first, QStringLiteral("a"));
 
     const auto later = inst.run(QStringLiteral("kprobe"), QStringLiteral("terminate"), QStringLiteral("c"));
-    EXPECT_EQ(Words(later.output), List({"handler", "second", "terminated"}));
+    EXPECT_EQ(Words(later.output), "handler second terminated");
 
     inst.end(*restarted, QStringLiteral("b"));
     const auto last = inst.run(QStringLiteral("kprobe"), QStringLiteral("terminate"), QStringLiteral("d"));
-    EXPECT_EQ(Words(last.output), List({"owner"}));
+    EXPECT_EQ(Words(last.output), "owner");
 }
 
 TEST(JustOne, WithoutTerminateOrHandlerASecondCopyRunsOn)
 {
     Installation inst;
-    QStringList words;
+    std::string words;
     auto first = inst.start(QStringLiteral("kprobe"), QStringLiteral("bare"), QStringLiteral("a"), words);
-    EXPECT_EQ(words, List({"owner"}));
+    EXPECT_EQ(words, "owner");
     const auto second = inst.run(QStringLiteral("kprobe"), QStringLiteral("bare"), QStringLiteral("b"));
     ASSERT_TRUE(second.finished);
-    EXPECT_EQ(Words(second.output), List({"second"}));
+    EXPECT_EQ(Words(second.output), "second");
     EXPECT_EQ(second.exitCode, 0);
     inst.end(*first, QStringLiteral("a"));
 }
@@ -144,7 +138,7 @@ TEST(JustOne, AMutexThatCannotBeMadeCountsAsASecondCopy)
     ASSERT_TRUE(QFile::link(inst.folder.file(QStringLiteral("nowhere")),
                             inst.folder.runtimeDir() + QStringLiteral("karvo-mutex-kprobe.lock")));
     const auto copy = inst.run(QStringLiteral("kprobe"), QStringLiteral("terminate"), QStringLiteral("a"));
-    EXPECT_EQ(Words(copy.output), List({"handler", "second", "terminated"}));
+    EXPECT_EQ(Words(copy.output), "handler second terminated");
     EXPECT_FALSE(QFile::exists(inst.folder.file(QStringLiteral("nowhere"))));
 }
 
