@@ -149,7 +149,7 @@ QString ExponentText(int exponent, bool alwaysSign, int minDigits)
     return text;
 }
 
-QString SpecialText(double value)
+QString NonFiniteText(double value)
 {
     if (std::isnan(value))
         return QStringLiteral("NAN");
@@ -362,7 +362,7 @@ QString ScientificText(const Decimal& value, int significant, int exponentDigits
 QString FormatFloat(const QString& format, double value)
 {
     if (!std::isfinite(value))
-        return SpecialText(value);
+        return NonFiniteText(value);
     const Decimal decimal = ToDecimal(value);
     if (format.isEmpty() || (!decimal.isZero() && decimal.point > 18))
         return FloatToStr(value);
@@ -404,7 +404,7 @@ QString FormatFloat(const QString& format, double value)
 QString FloatToStrF(double value, FloatFormat format, int precision, int digits)
 {
     if (!std::isfinite(value))
-        return SpecialText(value);
+        return NonFiniteText(value);
     precision = std::clamp(precision, 1, 18);
     const Decimal decimal = ToDecimal(value);
     Decimal significant = decimal;
@@ -454,7 +454,7 @@ QString PascalStr(double value, int width, int decimals)
 {
     QString text;
     if (!std::isfinite(value)) {
-        text = SpecialText(value);
+        text = NonFiniteText(value);
     } else if (decimals >= 0) {
         Decimal rounded = ToDecimal(value);
         RoundToDecimals(rounded, decimals);
