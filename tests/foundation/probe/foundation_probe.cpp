@@ -9,10 +9,22 @@
 //                                              and then "done <ns>"; FSIZE limits file sizes
 //   foundation_probe iniread PATH SECTION KEY  prints the value
 // A failing text-file operation prints "error <code>" and exits with 3.
+//   foundation_probe justone MODE HOLDFILE
+//     runs the single-instance guard as the main window would (MODE
+//     "terminate": Terminate true with a handler; "stay": Terminate false
+//     with a handler; "bare": Terminate false, no handler), prints what
+//     happened ("owner", "second", "handler", "terminated") one word a line,
+//     then runs its main loop until HOLDFILE exists (exit 0), or, when
+//     the guard ended it, ends at once (exit 3; 4 when the loop never ended).
 #include "foundation/bigini.h"
+#include "foundation/justone.h"
 #include "foundation/txtiorutin.h"
 #include "platform/application.h"
 #include "platform/errors.h"
+#include "platform/exitservice.h"
+
+#include <QFileInfo>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -98,10 +110,53 @@ int IniRead(const QString& path, const QString& section, const QString& key)
     return 0;
 }
 
+// The single-instance guard run as the main window runs it.
+int JustOne(int argc, char* argv[])
+{
+    const QString mode = QString::fromLocal8Bit(argv[2]);
+    const QString holdFile = QString::fromLocal8Bit(argv[3]);
+    karvo::PrepareProcessForApplication();
+    karvo::KarvoApplication app(argc, argv, karvo::ProgramProfile::CashBook, QStringLiteral("PROBE"));
+    karvo::TXJustOne guard;
+    guard.Terminate = mode == u"terminate";
+    if (mode != u"bare") {
+        guard.AlreadyExist = [](karvo::TXJustOne* sender) {
+            Print(sender && sender->objectName() == u"XJustOne1" ? QStringLiteral("handler")
+                                                                  : QStringLiteral("handler?"));
+        };
+    }
+    guard.Loaded();
+    Print(guard.IsOwner() ? QStringLiteral("owner") : QStringLiteral("second"));
+    // The main loop runs as in the programs: until the hold file appears, or
+    // not at all when the guard asked the program to end.
+    QTimer hold;
+    QObject::connect(&hold, &QTimer::timeout, [&] {
+        if (QFileInfo::exists(holdFile))
+            QCoreApplication::quit();
+    });
+    if (!karvo::TerminateRequested())
+        hold.start(10);
+    bool hung = false;
+    QTimer::singleShot(20000, [&] {
+        hung = true;
+        QCoreApplication::quit();
+    });
+    app.exec();
+    if (hung)
+        return 4;
+    if (karvo::TerminateRequested()) {
+        Print(QStringLiteral("terminated"));
+        return 3;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc >= 4 && std::strcmp(argv[1], "justone") == 0)
+        return JustOne(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString command = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
