@@ -34,6 +34,7 @@ MySqlClient Bind(void* library)
     Resolve(library, c.store_result, "mysql_store_result");
     Resolve(library, c.free_result, "mysql_free_result");
     Resolve(library, c.field_count, "mysql_field_count");
+    Resolve(library, c.more_results, "mysql_more_results");
     Resolve(library, c.next_result, "mysql_next_result");
     Resolve(library, c.num_rows, "mysql_num_rows");
     Resolve(library, c.num_fields, "mysql_num_fields");

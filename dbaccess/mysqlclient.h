@@ -19,6 +19,7 @@ struct MySqlClient {
     decltype(&::mysql_store_result) store_result = nullptr;
     decltype(&::mysql_free_result) free_result = nullptr;
     decltype(&::mysql_field_count) field_count = nullptr;
+    decltype(&::mysql_more_results) more_results = nullptr;
     decltype(&::mysql_next_result) next_result = nullptr;
     decltype(&::mysql_num_rows) num_rows = nullptr;
     decltype(&::mysql_num_fields) num_fields = nullptr;

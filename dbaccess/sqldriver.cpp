@@ -164,8 +164,11 @@ std::unique_ptr<SqlConnection> SqlConnection::Connect(const ConnectParameters& p
     const QByteArray user = p.user.toUtf8();
     const QByteArray password = p.password.toUtf8();
     const QByteArray database = p.database.toUtf8();
+    // The socket of "localhost": the client's usual MYSQL_UNIX_PORT, else its default.
+    const QByteArray socket = p.host == u"localhost" ? qgetenv("MYSQL_UNIX_PORT") : QByteArray();
     if (!client.real_connect(handle, host.constData(), user.constData(), password.constData(),
-                             nullptr, static_cast<unsigned int>(p.port), nullptr, CLIENT_FOUND_ROWS)
+                             nullptr, static_cast<unsigned int>(p.port),
+                             socket.isEmpty() ? nullptr : socket.constData(), CLIENT_FOUND_ROWS)
         || client.select_db(handle, database.constData()) != 0)
         connection->RaiseError(); // the handle is closed with the connection object
     connection->ChooseCharacterSet();
@@ -237,7 +240,8 @@ void SqlConnection::DiscardPendingResults()
 
 void SqlConnection::DiscardFurtherResults()
 {
-    for (;;) {
+    // Asking for a next result when there is none would clear the affected rows.
+    while (m_client.more_results(m_handle)) {
         const int next = m_client.next_result(m_handle);
         if (next < 0)
             return;

@@ -107,7 +107,7 @@ Tunisqldataset::Tunisqldataset(QObject* owner) : QObject(owner) {}
 
 Tunisqldataset::~Tunisqldataset()
 {
-    Close();
+    CloseWhileDestroying();
 }
 
 QString Tunisqldataset::GetErrorText(const SqlConnection* handle) const

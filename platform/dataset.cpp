@@ -148,6 +148,12 @@ void DataSet::Close()
     Fire(AfterClose);
 }
 
+void DataSet::CloseWhileDestroying()
+{
+    m_destroying = true;
+    Close();
+}
+
 void DataSet::FreeBuffers()
 {
     for (char** buffer : {&m_activeBuffer, &m_scratchBuffer, &m_savedBuffer, &m_peekBuffer})

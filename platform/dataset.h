@@ -209,6 +209,8 @@ protected:
     // raises DatabaseError for a field the result lacks or of another type.
     void BindFields();
     void UnbindFields();
+    // Closing from a destructor: no event fires (their handlers may be gone).
+    void CloseWhileDestroying();
 
 private:
     friend class Field;
@@ -216,7 +218,11 @@ private:
     bool ReadFieldData(const Field& field, void* target);
     void WriteFieldData(Field& field, const void* source);
     void AdoptPersistentField(std::unique_ptr<Field> field);
-    void Fire(const DataSetEvent& event) { if (event) event(*this); }
+    void Fire(const DataSetEvent& event)
+    {
+        if (event && !m_destroying)
+            event(*this);
+    }
     void CheckActive() const;
     void CheckBrowseMode();
     void CheckCanModify();
@@ -244,6 +250,7 @@ private:
     bool m_savedBof = true;
     bool m_savedEof = true;
     bool m_modified = false;
+    bool m_destroying = false;
 };
 
 } // namespace karvo
