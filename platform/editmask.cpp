@@ -24,6 +24,8 @@ bool IsPlaceCharacter(QChar c)
 
 QString FormatMaskText(const QString& editMask, const QString& value)
 {
+    if (editMask.isEmpty())
+        return value;
     // Split "mask;save-literals;blank": the last two parts are optional.
     QString mask = editMask;
     bool literalsSaved = true;
