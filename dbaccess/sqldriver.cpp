@@ -280,13 +280,19 @@ QString SqlConnection::Decode(const char* bytes, unsigned long length) const
 // ---- SqlResult ----
 
 SqlResult::SqlResult(const SqlConnection& connection, MYSQL_RES* result)
-    : m_connection(connection), m_result(result)
+    : m_client(connection.client()), m_singleByte(connection.SingleByte()), m_result(result)
 {
+}
+
+QString SqlResult::Decode(const char* bytes, unsigned long length) const
+{
+    return m_singleByte ? FromCp1250(bytes, qsizetype(length))
+                        : QString::fromUtf8(bytes, qsizetype(length));
 }
 
 SqlResult::~SqlResult()
 {
-    m_connection.client().free_result(m_result);
+    m_client.free_result(m_result);
 }
 
 std::unique_ptr<SqlResult> SqlResult::Store(const SqlConnection& connection)
@@ -313,10 +319,10 @@ std::unique_ptr<SqlResult> SqlResult::Store(const SqlConnection& connection)
 
 void SqlResult::Layout()
 {
-    const MySqlClient& client = m_connection.client();
+    const MySqlClient& client = m_client;
     const unsigned int count = client.num_fields(m_result);
     const MYSQL_FIELD* fields = client.fetch_fields(m_result);
-    const int bytesPerCharacter = m_connection.SingleByte() ? 1 : kUtf8mb4MaxBytes;
+    const int bytesPerCharacter = m_singleByte ? 1 : kUtf8mb4MaxBytes;
     m_columns.resize(count);
     for (unsigned int i = 0; i < count; ++i) {
         ColumnLayout& column = m_columns[i];
@@ -338,7 +344,7 @@ void SqlResult::Layout()
             const unsigned long* lengths = client.fetch_lengths(m_result);
             if (row[i])
                 m_columns[i].size = std::max(m_columns[i].size,
-                                             int(m_connection.Decode(row[i], lengths[i]).toUcs4().size()));
+                                             int(Decode(row[i], lengths[i]).toUcs4().size()));
         }
     }
     m_recordSize = 0;
@@ -362,7 +368,7 @@ bool SqlResult::FetchRow(int rowNumber, char* buffer) const
 {
     if (rowNumber < 0 || rowNumber >= RowCount())
         return false;
-    const MySqlClient& client = m_connection.client();
+    const MySqlClient& client = m_client;
     client.row_seek(m_result, m_rows[size_t(rowNumber)]);
     MYSQL_ROW row = client.fetch_row(m_result);
     if (!row)
@@ -413,7 +419,7 @@ bool SqlResult::FetchRow(int rowNumber, char* buffer) const
                     for (size_t u = 0; u < used; ++u)
                         units[u] = static_cast<char16_t>(text[u]);
                 } else {
-                    const QString value = m_connection.Decode(text, length);
+                    const QString value = Decode(text, length);
                     // At most the declared number of characters.
                     qsizetype end = 0;
                     int characters = 0;

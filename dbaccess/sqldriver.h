@@ -103,7 +103,12 @@ private:
     SqlResult(const SqlConnection& connection, MYSQL_RES* result);
     void Layout();
 
-    const SqlConnection& m_connection;
+    QString Decode(const char* bytes, unsigned long length) const;
+
+    // The result lives on its own: it stays readable (and is freed safely)
+    // even when its connection closes first.
+    const MySqlClient& m_client;
+    bool m_singleByte;
     MYSQL_RES* m_result;
     std::vector<MYSQL_ROW_OFFSET> m_rows;
     std::vector<ColumnLayout> m_columns;

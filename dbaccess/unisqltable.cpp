@@ -317,7 +317,7 @@ void Tunisqldataset::ReadRow(int row, char* buffer)
     if (const OverlayEntry* entry = FindOverlay(row); entry && entry->data)
         std::memcpy(buffer, entry->data.get(), size_t(m_recordSize));
     else if (!m_result || !m_result->FetchRow(row, buffer))
-        throw DatabaseError(GetErrorText(m_handle));
+        throw DatabaseError(GetErrorText(m_database ? m_database->Handle() : nullptr));
     std::int32_t stored = row;
     std::memcpy(buffer + m_recordSize, &stored, sizeof stored);
     SetBookmarkFlag(buffer, BookmarkFlag::Current);

@@ -431,5 +431,49 @@ TEST_F(Framework, APersistentFieldOfAnotherTypeFailsTheOpen)
     EXPECT_EQ(q.FieldByName(QStringLiteral("bizszam")).AsInteger(), 0);
 }
 
+TEST_F(Framework, AFailedPostKeepsTheRecordBeingEdited)
+{
+    struct FailingPost : SqlDataset {
+        using SqlDataset::SqlDataset;
+        void InternalPost() override { throw DatabaseError(QStringLiteral("MySQL Error elutasitva")); }
+    };
+    FailingPost q(db.get(), QStringLiteral("SELECT * FROM p ORDER BY bizszam"), true);
+    q.Open();
+    for (const bool inserting : {false, true}) {
+        SCOPED_TRACE(inserting);
+        if (inserting)
+            q.Append();
+        else
+            q.Edit();
+        q.FieldByName(QStringLiteral("bizszam")).SetAsString(QStringLiteral("uj"));
+        EXPECT_THROW(q.Post(), DatabaseError);
+        EXPECT_EQ(q.State(), inserting ? DataSetState::Insert : DataSetState::Edit);
+        EXPECT_EQ(Current(q), u"uj");
+        q.Cancel();
+    }
+    EXPECT_EQ(q.RecordCount(), 3);
+    EXPECT_EQ(Current(q), u"B1");
+}
+
+TEST_F(Framework, ErrorsOfControlsGoToTheDefaultErrorDisplay)
+{
+    ScriptedDialogs dialogs;
+    auto q = Vouchers();
+    q->HandleException(std::make_exception_ptr(DatabaseError(QStringLiteral("MySQL Error hiba"))));
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].text, u"MySQL Error hiba."); // the display ends the text with a full stop
+}
+
+TEST_F(Framework, ADatasetOutlivingItsConnectionStillReadsAndCloses)
+{
+    auto q = Vouchers();
+    q->Open();
+    db->SetConnected(false);
+    q->Last();
+    EXPECT_EQ(Current(*q), u"B3");
+    q->Close();
+    EXPECT_THROW(q->Open(), DatabaseError);
+}
+
 } // namespace
 } // namespace karvo::test
