@@ -291,7 +291,8 @@ int DataSet::MoveBy(int distance)
 
 int DataSet::RecNo()
 {
-    CheckActive();
+    if (!Active())
+        return 0;
     if (m_state != DataSetState::Insert)
         SyncCursor();
     return GetRecNo();
@@ -299,7 +300,8 @@ int DataSet::RecNo()
 
 int DataSet::RecordCount()
 {
-    CheckActive();
+    if (!Active())
+        return 0;
     return GetRecordCount();
 }
 

@@ -111,9 +111,9 @@ public:
     bool Bof() const { return m_bof; }
     bool Eof() const { return m_eof; }
     bool IsEmpty() const { return !m_hasRecord; }
-    int RecNo();
+    int RecNo(); // 0 while closed or empty
     virtual void SetRecNo(int recNo) { (void)recNo; }
-    int RecordCount();
+    int RecordCount(); // 0 while closed
     Bookmark GetBookmark();
     void GotoBookmark(const Bookmark& bookmark); // "A rekord nem található" when it is gone
 

@@ -137,8 +137,10 @@ void StringField::SetAsStringImpl(const QString& value)
         SetData(nullptr); // not bound: raises outside edit, else nothing to hold
         return;
     }
-    // Cut to the field's size in characters (a surrogate pair is one).
-    const int limit = std::min(Size() > 0 ? Size() : units - 1, units - 1);
+    // Cut to the field's size and the column's, in characters (a surrogate
+    // pair is one), so a value always fits where it is stored.
+    const int columnCharacters = (units - 1) / 2;
+    const int limit = Size() > 0 ? std::min(Size(), columnCharacters) : columnCharacters;
     qsizetype end = 0;
     int characters = 0;
     while (end < value.size() && characters < limit) {

@@ -35,7 +35,10 @@ TEST(Charset, Utf8DatabasesKeepHungarianTextForEveryClient)
     EXPECT_EQ(ReadName(db.get(), QStringLiteral("id = 2")), kHungarian);
     EXPECT_EQ(ReadName(db.get(), QStringLiteral("id = 1")), u"őŐűŰ");
     EXPECT_EQ(database.exec(QStringLiteral("SELECT nev FROM penztar WHERE id = 2;")), kHungarian + u'\n');
-    // Sizes count characters, and so does cutting a value to them.
+    // Characters outside the basic plane count as one each.
+    database.exec(QStringLiteral("INSERT INTO penztar VALUES (3, CONCAT(REPEAT('😀', 29), 'ő'));"));
+    EXPECT_EQ(ReadName(db.get(), QStringLiteral("id = 3")), QStringLiteral("😀").repeated(29) + QStringLiteral("ő"));
+    // Sizes count characters.
     SqlDataset q(db.get(), QStringLiteral("SELECT nev FROM penztar WHERE id = 2"));
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("nev")).Size(), 30);

@@ -422,6 +422,21 @@ TEST_F(Framework, PersistentFieldsAreBoundByNameAndShowTheirFormats)
     EXPECT_EQ(amount->AsFloat(), 1234.5);
 }
 
+TEST_F(Framework, AValueIsCutToTheNarrowerOfFieldAndColumn)
+{
+    SqlDataset q(db.get(), QStringLiteral("SELECT * FROM p ORDER BY bizszam"), true);
+    auto* wide = q.AddField<StringField>(QStringLiteral("pazon"), 40);
+    auto* narrow = q.AddField<StringField>(QStringLiteral("bizszam"), 4);
+    q.Open();
+    q.Edit();
+    wide->SetAsString(QStringLiteral("0123456789"));
+    narrow->SetAsString(QStringLiteral("0123456789"));
+    EXPECT_EQ(wide->AsString(), u"01234567");
+    EXPECT_EQ(narrow->AsString(), u"0123");
+    wide->SetAsString(QStringLiteral("ő😀ő😀ő😀ő😀ő")); // a character outside the basic plane is one
+    EXPECT_EQ(wide->AsString(), u"ő😀ő😀ő😀ő😀");
+}
+
 TEST_F(Framework, APersistentFieldOfAnotherTypeFailsTheOpen)
 {
     SqlDataset q(db.get(), QStringLiteral("SELECT * FROM p"));
