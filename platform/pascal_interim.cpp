@@ -58,16 +58,6 @@ QString FixedAbs(double value, int digits)
 
 } // namespace
 
-bool IsLeapYear(int year)
-{
-    return QDate::isLeapYear(year);
-}
-
-int DaysInMonth(int year, int month)
-{
-    return QDate(year, month, 1).daysInMonth();
-}
-
 bool TryEncodeDate(int year, int month, int day, TDateTime& value)
 {
     if (year < 1 || year > 9999 || !QDate::isValid(year, month, day))

@@ -147,5 +147,42 @@ TEST_F(Values, AStringColumnOfNoDeclaredLengthReadsEmpty)
     EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 3);
 }
 
+TEST_F(Values, DateAndTimeFieldsTakeTheProgramsTexts)
+{
+    SqlDataset q(db.get(), QStringLiteral("SELECT d, ts, tm FROM v ORDER BY id"), true);
+    q.Open();
+    q.Edit();
+    struct Case {
+        const char* field;
+        const char* input;
+        const char* text; // nullptr: a conversion error
+    };
+    const Case cases[] = {
+        {"d", "2024.05.17", "2024.05.17"},
+        {"d", "2024/5/7", "2024.05.07"},
+        {"d", "", ""},
+        {"d", "2024.02.30", nullptr},
+        {"ts", "2024.05.17 08:09:10", "2024.05.17 08:09:10"},
+        {"ts", "2024.05.17", "2024.05.17"},
+        {"ts", "2024.05.17 25:00", nullptr},
+        {"tm", "08:09", "08:09:00"},
+        {"tm", "8:9:7", "08:09:07"},
+        {"tm", "nyolc", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.input);
+        Field& f = q.FieldByName(QString::fromLatin1(c.field));
+        if (c.text) {
+            f.SetText(QString::fromLatin1(c.input));
+            EXPECT_EQ(f.Text(), QString::fromLatin1(c.text));
+        } else {
+            EXPECT_THROW(f.SetText(QString::fromLatin1(c.input)), ConversionError);
+        }
+    }
+    q.FieldByName(QStringLiteral("d")).SetAsDateTime(EncodeDate(2024, 5, 17) + 0.5);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("d")).AsDateTime(), EncodeDate(2024, 5, 17));
+    q.Cancel();
+}
+
 } // namespace
 } // namespace karvo::test
