@@ -60,7 +60,10 @@ private:
 
 // The base of the query and table datasets: runs its statement, keeps the
 // whole result in memory and serves records by row number, with an overlay of
-// the rows posted or deleted since opening.
+// the rows posted or deleted since opening. A record buffer holds the field
+// data (the fields back to back in result order), then the row number (32
+// bits) and the bookmark flag (1 byte) in 8 further bytes; a bookmark is 8
+// bytes whose first 4 hold the row number.
 class Tunisqldataset : public QObject, public DataSet {
 public:
     explicit Tunisqldataset(QObject* owner = nullptr);
