@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -108,10 +109,19 @@ TEST(Connection, AMissingDatabaseLeavesNoClientConnectionBehind)
     db.SetDatabasename(missing);
     EXPECT_THROW(db.OpenConnection(), DatabaseError);
     EXPECT_FALSE(db.Connected());
-    const ClientResult sessions = RunSqlClient(
-        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '%1';").arg(user));
+    // The server ends a closed session a moment later; a leaked one stays.
+    QString sessions;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        sessions = RunSqlClient(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                               "WHERE USER = '%1';")
+                                    .arg(user))
+                       .output.trimmed();
+        if (sessions == u"0")
+            break;
+        QThread::msleep(100);
+    }
     RunSqlClient(QStringLiteral("DROP USER '%1'@'%2';").arg(user, account.host));
-    EXPECT_EQ(sessions.output.trimmed(), u"0");
+    EXPECT_EQ(sessions, u"0");
 }
 
 TEST(Connection, APortThatIsNoNumberIsAConversionError)

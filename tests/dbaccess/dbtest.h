@@ -44,7 +44,7 @@ public:
     using Tunisqldataset::InternalFirst;
     using Tunisqldataset::InternalLast;
 
-    void SetCurrentRowForTest(int row) { m_row = row; InternalGotoBookmark(RowBookmark(row)); }
+    void SetCurrentRowForTest(int row) { InternalGotoBookmark(RowBookmark(row)); }
     static Bookmark RowBookmark(int row)
     {
         Bookmark b(8, '\0');
@@ -64,7 +64,6 @@ protected:
 
 private:
     bool m_writable;
-    int m_row = -1;
 };
 
 } // namespace karvo::test
