@@ -85,10 +85,14 @@ public:
 
     const QStringList& Statement() const { return m_statement; }
 
-    static constexpr int kOverlayCapacity = 101;
-
 protected:
     void SetStatement(const QStringList& lines) { m_statement = lines; }
+    // A new statement: the field definitions are built again at the next open.
+    void InvalidateFieldDefs()
+    {
+        m_fieldDefsMade = false;
+        ClearFieldDefs();
+    }
     int CurrentRow() const { return m_currentRow; }
     void SetRecordCount(int count) { m_recordCount = count; }
     SqlConnection* ConnectionHandle() const { return m_handle; }
