@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <functional>
+
+namespace karvo::test {
+
+// Runs `action` on the modal dialog of type T as soon as it is shown (it is
+// opened by whatever the test does next). A dialog that does not come within
+// two seconds fails the test; any modal left open then is closed, so the test
+// never hangs.
+template <class T>
+void WhenModal(std::function<void(T*)> action, bool* ran = nullptr)
+{
+    auto* timer = new QTimer(qApp);
+    auto started = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            if (ran)
+                *ran = true;
+            action(dialog);
+            return;
+        }
+        if (++*started > 200) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "the expected dialog did not open";
+            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                other->reject();
+        }
+    });
+    timer->start();
+}
+
+// A shown, active top-level window for focus and key tests.
+class ActiveWindow : public QWidget {
+public:
+    ActiveWindow() { resize(400, 200); }
+    // Shows the window and waits until it is active.
+    bool showActive();
+};
+
+} // namespace karvo::test
