@@ -65,7 +65,9 @@ void TCurrencyEdit::ShowValue()
 void TCurrencyEdit::keyPressEvent(QKeyEvent* event)
 {
     const QString typed = event->text();
-    if (typed.size() != 1 || !typed[0].isPrint()) {
+    const bool shortcut =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (shortcut || typed.size() != 1 || !typed[0].isPrint()) {
         // Editing and control keys (backspace, arrows, clipboard) as usual.
         QLineEdit::keyPressEvent(event);
         return;

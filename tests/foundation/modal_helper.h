@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,8 +16,8 @@ namespace karvo::test {
 
 // Runs `action` on the modal dialog of type T as soon as it is shown (it is
 // opened by whatever the test does next). A dialog that does not come within
-// two seconds fails the test; any modal left open then is closed, so the test
-// never hangs.
+// two seconds fails the test, and so does one still open three seconds after
+// the action; either is then closed, so the test never hangs.
 template <class T>
 void WhenModal(std::function<void(T*)> action, bool* ran = nullptr)
 {
@@ -29,7 +30,15 @@ void WhenModal(std::function<void(T*)> action, bool* ran = nullptr)
             timer->deleteLater();
             if (ran)
                 *ran = true;
+            QPointer<T> guard(dialog);
             action(dialog);
+            // A dialog the action left open would hang the test.
+            QTimer::singleShot(3000, qApp, [guard] {
+                if (guard && guard->isVisible()) {
+                    ADD_FAILURE() << "the dialog stayed open";
+                    guard->reject();
+                }
+            });
             return;
         }
         if (++*started > 200) {
