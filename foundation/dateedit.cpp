@@ -42,14 +42,18 @@ QIcon CalendarPicture()
 
 } // namespace
 
-QPoint CalendarPosition(const QRect& field, const QSize& calendar, const QSize& screen)
+QPoint CalendarPosition(const QRect& field, const QSize& calendar, const QRect& screen)
 {
+    // Screen edges as exclusive coordinates, so a screen right of the first
+    // one is measured from its own left edge.
+    const int screenRight = screen.x() + screen.width();
+    const int screenBottom = screen.y() + screen.height();
     const int fieldBottom = field.top() + field.height();
     int left = field.left() + 1;
-    if (screen.width() < left + calendar.width() + 1)
-        left = screen.width() - calendar.width() - 1;
+    if (screenRight < left + calendar.width() + 1)
+        left = screenRight - calendar.width() - 1;
     int top = fieldBottom + 1;
-    if (screen.height() < fieldBottom + calendar.height() + 1)
+    if (screenBottom < fieldBottom + calendar.height() + 1)
         top = field.top() - calendar.height();
     return {left, top};
 }
@@ -58,7 +62,6 @@ TdateButton::TdateButton(TdateEdit* edit)
     : QPushButton(edit)
     , m_edit(edit)
 {
-    setObjectName(QStringLiteral("dateButton"));
     setFocusPolicy(Qt::NoFocus);
     setAutoDefault(false);
     setIcon(CalendarPicture());
@@ -72,8 +75,8 @@ void TdateButton::Click()
         TFormNaptTop calendar(m_edit);
         const QRect client(m_edit->mapToGlobal(QPoint(0, 0)), m_edit->size());
         QScreen* screen = m_edit->screen();
-        const QSize screenSize = screen ? screen->geometry().size() : QSize(1024, 768);
-        calendar.move(CalendarPosition(client, calendar.size(), screenSize));
+        const QRect screenArea = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+        calendar.move(CalendarPosition(client, calendar.size(), screenArea));
         calendar.SetDate(m_edit->Value());
         if (calendar.exec() == QDialog::Accepted)
             m_edit->SetValue(calendar.Date());
@@ -96,7 +99,11 @@ TdateEdit::TdateEdit(QWidget* parent)
 void TdateEdit::SetValue(TDateTime value)
 {
     m_value = value;
-    RunGuarded([&] { SetMaskedText(*this, m_mask, DateToStr(value)); });
+    try {
+        SetMaskedText(*this, m_mask, DateToStr(value));
+    } catch (...) {
+        // A value without a date text keeps the text it had.
+    }
 }
 
 QString TdateEdit::Text() const

@@ -67,8 +67,9 @@ private:
     int m_dropDownKey = Qt::Key_Down;
 };
 
-// Where the calendar opens for a field whose client area is `field` (screen
-// coordinates) on a screen of `screen` size.
-QPoint CalendarPosition(const QRect& field, const QSize& calendar, const QSize& screen);
+// Where the calendar opens for a field whose client area is `field` on the
+// screen `screen` (both in screen coordinates): below the field, above it
+// where the screen ends below, moved left where the screen ends right.
+QPoint CalendarPosition(const QRect& field, const QSize& calendar, const QRect& screen);
 
 } // namespace karvo

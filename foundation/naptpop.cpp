@@ -325,7 +325,7 @@ void TFormNaptTop::mousePressEvent(QMouseEvent* event)
     m_dragging = true;
     const int cell = HitCell(point);
     if (HoldsDay(cell))
-        MoveDays(cell - m_selectedCell);
+        RunGuarded([&] { MoveDays(cell - m_selectedCell); });
     else
         m_dragging = false;
 }
@@ -336,7 +336,7 @@ void TFormNaptTop::mouseMoveEvent(QMouseEvent* event)
         return;
     const int cell = HitCell(event->position().toPoint());
     if (HoldsDay(cell) && cell != m_selectedCell)
-        MoveDays(cell - m_selectedCell);
+        RunGuarded([&] { MoveDays(cell - m_selectedCell); });
 }
 
 void TFormNaptTop::mouseReleaseEvent(QMouseEvent* event)

@@ -209,7 +209,7 @@ TEST_F(DateField, TheCalendarOpensBelowTheFieldOrAboveItAtTheScreensBottom)
 TEST(CalendarPlacement, StaysOnTheScreen)
 {
     const QSize calendar(176, 138);
-    const QSize screen(800, 600);
+    const QRect screen(0, 0, 800, 600);
     struct Case {
         QRect field;
         QPoint at;
@@ -221,6 +221,11 @@ TEST(CalendarPlacement, StaysOnTheScreen)
         {QRect(100, 440, 121, 21), QPoint(101, 462)}, // 461 + 138 + 1 = 600 still fits
         {QRect(623, 441, 121, 21), QPoint(623, 303)},
     };
+    // A second screen right of the first.
+    EXPECT_EQ(CalendarPosition(QRect(2700, 100, 121, 21), calendar, QRect(1920, 0, 800, 600)),
+              QPoint(2720 - 176 - 1, 122));
+    EXPECT_EQ(CalendarPosition(QRect(2000, 100, 121, 21), calendar, QRect(1920, 0, 800, 600)),
+              QPoint(2001, 122));
     for (const auto& c : cases)
         EXPECT_EQ(CalendarPosition(c.field, calendar, screen), c.at)
             << c.field.x() << "," << c.field.y();
