@@ -41,7 +41,7 @@ protected:
         if (!window.isActiveWindow()) {
             ASSERT_TRUE(window.showActive());
         }
-        other->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_TRUE(other->hasFocus());
     }
 
