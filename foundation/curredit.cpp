@@ -2,6 +2,7 @@
 
 #include "foundation/calcunit.h"
 #include "platform/dialogs.h"
+#include "platform/focusmove.h"
 #include "platform/guard.h"
 #include "platform/numconv.h"
 #include "platform/pascalfmt.h"
@@ -19,15 +20,6 @@ constexpr QChar kDecimalSeparator = u'.';
 bool IsDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
-}
-
-// A focus change inside the window; leaving the window or opening a popup
-// is no leaving of the field.
-bool MovesWithinWindow(const QFocusEvent* event)
-{
-    const Qt::FocusReason reason = event->reason();
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-           reason != Qt::MenuBarFocusReason;
 }
 
 } // namespace
@@ -126,7 +118,7 @@ void TCurrencyEdit::focusInEvent(QFocusEvent* event)
 void TCurrencyEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (!m_entered || !MovesWithinWindow(event))
+    if (!m_entered || !FocusMovesWithinWindow(*event))
         return;
     m_entered = false;
     RunGuarded([this] { ConvertOnLeaving(); });

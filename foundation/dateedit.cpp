@@ -1,6 +1,7 @@
 #include "foundation/dateedit.h"
 
 #include "foundation/naptpop.h"
+#include "platform/focusmove.h"
 #include "platform/guard.h"
 
 #include <QApplication>
@@ -15,13 +16,6 @@ namespace karvo {
 namespace {
 
 const QString kDateMask = QStringLiteral("!9999/99/99;1;_");
-
-bool MovesWithinWindow(const QFocusEvent* event)
-{
-    const Qt::FocusReason reason = event->reason();
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-           reason != Qt::MenuBarFocusReason;
-}
 
 // A small sheet of a calendar.
 QIcon CalendarPicture()
@@ -151,7 +145,7 @@ void TdateEdit::focusInEvent(QFocusEvent* event)
 void TdateEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (!m_editing || !MovesWithinWindow(event))
+    if (!m_editing || !FocusMovesWithinWindow(*event))
         return;
     bool converted = false;
     RunGuarded([&] { converted = ConvertOnLeaving(); });
