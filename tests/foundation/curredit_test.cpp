@@ -183,8 +183,13 @@ TEST_F(AmountField, KOpensTheCalculatorWhoseResultComesBack)
         },
         &opened);
     const QColor before = edit->palette().color(QPalette::Base);
+    QSignalSpy exits(edit, &TCurrencyEdit::OnExit);
+    QSignalSpy enters(edit, &TCurrencyEdit::OnEnter);
     QTest::keyClick(edit, Qt::Key_K);
     ASSERT_TRUE(opened);
+    // Going to the calculator and back is neither leaving nor entering.
+    EXPECT_EQ(exits.count(), 0);
+    EXPECT_EQ(enters.count(), 0);
     EXPECT_EQ(colourWhileOpen, QColor(0, 128, 0));
     EXPECT_EQ(edit->palette().color(QPalette::Base), before);
     EXPECT_EQ(edit->Value(), 42);

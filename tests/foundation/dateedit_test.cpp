@@ -157,8 +157,11 @@ TEST_F(DateField, DownOpensTheCalendarOnTheFieldsDate)
             QTest::keyClick(calendar, Qt::Key_Return);
         },
         &opened);
+    QSignalSpy exits(edit, &TdateEdit::OnExit);
     QTest::keyClick(edit, Qt::Key_Down);
     ASSERT_TRUE(opened);
+    EXPECT_EQ(exits.count(), 0);
+    EXPECT_TRUE(edit->Editing());
     EXPECT_EQ(selected, 20);
     EXPECT_EQ(edit->Value(), Date(2024, 5, 18));
     EXPECT_EQ(edit->Text(), QStringLiteral("2024.05.18"));
