@@ -178,7 +178,7 @@ bool TryStrToDate(const QString& text, TDateTime& value)
 
 QString FormatDateTime(const QString& format, TDateTime value)
 {
-    // Only the date specifiers "yyyy", "mm", "dd" and literal characters.
+    // Only "yyyy", "mm", "dd" and literal characters.
     int y, m, d;
     DecodeDate(value, y, m, d);
     QString out;
