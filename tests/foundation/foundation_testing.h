@@ -17,7 +17,7 @@ namespace karvo::test {
 
 inline QString FoundationProbePath()
 {
-    return QFileInfo(QStringLiteral(KARVO_PROBE_PATH)).absolutePath() + QStringLiteral("/foundation_probe");
+    return QStringLiteral(KARVO_FOUNDATION_PROBE_PATH);
 }
 
 // A second process sharing files with the test.

@@ -1,6 +1,5 @@
 #include "foundation/justone.h"
 
-#include "tests/foundation/foundation_testing.h"
 #include "tests/support/testsupport.h"
 
 #include <QFile>
@@ -36,8 +35,8 @@ struct Installation {
 
     Installation()
     {
-        folder.copyProgram(karvo::test::FoundationProbePath(), QStringLiteral("kprobe"));
-        folder.copyProgram(karvo::test::FoundationProbePath(), QStringLiteral("masikprobe"));
+        folder.copyProgram(QStringLiteral(KARVO_FOUNDATION_PROBE_PATH), QStringLiteral("kprobe"));
+        folder.copyProgram(QStringLiteral(KARVO_FOUNDATION_PROBE_PATH), QStringLiteral("masikprobe"));
     }
     QString hold(const QString& name) const { return folder.file(QStringLiteral("hold-") + name); }
 

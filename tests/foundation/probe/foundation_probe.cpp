@@ -8,16 +8,14 @@
 //                                              saves one key; prints the file's new content
 //                                              and then "done <ns>"; FSIZE limits file sizes
 //   foundation_probe iniread PATH SECTION KEY  prints the value
-//   foundation_probe justone MODE HOLDFILE
-//                                              runs the single-instance guard as the main
-//                                              window would (MODE "terminate": Terminate with
-//                                              a handler; "stay": a handler, no Terminate;
-//                                              "bare": neither), prints "handler", then
-//                                              "owner" or "second", then runs its main loop
-//                                              until HOLDFILE exists (exit 0); when the guard
-//                                              ended it, prints "terminated" (exit 3; 4 when
-//                                              the loop never ended)
 // A failing text-file operation prints "error <code>" and exits with 3.
+//   foundation_probe justone MODE HOLDFILE
+//     runs the single-instance guard as the main window would (MODE
+//     "terminate": Terminate true with a handler; "stay": Terminate false
+//     with a handler; "bare": Terminate false, no handler), prints what
+//     happened ("owner", "second", "handler", "terminated") one word a line,
+//     then runs its main loop until HOLDFILE exists (exit 0), or, when
+//     the guard ended it, ends at once (exit 3; 4 when the loop never ended).
 #include "foundation/bigini.h"
 #include "foundation/justone.h"
 #include "foundation/txtiorutin.h"
@@ -112,15 +110,21 @@ int IniRead(const QString& path, const QString& section, const QString& key)
     return 0;
 }
 
-int JustOne(const QString& mode, const QString& holdFile)
+// The single-instance guard run as the main window runs it.
+int JustOne(int argc, char* argv[])
 {
+    const QString mode = QString::fromLocal8Bit(argv[2]);
+    const QString holdFile = QString::fromLocal8Bit(argv[3]);
+    karvo::PrepareProcessForApplication();
+    karvo::KarvoApplication app(argc, argv, karvo::ProgramProfile::CashBook, QStringLiteral("PROBE"));
     karvo::TXJustOne guard;
     guard.Terminate = mode == u"terminate";
-    if (mode != u"bare")
+    if (mode != u"bare") {
         guard.AlreadyExist = [](karvo::TXJustOne* sender) {
             Print(sender && sender->objectName() == u"XJustOne1" ? QStringLiteral("handler")
                                                                   : QStringLiteral("handler?"));
         };
+    }
     guard.Loaded();
     Print(guard.IsOwner() ? QStringLiteral("owner") : QStringLiteral("second"));
     // The main loop runs as in the programs: until the hold file appears, or
@@ -137,7 +141,7 @@ int JustOne(const QString& mode, const QString& holdFile)
         hung = true;
         QCoreApplication::quit();
     });
-    QCoreApplication::exec();
+    app.exec();
     if (hung)
         return 4;
     if (karvo::TerminateRequested()) {
@@ -151,6 +155,8 @@ int JustOne(const QString& mode, const QString& holdFile)
 
 int main(int argc, char* argv[])
 {
+    if (argc >= 4 && std::strcmp(argv[1], "justone") == 0)
+        return JustOne(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString command = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
@@ -170,8 +176,6 @@ int main(int argc, char* argv[])
             return IniSave(args[0], args[1], args[2], args[3], args.size() == 5 ? args[4].toLong() : 0);
         if (command == u"iniread" && args.size() == 3)
             return IniRead(args[0], args[1], args[2]);
-        if (command == u"justone" && args.size() == 2)
-            return JustOne(args[0], args[1]);
     } catch (const karvo::InOutError& error) {
         Print(QStringLiteral("error %1").arg(error.code()));
         return 3;

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "platform/dataset.h"
+#include "platform/pascaldate.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace karvo {
+
+class SqlConnection;
+class SqlResult;
+
+// The engine selector: 0 is MySQL, the only engine with a driver.
+inline int SqlEngine = 0;
+
+// 1900-01-01, which stands for "no date" in stored rows.
+TDateTime FloorDate();
+inline const QString kFloorDateText = QStringLiteral("1900.01.01");
+
+// A connection to the server. Opening with an empty Databasename does nothing.
+class TUniSQLDatabase : public QObject {
+public:
+    explicit TUniSQLDatabase(QObject* owner = nullptr);
+    ~TUniSQLDatabase() override;
+
+    const QString& Databasename() const { return m_databaseName; }
+    void SetDatabasename(const QString& name) { m_databaseName = name; }
+    const QString& User() const { return m_user; }
+    void SetUser(const QString& user) { m_user = user; }
+    const QString& password() const { return m_password; }
+    void Setpassword(const QString& password) { m_password = password; }
+    const QString& Host() const { return m_host; }
+    void SetHost(const QString& host) { m_host = host; }
+    const QString& Port() const { return m_port; }
+    void SetPort(const QString& port) { m_port = port; }
+    bool Connected() const { return m_handle != nullptr; }
+    void SetConnected(bool connected);
+
+    // Raises DatabaseError ("MySQL Error " + the client's text) or, for a Port
+    // that is no number, ConversionError; the connection stays closed then.
+    void OpenConnection();
+    void CloseConnection();
+
+    // The open client connection (none while closed); datasets copy it.
+    SqlConnection* Handle() const { return m_handle.get(); }
+
+private:
+    QString m_databaseName;
+    QString m_user = QStringLiteral("root");
+    QString m_password;
+    QString m_host = QStringLiteral("Localhost");
+    QString m_port = QStringLiteral("3306");
+    std::unique_ptr<SqlConnection> m_handle;
+};
+
+// The base of the query and table datasets: runs its statement, keeps the
+// whole result in memory and serves records by row number, with an overlay of
+// the rows posted or deleted since opening. A record buffer holds the field
+// data (the fields back to back in result order), then the row number (32
+// bits) and the bookmark flag (1 byte) in 8 further bytes; a bookmark is 8
+// bytes whose first 4 hold the row number.
+class Tunisqldataset : public QObject, public DataSet {
+public:
+    explicit Tunisqldataset(QObject* owner = nullptr);
+    ~Tunisqldataset() override;
+
+    QString About() const { return {}; }
+    void SetAbout(const QString&) {}
+    TUniSQLDatabase* Database() const { return m_database; }
+    void SetDatabase(TUniSQLDatabase* database) { m_database = database; }
+
+    void SetRecNo(int recNo) override;
+    // "MySQL Error " + the client's text for the handle.
+    virtual QString GetErrorText(const SqlConnection* handle) const;
+    // Runs the statement as one command on a dataset that is not open.
+    virtual void ExecSQL();
+    // Reads the result again and returns to the same record (the first when
+    // it is gone).
+    void RefreshKeepPosition();
+
+    const QStringList& Statement() const { return m_statement; }
+
+protected:
+    void SetStatement(const QStringList& lines) { m_statement = lines; }
+    // A new statement: the field definitions are built again at the next open.
+    void InvalidateFieldDefs()
+    {
+        m_fieldDefsMade = false;
+        ClearFieldDefs();
+    }
+    int CurrentRow() const { return m_currentRow; }
+    void SetRecordCount(int count) { m_recordCount = count; }
+    SqlConnection* ConnectionHandle() const { return m_handle; }
+
+    // The edit overlay (written by the table dataset).
+    int OverlayCount() const { return static_cast<int>(m_overlay.size()); }
+    // A posted change: overwrites the row's last entry or appends one.
+    void OverlayStore(int row, const char* buffer);
+    void OverlayDelete(int row);
+    void OverlayClear() { m_overlay.clear(); }
+
+    bool GetCanModify() override { return false; }
+    int GetRecordCount() override { return m_recordCount; }
+    int GetRecNo() override;
+    char* AllocRecordBuffer() override;
+    void FreeRecordBuffer(char*& buffer) override;
+    Bookmark GetBookmarkData(const char* buffer) override;
+    void SetBookmarkData(char* buffer, const Bookmark& bookmark) override;
+    BookmarkFlag GetBookmarkFlag(const char* buffer) override;
+    void SetBookmarkFlag(char* buffer, BookmarkFlag flag) override;
+    GetResult GetRecord(char* buffer, GetMode mode, bool doCheck) override;
+    int GetRecordSize() override { return m_recordSize; }
+    void InternalClose() override;
+    void InternalFirst() override { m_currentRow = -1; }
+    void InternalLast() override { m_currentRow = m_recordCount; }
+    void InternalGotoBookmark(const Bookmark& bookmark) override;
+    void InternalSetToRecord(const char* buffer) override;
+    void InternalInitFieldDefs() override;
+    void InternalInitRecord(char* buffer) override;
+    void InternalOpen() override;
+    bool IsCursorOpen() override { return m_handle != nullptr; }
+    bool GetFieldData(const Field& field, void* target) override;
+    void SetFieldData(Field& field, const void* source) override;
+    bool GetRecordAt(int recNo, char* buffer) override;
+
+private:
+    struct OverlayEntry {
+        int row;
+        std::unique_ptr<char[]> data; // none: the row is deleted
+    };
+    void RunStatement();
+    const OverlayEntry* FindOverlay(int row) const;
+    bool IsDeleted(int row) const;
+    void ReadRow(int row, char* buffer);
+    int RowOf(const char* buffer) const;
+
+    QStringList m_statement;
+    TUniSQLDatabase* m_database = nullptr;
+    SqlConnection* m_handle = nullptr;
+    std::unique_ptr<SqlResult> m_result;
+    int m_recordSize = 0;
+    int m_bufferSize = 0;
+    int m_currentRow = -1;
+    int m_recordCount = 0;
+    bool m_fieldDefsMade = false;
+    std::vector<OverlayEntry> m_overlay;
+};
+
+} // namespace karvo

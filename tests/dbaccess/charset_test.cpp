@@ -1,0 +1,74 @@
+#include "dbaccess/sqldriver.h"
+#include "dbaccess/unisqltable.h"
+#include "platform/codec1250.h"
+#include "tests/dbaccess/dbtest.h"
+
+#include <gtest/gtest.h>
+
+namespace karvo::test {
+namespace {
+
+const QString kHungarian = QStringLiteral("Árvíztűrő tükörfúrógép");
+
+QString ReadName(TUniSQLDatabase* db, const QString& where)
+{
+    SqlDataset q(db, QStringLiteral("SELECT nev FROM penztar WHERE ") + where);
+    q.Open();
+    EXPECT_FALSE(q.IsEmpty()) << where.toStdString();
+    return q.FieldByName(QStringLiteral("nev")).AsString();
+}
+
+void Exec(TUniSQLDatabase* db, const QString& sql)
+{
+    SqlDataset q(db, sql);
+    q.ExecSQL();
+}
+
+TEST(Charset, Utf8DatabasesKeepHungarianTextForEveryClient)
+{
+    TestDatabase database; // utf8mb4
+    database.exec(QStringLiteral("CREATE TABLE penztar (id INT, nev VARCHAR(30));"
+                                 "INSERT INTO penztar VALUES (1, 'őŐűŰ');"));
+    auto db = ConnectTo(database.name());
+    EXPECT_FALSE(db->Handle()->SingleByte());
+    Exec(db.get(), QStringLiteral("INSERT INTO penztar VALUES (2, '%1')").arg(kHungarian));
+    EXPECT_EQ(ReadName(db.get(), QStringLiteral("id = 2")), kHungarian);
+    EXPECT_EQ(ReadName(db.get(), QStringLiteral("id = 1")), u"őŐűŰ");
+    EXPECT_EQ(database.exec(QStringLiteral("SELECT nev FROM penztar WHERE id = 2;")), kHungarian + u'\n');
+    // Characters outside the basic plane count as one each.
+    database.exec(QStringLiteral("INSERT INTO penztar VALUES (3, CONCAT(REPEAT('😀', 29), 'ő'));"));
+    EXPECT_EQ(ReadName(db.get(), QStringLiteral("id = 3")), QStringLiteral("😀").repeated(29) + QStringLiteral("ő"));
+    // Sizes count characters.
+    SqlDataset q(db.get(), QStringLiteral("SELECT nev FROM penztar WHERE id = 2"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("nev")).Size(), 30);
+}
+
+TEST(Charset, SingleByteCompanyTablesKeepTheirCodePage1250Bytes)
+{
+    TestDatabase database(QStringLiteral("latin1"), QStringLiteral("latin1_swedish_ci"));
+    database.exec(QStringLiteral("CREATE TABLE penztar (id INT, nev CHAR(30)) CHARACTER SET latin1;"
+                                 "INSERT INTO penztar VALUES (1, UNHEX('F5')), (2, UNHEX('%1'));")
+                      .arg(QString::fromLatin1(ToCp1250(kHungarian).toHex().toUpper())));
+    auto db = ConnectTo(database.name());
+    EXPECT_TRUE(db->Handle()->SingleByte());
+    EXPECT_EQ(ReadName(db.get(), QStringLiteral("id = 1")), u"ő");
+    EXPECT_EQ(ReadName(db.get(), QStringLiteral("id = 2")), kHungarian);
+
+    Exec(db.get(), QStringLiteral("INSERT INTO penztar VALUES (3, 'ő'), (4, '%1')").arg(kHungarian));
+    EXPECT_EQ(database.exec(QStringLiteral("SELECT HEX(nev) FROM penztar WHERE id IN (3, 4) ORDER BY id;")),
+              QStringLiteral("F5\n%1\n").arg(QString::fromLatin1(ToCp1250(kHungarian).toHex().toUpper())));
+    EXPECT_EQ(ReadName(db.get(), QStringLiteral("nev = 'ő'")), u"ő");
+}
+
+TEST(Charset, OtherTablesDoNotDecideTheCharacterSet)
+{
+    TestDatabase database;
+    database.exec(QStringLiteral("CREATE TABLE egyeb (nev CHAR(5)) CHARACTER SET latin1;"
+                                 "CREATE TABLE penztar (id INT, nev VARCHAR(30));"));
+    auto db = ConnectTo(database.name());
+    EXPECT_FALSE(db->Handle()->SingleByte());
+}
+
+} // namespace
+} // namespace karvo::test

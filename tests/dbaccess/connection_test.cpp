@@ -1,0 +1,232 @@
+#include "dbaccess/sqldriver.h"
+#include "dbaccess/unisqltable.h"
+#include "platform/errors.h"
+#include "tests/dbaccess/dbtest.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace karvo::test {
+namespace {
+
+QString SingleValue(SqlDataset& dataset)
+{
+    dataset.Open();
+    const QString value = dataset.Fields(0).AsString();
+    dataset.Close();
+    return value;
+}
+
+TEST(Connection, DefaultsOfANewConnection)
+{
+    TUniSQLDatabase db;
+    EXPECT_EQ(db.Databasename(), QString());
+    EXPECT_EQ(db.User(), u"root");
+    EXPECT_EQ(db.password(), QString());
+    EXPECT_EQ(db.Host(), u"Localhost");
+    EXPECT_EQ(db.Port(), u"3306");
+    EXPECT_FALSE(db.Connected());
+}
+
+TEST(Connection, EmptyDatabaseNameMakesNoConnectionAndNoError)
+{
+    TUniSQLDatabase db;
+    db.SetHost(QStringLiteral("192.0.2.1")); // would time out if it were tried
+    EXPECT_NO_THROW(db.SetConnected(true));
+    EXPECT_FALSE(db.Connected());
+    EXPECT_EQ(db.Handle(), nullptr);
+}
+
+TEST(Connection, OpensAndClosesWithTheServer)
+{
+    TestDatabase database;
+    auto db = ConnectTo(database.name());
+    ASSERT_TRUE(db->Connected());
+    SqlDataset q(db.get(), QStringLiteral("SELECT DATABASE()"));
+    EXPECT_EQ(SingleValue(q), database.name());
+    db->SetConnected(false);
+    EXPECT_FALSE(db->Connected());
+}
+
+TEST(Connection, FailuresLeaveTheConnectionClosed)
+{
+    TestDatabase database;
+    const DbServerAccount& account = TestDbServer();
+    struct Case {
+        const char* what;
+        QString port, password, databaseName;
+        const char* textPart;
+    };
+    const Case cases[] = {
+        {"missing database", QString::number(account.port), account.password,
+         QStringLiteral("nincs_ilyen_adatbazis"), "Unknown database 'nincs_ilyen_adatbazis'"},
+        {"wrong password", QString::number(account.port), QStringLiteral("rossz-jelszo"), database.name(),
+         "Access denied"},
+        {"no server on the port", QStringLiteral("1"), account.password, database.name(),
+         "Can't connect to server on '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TUniSQLDatabase db;
+        db.SetHost(account.host);
+        db.SetPort(c.port);
+        db.SetUser(account.user);
+        db.Setpassword(c.password);
+        db.SetDatabasename(c.databaseName);
+        try {
+            db.SetConnected(true);
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(u"MySQL Error ")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.textPart))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(u"rossz-jelszo"));
+        }
+        EXPECT_FALSE(db.Connected());
+        EXPECT_EQ(db.Handle(), nullptr);
+    }
+}
+
+TEST(Connection, AMissingDatabaseLeavesNoClientConnectionBehind)
+{
+    // An account of its own, so its sessions can be counted on the shared server.
+    const QString user = QStringLiteral("u%1").arg(QRandomGenerator::global()->bounded(100000000));
+    const QString missing = QStringLiteral("hianyzik_%1").arg(user);
+    const DbServerAccount& account = TestDbServer();
+    ASSERT_EQ(RunSqlClient(QStringLiteral("CREATE USER '%1'@'%2' IDENTIFIED BY 'pw%1';"
+                                          "GRANT ALL ON `%3`.* TO '%1'@'%2';")
+                               .arg(user, account.host, missing))
+                  .exitCode,
+              0);
+    TUniSQLDatabase db;
+    db.SetHost(account.host);
+    db.SetPort(QString::number(account.port));
+    db.SetUser(user);
+    db.Setpassword(QStringLiteral("pw") + user);
+    db.SetDatabasename(missing);
+    EXPECT_THROW(db.OpenConnection(), DatabaseError);
+    EXPECT_FALSE(db.Connected());
+    // The server ends a closed session a moment later; a leaked one stays.
+    QString sessions;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        sessions = RunSqlClient(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                               "WHERE USER = '%1';")
+                                    .arg(user))
+                       .output.trimmed();
+        if (sessions == u"0")
+            break;
+        QThread::msleep(100);
+    }
+    RunSqlClient(QStringLiteral("DROP USER '%1'@'%2';").arg(user, account.host));
+    EXPECT_EQ(sessions, u"0");
+}
+
+TEST(Connection, APortThatIsNoNumberIsAConversionError)
+{
+    TUniSQLDatabase db;
+    db.SetDatabasename(QStringLiteral("akarmi"));
+    db.SetPort(QStringLiteral("33o6"));
+    EXPECT_THROW(db.OpenConnection(), ConversionError);
+    EXPECT_FALSE(db.Connected());
+}
+
+TEST(Connection, AnotherEngineHasNoDriver)
+{
+    TestDatabase database;
+    SqlEngine = 1;
+    TUniSQLDatabase db;
+    db.SetDatabasename(database.name());
+    try {
+        db.OpenConnection();
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith(u"MySQL Error ")) << e.message().toStdString();
+    }
+    SqlEngine = 0;
+    EXPECT_FALSE(db.Connected());
+}
+
+TEST(Connection, OnlyTheExactNameLocalhostUsesTheSocket)
+{
+    const DbServerAccount& account = TestDbServer();
+    TestDatabase database;
+    // The client's usual way to name the socket of "localhost".
+    ::setenv("MYSQL_UNIX_PORT", account.socket.toLocal8Bit().constData(), 1);
+    struct Case {
+        const char* host;
+        bool connects;
+    };
+    for (const Case c : {Case{"localhost", true}, Case{"Localhost", false}, Case{"LOCALHOST", false}}) {
+        SCOPED_TRACE(c.host);
+        TUniSQLDatabase db;
+        db.SetHost(QString::fromLatin1(c.host));
+        db.SetPort(QStringLiteral("1")); // nothing listens there: only the socket can work
+        db.SetUser(account.user);
+        db.Setpassword(account.password);
+        db.SetDatabasename(database.name());
+        if (c.connects) {
+            EXPECT_NO_THROW(db.OpenConnection());
+        } else {
+            EXPECT_THROW(db.OpenConnection(), DatabaseError);
+        }
+        EXPECT_EQ(db.Connected(), c.connects);
+    }
+}
+
+TEST(Connection, SessionSettingsClearQuotingModesAndShortenTheLockWait)
+{
+    TestDatabase database;
+    auto db = ConnectTo(database.name());
+    SqlDataset q(db.get(), QStringLiteral("SELECT @@SESSION.lock_wait_timeout"));
+    EXPECT_EQ(SingleValue(q), u"300");
+
+    // Even a session that had them loses them again.
+    SqlDataset set(db.get(), QStringLiteral("SET SESSION sql_mode = 'ANSI,NO_BACKSLASH_ESCAPES,STRICT_ALL_TABLES'"));
+    set.ExecSQL();
+    db->Handle()->ApplySessionSettings();
+    q.SetStatement({QStringLiteral("SELECT @@SESSION.sql_mode")});
+    const QString mode = SingleValue(q);
+    EXPECT_FALSE(mode.contains(u"ANSI_QUOTES")) << mode.toStdString();
+    EXPECT_FALSE(mode.contains(u"NO_BACKSLASH_ESCAPES")) << mode.toStdString();
+    EXPECT_TRUE(mode.contains(u"STRICT_ALL_TABLES")) << mode.toStdString();
+    EXPECT_TRUE(mode.contains(u"PIPES_AS_CONCAT")) << mode.toStdString();
+    // Backslash escapes work and double quotes delimit text.
+    q.SetStatement({QStringLiteral("SELECT CONCAT(\"a\", 'b\\'c')")});
+    EXPECT_EQ(SingleValue(q), u"ab'c");
+}
+
+TEST(Connection, AnUpdateCountsTheRowsItFoundNotOnlyThoseItChanged)
+{
+    TestDatabase database;
+    database.exec(QStringLiteral("CREATE TABLE t (a INT); INSERT INTO t VALUES (1), (1);"));
+    auto db = ConnectTo(database.name());
+    SqlDataset update(db.get(), QStringLiteral("UPDATE t SET a = 1"));
+    update.ExecSQL();
+    const SqlConnection* handle = db->Handle();
+    EXPECT_EQ(handle->client().affected_rows(handle->handle()), 2u);
+}
+
+TEST(Connection, ExecSqlReadsAwayTheRowsAStatementReturns)
+{
+    TestDatabase database;
+    database.exec(QStringLiteral("CREATE TABLE t (a INT) ENGINE=MyISAM; INSERT INTO t VALUES (7);"));
+    auto db = ConnectTo(database.name());
+    SqlDataset repair(db.get(), QStringLiteral("REPAIR TABLE t"));
+    repair.ExecSQL();
+    SqlDataset q(db.get(), QStringLiteral("SELECT a FROM t"));
+    EXPECT_EQ(SingleValue(q), u"7");
+}
+
+TEST(Connection, DateLiteralAndFloorDate)
+{
+    EXPECT_EQ(SqlDateLiteral(EncodeDate(2004, 3, 5)), u"'2004-03-05'");
+    EXPECT_EQ(SqlDateLiteral(EncodeDate(987, 12, 31)), u"'0987-12-31'");
+    EXPECT_EQ(FloorDate(), EncodeDate(1900, 1, 1));
+    EXPECT_EQ(kFloorDateText, u"1900.01.01");
+}
+
+} // namespace
+} // namespace karvo::test
