@@ -1,5 +1,7 @@
 #include "foundation/debuglog.h"
 
+#include "platform/pascaldate.h"
+
 #include "foundation/txtiorutin.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -26,12 +28,7 @@ bool DebugLogEnabled()
 
 QString CurrentDateTimeText()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QTime time = now.time();
-    const QString date = now.date().toString(QStringLiteral("yyyy.MM.dd"));
-    if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
-        return date;
-    return date + u' ' + time.toString(QStringLiteral("hh:mm:ss"));
+    return DateTimeToStr(Now());
 }
 
 void DebugLog(const QString& text)

@@ -5,6 +5,7 @@
 #include "foundation/bigini.h"
 #include "foundation/debuglog.h"
 #include "foundation/stilus.h"
+#include "foundation/uzeno.h"
 #include "platform/codec1250.h"
 #include "platform/errors.h"
 #include "platform/exitservice.h"
@@ -206,9 +207,10 @@ void StartDatabaseServer()
     QStringList arguments = SplitCommandLine(command);
     if (arguments.isEmpty())
         return;
-    const QString program = arguments.takeFirst();
+    const QString program = ResolveCommandProgram(arguments.takeFirst());
     // Nothing is shown when it cannot be started; the exit code is not used.
-    RunProgramAndWait(program, arguments, WaitMode::Block);
+    if (!program.isEmpty())
+        RunProgramAndWait(program, arguments, WaitMode::Block);
 }
 
 } // namespace

@@ -85,7 +85,10 @@ void RequestTerminate()
         if (QApplication::activeModalWidget() == modal)
             break; // it refused to close; the main loop's end will take it
     }
+    // quit() does nothing before the main loop runs; the queued call ends
+    // the loop as soon as it starts.
     QCoreApplication::quit();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 bool TerminateRequested()
