@@ -1,7 +1,9 @@
+#include "designer/laptervmain.h"
 #include "platform/application.h"
 #include "platform/exitservice.h"
+#include "platform/guard.h"
 
-#include <QMainWindow>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -9,13 +11,15 @@ int main(int argc, char* argv[])
     karvo::KarvoApplication app(argc, argv, karvo::ProgramProfile::Designer,
                                 QStringLiteral("XSL formátum kezelő"));
 
-    QMainWindow mainWindow;
-    mainWindow.setObjectName(QStringLiteral("FormLaptervMain"));
-    mainWindow.setWindowTitle(QStringLiteral("XSL formátum kezelő"));
-    mainWindow.resize(800, 600);
-    mainWindow.show();
-
-    app.exec();
+    std::unique_ptr<karvo::TFormLaptervMain> mainWindow;
+    karvo::RunGuarded([&] {
+        mainWindow = std::make_unique<karvo::TFormLaptervMain>(QCoreApplication::arguments());
+    });
+    if (mainWindow) {
+        mainWindow->show();
+        app.exec();
+    }
+    mainWindow.reset();
     karvo::RunExitHooks();
     // The designer always ends with exit code 0.
     return 0;
