@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -267,7 +268,7 @@ void TFormTXTnezo::LoadFile(const QString& fileName)
     const QString path = ResolvePath(fileName);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw RunTimeFileError(EACCES, path);
+        throw RunTimeFileError(QFileInfo::exists(path) ? EACCES : ENOENT, path);
     const QByteArray bytes = file.readAll();
     QString text = IsRtf(bytes) ? RtfToPlainText(bytes) : FromCp1250(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -291,6 +292,18 @@ void TFormTXTnezo::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     RichEdit1->setFocus();
+}
+
+void TFormTXTnezo::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // Minimising the viewer minimises the whole program.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window != this && window->isVisible() && !window->isMinimized())
+                window->showMinimized();
+        }
+    }
 }
 
 bool TFormTXTnezo::eventFilter(QObject* watched, QEvent* event)

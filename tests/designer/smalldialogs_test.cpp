@@ -262,3 +262,14 @@ TEST(TextViewer, PrintJobIsNamedAfterArgumentFive)
     EXPECT_EQ(PrintJobTitle(QStringLiteral("list.txt")), u"list.txt");
     EXPECT_EQ(PrintJobTitle(QString()), u"Lista");
 }
+
+TEST(TextViewer, MinimisingItMinimisesTheProgramsOtherWindows)
+{
+    QWidget designer;
+    designer.show();
+    TFormTXTnezo form;
+    form.show();
+    form.showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(designer.isMinimized());
+}
