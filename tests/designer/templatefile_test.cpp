@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 using namespace karvo;
@@ -570,4 +572,43 @@ TEST(TemplateFiles, ListedPathsAreAbsoluteWhenTheyStartWithASlash)
     EXPECT_TRUE(IsAbsoluteListedPath(QStringLiteral("  \"/a/b c.frm\" ")));
     EXPECT_FALSE(IsAbsoluteListedPath(QStringLiteral("b.frm")));
     EXPECT_FALSE(IsAbsoluteListedPath(QStringLiteral("C:\\b.frm")));
+}
+
+TEST(TemplateFiles, CutAndScrambledTemplatesNeverCrashTheReader)
+{
+    const QByteArray original = ReadFileBytes(FixturePath(QStringLiteral("designer/templates/design.frm")));
+    std::mt19937 random(20261221);
+    TempFolder folder;
+    WriteFileBytes(folder.file(QStringLiteral("m.def")), FieldListFile({"[M1]"}));
+    int loaded = 0;
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes = original;
+        switch (round % 3) {
+        case 0: // cut anywhere
+            bytes.truncate(static_cast<qsizetype>(random() % (original.size() + 1)));
+            break;
+        case 1: // a few bytes replaced by the characters that matter to the reader
+            for (int i = 0; i < 4; ++i) {
+                static const char kSpecial[] = "<>/\"= \r\n[";
+                bytes[random() % bytes.size()] = kSpecial[random() % (sizeof kSpecial - 1)];
+            }
+            break;
+        default: // a run of bytes dropped
+            bytes.remove(static_cast<qsizetype>(random() % bytes.size()), static_cast<qsizetype>(random() % 40));
+            break;
+        }
+        WriteFileBytes(folder.file(QStringLiteral("m.frm")), bytes);
+        TemplateModel model;
+        try {
+            LoadPair(model, folder.file(QStringLiteral("m.frm")));
+            ++loaded;
+        } catch (const KarvoError&) {
+            // a section name the damage made invalid stops the load
+        }
+        EXPECT_LE(model.SectionCount(), kMaxFileSections);
+        for (const TemplateSection& section : model.Sections)
+            EXPECT_LE(section.blocks.size(), static_cast<size_t>(kMaxBlocks));
+        EXPECT_NO_THROW(TemplateFileBytes(model, {}));
+    }
+    EXPECT_GT(loaded, 150);
 }
