@@ -10,8 +10,8 @@
 #include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QWindowStateChangeEvent>
 
 namespace karvo {
@@ -50,6 +50,9 @@ TFormUzeno::TFormUzeno(QWidget* parent) : QDialog(parent)
     memoFont.setPixelSize(13);
     memoFont.setBold(true);
     Memo1->setFont(memoFont);
+    QTextOption centred(Qt::AlignHCenter);
+    centred.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Memo1->document()->setDefaultTextOption(centred);
 
     BtnOK = MakeButton(this, "BtnOK", QStringLiteral("ENTER (Szóköz) &Bezárás"), 0, 185);
     SetButtonModalResult(BtnOK, mrOk);
@@ -81,12 +84,6 @@ TFormUzeno::~TFormUzeno() { FormEvents::FireDestroy(this); }
 void TFormUzeno::SetLines(const QStringList& lines)
 {
     Memo1->setPlainText(lines.join(u'\n'));
-    // Centred lines.
-    QTextCursor cursor(Memo1->document());
-    cursor.select(QTextCursor::Document);
-    QTextBlockFormat format;
-    format.setAlignment(Qt::AlignHCenter);
-    cursor.mergeBlockFormat(format);
 }
 
 void TFormUzeno::FormActivate()

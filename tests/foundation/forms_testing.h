@@ -68,7 +68,7 @@ inline void WhenModal(std::function<void(QWidget*)> step, QWidget* notThis = nul
 {
     QTimer::singleShot(10, [step = std::move(step), notThis, attempts]() mutable {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != notThis && modal->isVisible()) {
+        if (modal && modal != notThis && modal->isVisible() && modal->isActiveWindow()) {
             step(modal);
         } else if (attempts > 0) {
             WhenModal(std::move(step), notThis, attempts - 1);
