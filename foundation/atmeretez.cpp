@@ -642,6 +642,10 @@ void MinimizeAllForms()
         if (order[i] == mainForm)
             break;
     }
+    // The walk ends at the main window even when it was not seen active since
+    // the stacking order has been followed.
+    if (mainForm && !g_minimise.handles.contains(mainForm) && g_minimise.handles.size() < kMinimiseHandles)
+        g_minimise.handles << mainForm;
     active->showMinimized();
     for (QWidget* form : ProgramForms()) {
         if (g_minimise.visible.size() >= kMinimiseForms)
