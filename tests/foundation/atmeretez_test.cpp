@@ -84,6 +84,7 @@ TEST(Atmeretez, ZeroScreenFactorScalesBy128OnA1024PixelScreen)
     SampleForm sample;
     const QPixmap before = sample.image->pixmap();
     ScaleControl(sample.form.get(), 0, 0);
+    sample.form->grab().save(QStringLiteral(KARVO_TEST_TMP "/scaled1024.png"));
     EXPECT_DOUBLE_EQ(ScreenScaleFactor(), 1.28);
     EXPECT_EQ(Geometry(sample.panel), QRect(13, 26, 128, 64));   // 12.8, 25.6, 128, 64
     EXPECT_EQ(Geometry(sample.button), QRect(6, 6, 96, 32));     // 6.4, 6.4, 96, 32
@@ -422,4 +423,54 @@ TEST(Atmeretez, MachineFolderIsTheComputerNameWithoutPunctuation)
 
     WriteFileBytes(program.file(QStringLiteral("tovixx.exe")), "");
     EXPECT_EQ(MachineFolderFor(program.path()), program.path() + QStringLiteral("lst00/"));
+}
+
+TEST(Atmeretez, HundredthRegisteredFormEndsTheProgram)
+{
+    if (qEnvironmentVariableIsEmpty("KARVO_TEST_REGISTER_LIMIT")) {
+        TempFolder folder;
+        WriteFileBytes(folder.file(QStringLiteral("answers.txt")), "ok\n");
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("KARVO_DIALOG_TRACE"), folder.file(QStringLiteral("trace.txt")));
+        extra.insert(QStringLiteral("KARVO_DIALOG_ANSWERS"), folder.file(QStringLiteral("answers.txt")));
+        EXPECT_EQ(RerunCurrentTestWith(QStringLiteral("offscreen"), QStringLiteral("KARVO_TEST_REGISTER_LIMIT"), extra), 1);
+        const QString trace = QString::fromUtf8(ReadFileBytes(folder.file(QStringLiteral("trace.txt"))));
+        EXPECT_TRUE(trace.contains(QStringLiteral("Atmeretezo végzetes hiba. ABLACKSTACK túlcsordulás"))) << trace.toStdString();
+        return;
+    }
+    FormPrepScope scope;
+    std::vector<std::unique_ptr<QWidget>> forms;
+    for (int i = 0; i < 99; ++i) {
+        forms.push_back(std::make_unique<QWidget>());
+        forms.back()->setObjectName(QStringLiteral("frmSok%1").arg(i));
+        RestorePlacement(forms.back().get());
+    }
+    ASSERT_EQ(RegisteredFormCount(), 99);
+    QWidget last;
+    last.setObjectName(QStringLiteral("frmSzazadik"));
+    RestorePlacement(&last); // ends the program with exit code 1
+    ADD_FAILURE() << "the program went on";
+}
+
+TEST(Atmeretez, ShowHelpContextUsesTheLatestPreparedFormsHelpFile)
+{
+    FormPrepScope scope;
+    HelpSpy spy;
+    WriteFileBytes(scope.folder() + QStringLiteral("elso.html"), "<html></html>");
+    WriteFileBytes(scope.folder() + QStringLiteral("masodik.html"), "<html></html>");
+    QWidget first;
+    first.setObjectName(QStringLiteral("frmElso"));
+    SetFormHelpFile(&first, scope.folder() + QStringLiteral("elso.hlp"));
+    RestorePlacement(&first);
+    {
+        QWidget second;
+        second.setObjectName(QStringLiteral("frmMasodik"));
+        SetFormHelpFile(&second, scope.folder() + QStringLiteral("masodik.hlp"));
+        RestorePlacement(&second);
+        ShowHelpContext(40);
+    }
+    ShowHelpContext(41);
+    ASSERT_EQ(spy.opened.size(), 2);
+    EXPECT_EQ(spy.opened[0], qMakePair(scope.folder() + QStringLiteral("masodik.html"), 40));
+    EXPECT_EQ(spy.opened[1], qMakePair(scope.folder() + QStringLiteral("elso.html"), 41));
 }

@@ -40,11 +40,13 @@ private:
 
 // Runs the current test again in a child process of this program with
 // `platform` as QT_QPA_PLATFORM; returns the child's exit code.
-inline int RerunCurrentTestWith(const QString& platform, const QString& marker)
+inline int RerunCurrentTestWith(const QString& platform, const QString& marker,
+                                const QProcessEnvironment& extra = {})
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(extra);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(marker, QStringLiteral("1"));
     child.setProcessEnvironment(env);
