@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/profile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace karvo::test {
+
+inline QString FoundationProbePath()
+{
+    return QFileInfo(QStringLiteral(KARVO_PROBE_PATH)).absolutePath() + QStringLiteral("/foundation_probe");
+}
+
+// A second process sharing files with the test.
+class Probe {
+public:
+    explicit Probe(const QStringList& arguments, const QProcessEnvironment& environment =
+                                                     QProcessEnvironment::systemEnvironment())
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.start(FoundationProbePath(), arguments);
+        EXPECT_TRUE(m_process.waitForStarted(5000));
+    }
+    ~Probe()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // The next line the probe printed (waits for it).
+    QString ReadLine(int timeoutMs = 10000)
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(timeoutMs))
+                return QStringLiteral("<no line>");
+        }
+        return QString::fromUtf8(m_process.readLine()).chopped(1);
+    }
+    void SendLine() { m_process.write("\n"); m_process.waitForBytesWritten(1000); }
+    int Finish(int timeoutMs = 20000)
+    {
+        EXPECT_TRUE(m_process.waitForFinished(timeoutMs));
+        return m_process.exitCode();
+    }
+    QStringList RemainingLines()
+    {
+        QStringList lines = QString::fromUtf8(m_process.readAllStandardOutput()).split(u'\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Starts a probe that holds a lock on `path` and returns once it holds it.
+inline std::unique_ptr<Probe> HoldLock(const QString& path, bool write, int ms)
+{
+    auto probe = std::make_unique<Probe>(QStringList{QStringLiteral("hold"), path,
+                                                     write ? QStringLiteral("write") : QStringLiteral("read"),
+                                                     QString::number(ms)});
+    EXPECT_EQ(probe->ReadLine(), QStringLiteral("locked"));
+    return probe;
+}
+
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const QString& folder) : m_old(QDir::currentPath())
+    {
+        QDir::setCurrent(folder);
+    }
+    ~ScopedCurrentFolder() { QDir::setCurrent(m_old); }
+
+private:
+    QString m_old;
+};
+
+class ScopedProfile {
+public:
+    explicit ScopedProfile(ProgramProfile profile) : m_old(CurrentProgramProfile())
+    {
+        SetProgramProfile(profile);
+    }
+    ~ScopedProfile() { SetProgramProfile(m_old); }
+
+private:
+    ProgramProfile m_old;
+};
+
+inline double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace karvo::test
