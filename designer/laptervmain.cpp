@@ -2,6 +2,8 @@
 
 #include "designer/uzenoform.h"
 #include "designer/wordwrappanel.h"
+#include "foundation/atmeretez.h"
+#include "foundation/formprepsettings.h"
 #include "platform/guard.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
@@ -13,7 +15,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QMenuBar>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -89,10 +90,13 @@ QString DesignerSettingsFolderName(const QString& computerName)
 
 TemplateScale CurrentTemplateScale()
 {
-    // The designer's style settings hold the factors; at their defaults
-    // (100 percent each) sizes stay as they are.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return ScaleFromStyle(1.0, 1.0, screen ? screen->geometry().width() : 800);
+    // The form preparation's factors, so a template keeps its size in files
+    // while the designer shows it scaled like its forms.
+    TemplateScale scale;
+    scale.geometry = ScreenScaleFactor();
+    const double fontFactor = CurrentFormPrepSettings().fontFactor;
+    scale.font = fontFactor > 0 ? fontFactor : scale.geometry;
+    return scale;
 }
 
 QString UpperCaseFileNamePart(const QString& path)
@@ -160,7 +164,7 @@ void TFormLaptervMain::FormCreate()
 
 void TFormLaptervMain::PrepareForm()
 {
-    // The form preparation's scaling of the window belongs here.
+    SetupFormOwnColours(this);
 }
 
 QString TFormLaptervMain::Argument(int position) const

@@ -170,16 +170,6 @@ void WriteDefFile(const QString& templateFile, const QStringList& fieldList)
 
 } // namespace
 
-TemplateScale ScaleFromStyle(double geometryFactor, double fontFactor, int screenWidth)
-{
-    TemplateScale scale;
-    scale.geometry = geometryFactor > 0 ? geometryFactor : screenWidth / 800.0;
-    if (scale.geometry <= 0)
-        scale.geometry = 1.0; // no screen to measure: sizes stay as they are
-    scale.font = fontFactor > 0 ? fontFactor : scale.geometry;
-    return scale;
-}
-
 int ScaleUp(int value, double factor)
 {
     return static_cast<int>(RoundHalfEven(value * factor));

@@ -16,10 +16,6 @@ struct TemplateScale {
     double font = 1.0;
 };
 
-// From the style settings' factors (percent / 100): a geometry factor that is
-// not positive follows the screen width / 800; a font factor that is not
-// positive follows the geometry factor.
-TemplateScale ScaleFromStyle(double geometryFactor, double fontFactor, int screenWidth);
 int ScaleUp(int value, double factor);   // halves to even
 int ScaleDown(int value, double factor); // halves to even
 

@@ -1,7 +1,9 @@
 #include "designer/laptervmain.h"
+#include "foundation/formprepsettings.h"
 #include "platform/application.h"
 #include "platform/exitservice.h"
 #include "platform/guard.h"
+#include "platform/paths.h"
 
 #include <memory>
 
@@ -13,6 +15,7 @@ int main(int argc, char* argv[])
 
     std::unique_ptr<karvo::TFormLaptervMain> mainWindow;
     karvo::RunGuarded([&] {
+        karvo::CurrentFormPrepSettings() = karvo::LoadFormPrepSettings(karvo::ProgramFolder());
         mainWindow = std::make_unique<karvo::TFormLaptervMain>(QCoreApplication::arguments());
     });
     if (mainWindow) {

@@ -262,14 +262,8 @@ TEST(TemplateFiles, GeometryIsDividedByTheFactorOnWritingAndMultipliedOnReading)
     EXPECT_EQ(again.Sections[0].blocks[0].font.Size(), 12);
 }
 
-TEST(TemplateFiles, ScaleFollowsTheScreenWhenAFactorIsNotPositive)
+TEST(TemplateFiles, ScalingRoundsHalvesToEven)
 {
-    const TemplateScale byScreen = ScaleFromStyle(0, 0, 1024);
-    EXPECT_DOUBLE_EQ(byScreen.geometry, 1.28);
-    EXPECT_DOUBLE_EQ(byScreen.font, 1.28);
-    const TemplateScale ownFont = ScaleFromStyle(1.5, 0.9, 1024);
-    EXPECT_DOUBLE_EQ(ownFont.geometry, 1.5);
-    EXPECT_DOUBLE_EQ(ownFont.font, 0.9);
     EXPECT_EQ(ScaleUp(67, 1.5), 100);
     EXPECT_EQ(ScaleUp(69, 1.5), 104);
     EXPECT_EQ(ScaleDown(5, 2.0), 2);
