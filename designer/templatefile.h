@@ -88,8 +88,9 @@ struct TemplateLoadHooks {
 void LoadTemplatePair(TemplateModel& model, const QString& fileName, const TemplateScale& scale,
                       const TemplateLoadHooks& hooks);
 
-// Writes the model as a template pair at zoom 1 (the zoom stays 1). Write
-// errors throw InOutError; what was written before stays on disk.
+// Writes the model as a template pair at zoom 1 (the zoom stays 1). Each
+// file is replaced whole; a write error throws InOutError and leaves the
+// file it was writing as it was.
 void SaveTemplatePair(TemplateModel& model, const QString& fileName, const TemplateScale& scale);
 
 // The template file's and the field-list file's text, code page 1250 bytes.

@@ -4,6 +4,7 @@
 #include "tests/designer/template_helper.h"
 #include "tests/support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <random>
@@ -558,6 +559,28 @@ TEST(TemplateFiles, SavingKeepsAnExistingFieldListsSpellingAndReportsWriteErrors
     } catch (const InOutError& error) {
         EXPECT_EQ(error.code(), 3);
     }
+}
+
+TEST(TemplateFiles, AFailedSaveLeavesTheOldTemplateWhole)
+{
+    TempFolder folder;
+    WriteFileBytes(folder.file(QStringLiteral("kept.frm")), "old template\r\n");
+    QDir().mkpath(folder.file(QStringLiteral("kept.DEF"))); // the field list cannot be written
+    TemplateModel model;
+    try {
+        SaveTemplatePair(model, folder.file(QStringLiteral("kept.frm")), {});
+        FAIL() << "no error";
+    } catch (const InOutError& error) {
+        EXPECT_EQ(error.code(), 5);
+    }
+    EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("kept.frm"))), QByteArray("old template\r\n"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.frm"});
+
+    QDir(folder.file(QStringLiteral("kept.DEF"))).removeRecursively();
+    SaveTemplatePair(model, folder.file(QStringLiteral("kept.frm")), {});
+    EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("kept.frm"))), TemplateFileBytes(model, {}));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"kept.DEF", "kept.frm"}));
 }
 
 TEST(TemplateFiles, ListedPathsAreAbsoluteWhenTheyStartWithASlash)
