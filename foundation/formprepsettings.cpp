@@ -59,6 +59,8 @@ FormPrepSettings LoadFormPrepSettings(const QString& programFolder)
     return settings;
 }
 
+void StartFormPreparation() { CurrentFormPrepSettings() = LoadFormPrepSettings(ProgramFolder()); }
+
 void SetStyleReloader(StyleReloader reloader) { Reloader() = std::move(reloader); }
 
 void ReloadStyleSettings()

@@ -37,6 +37,10 @@ FormPrepSettings& CurrentFormPrepSettings();
 // per-machine folder. Raises InOutError when that folder cannot be created.
 FormPrepSettings LoadFormPrepSettings(const QString& programFolder);
 
+// Unit start-up: the record for the program folder of the running program.
+// Raises InOutError when the per-machine folder cannot be created.
+void StartFormPreparation();
+
 // The key hook re-reads the style values each time a form attaches it; the
 // style unit installs its reader here (none: the record stays as it is).
 using StyleReloader = std::function<void(FormPrepSettings&)>;
