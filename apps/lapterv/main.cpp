@@ -1,5 +1,8 @@
+#include "foundation/stilus.h"
 #include "platform/application.h"
 #include "platform/exitservice.h"
+#include "platform/guard.h"
+#include "platform/paths.h"
 
 #include <QMainWindow>
 
@@ -8,6 +11,9 @@ int main(int argc, char* argv[])
     karvo::PrepareProcessForApplication();
     karvo::KarvoApplication app(argc, argv, karvo::ProgramProfile::Designer,
                                 QStringLiteral("XSL formátum kezelő"));
+
+    // "Stilus.ini" beside the program, read once.
+    karvo::RunGuarded([] { karvo::StilusUnitStart(karvo::ProgramFolder()); });
 
     QMainWindow mainWindow;
     mainWindow.setObjectName(QStringLiteral("FormLaptervMain"));

@@ -1,5 +1,10 @@
+#include "dbaccess/karvodb.h"
+#include "foundation/karvodir.h"
+#include "foundation/stilus.h"
 #include "platform/application.h"
 #include "platform/exitservice.h"
+#include "platform/guard.h"
+#include "platform/paths.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -9,6 +14,17 @@ int main(int argc, char* argv[])
     karvo::PrepareProcessForApplication();
     karvo::KarvoApplication app(argc, argv, karvo::ProgramProfile::CashBook,
                                 QStringLiteral("LODRIM"));
+
+    // Unit start, in order: the program folder becomes the current folder,
+    // then the style settings, then the start-up configuration.
+    try {
+        karvo::KarvoDbUnitStart();
+        karvo::StilusUnitStart(karvo::ProgramFolder());
+        karvo::KarvoDirUnitStart();
+    } catch (...) {
+        karvo::ShowDefaultError(karvo::ExceptionText(std::current_exception()));
+        karvo::EndProgramNow(1);
+    }
 
     QMainWindow mainWindow;
     mainWindow.setObjectName(QStringLiteral("frmMain"));
