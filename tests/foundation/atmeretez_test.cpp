@@ -1,6 +1,8 @@
 #include "foundation/atmeretez.h"
 
 #include "foundation/formprepsettings.h"
+#include "foundation/karvodir.h"
+#include "foundation/stilus.h"
 
 #include "platform/colors.h"
 #include "platform/formevents.h"
@@ -480,6 +482,7 @@ TEST(Atmeretez, ShowHelpContextUsesTheLatestPreparedFormsHelpFile)
 
 TEST(Atmeretez, PreparationSettingsStartWithTheStyleDefaults)
 {
+    FormPrepScope scope;
     TempFolder program;
     const FormPrepSettings settings = LoadFormPrepSettings(program.path());
     EXPECT_EQ(settings.programFolder, program.path());
@@ -514,4 +517,37 @@ TEST(Atmeretez, ScrollBoxContentGrowsWithItsControls)
     EXPECT_EQ(box->geometry(), QRect(20, 20, 400, 200));
     EXPECT_EQ(edit->geometry(), QRect(10, 540, 200, 42));
     EXPECT_EQ(content->size(), QSize(360, 600));
+}
+
+TEST(Atmeretez, PreparationSettingsComeFromStyleAndStartUpSettings)
+{
+    FormPrepScope scope;
+    const TStartupSettings savedStartup = StartupSettings;
+    TempFolder program;
+    StyleSettings.CrTab = 1;
+    StyleSettings.NormalColor = 0x00FF00;
+    StyleSettings.ErrorTextColor = 0x0000FF;
+    StyleSettings.ScreenFactor = 0;
+    StyleSettings.FontFactor = 1.25;
+    StartupSettings.ProgramDir = program.path();
+    StartupSettings.Translate = true;
+    StartupSettings.LanguageFolder = program.path() + QStringLiteral("Nyelv");
+    StartupSettings.ErrorMsgHalt = QStringLiteral("N");
+    const FormPrepSettings settings = LoadFormPrepSettings(program.path());
+    StartupSettings = savedStartup;
+    EXPECT_EQ(settings.crTab, 1);
+    EXPECT_EQ(settings.normalBack, 0x00FF00u);
+    EXPECT_EQ(settings.errorText, 0x0000FFu);
+    EXPECT_EQ(settings.screenFactor, 0.0);
+    EXPECT_EQ(settings.fontFactor, 1.25);
+    EXPECT_TRUE(settings.translate);
+    EXPECT_EQ(settings.languageFolder, program.path() + QStringLiteral("Nyelv"));
+    EXPECT_EQ(settings.errorMsgHalt, QStringLiteral("N"));
+
+    // The key hook's re-read brings later style changes into the record.
+    StyleSettings.CrTab = 2;
+    StyleSettings.WindowColor = 0x123456;
+    ReloadStyleSettings();
+    EXPECT_EQ(CurrentFormPrepSettings().crTab, 2);
+    EXPECT_EQ(CurrentFormPrepSettings().windowBack, 0x123456u);
 }
