@@ -71,6 +71,10 @@ public:
     // Permissions of a file this object creates (an existing file keeps its own).
     void SetNewFileMode(mode_t mode) { m_newFileMode = mode; }
 
+protected:
+    // For a subclass that saves its content by other means.
+    void MarkUnmodified() { m_modified = false; }
+
 private:
     struct KeyHit {
         int section = -1;

@@ -1,5 +1,6 @@
 #include "designer/laptervmain.h"
 #include "foundation/formprepsettings.h"
+#include "foundation/stilus.h"
 #include "platform/application.h"
 #include "platform/exitservice.h"
 #include "platform/guard.h"
@@ -13,9 +14,18 @@ int main(int argc, char* argv[])
     karvo::KarvoApplication app(argc, argv, karvo::ProgramProfile::Designer,
                                 QStringLiteral("XSL formátum kezelő"));
 
+    // "Stilus.ini" beside the program, read once.
+    karvo::RunGuarded([] { karvo::StilusUnitStart(karvo::ProgramFolder()); });
+    // Form preparation: the per-machine folder for the window geometry.
+    try {
+        karvo::StartFormPreparation();
+    } catch (...) {
+        karvo::ShowDefaultError(karvo::ExceptionText(std::current_exception()));
+        karvo::EndProgramNow(0);
+    }
+
     std::unique_ptr<karvo::TFormLaptervMain> mainWindow;
     karvo::RunGuarded([&] {
-        karvo::CurrentFormPrepSettings() = karvo::LoadFormPrepSettings(karvo::ProgramFolder());
         mainWindow = std::make_unique<karvo::TFormLaptervMain>(QCoreApplication::arguments());
     });
     if (mainWindow) {

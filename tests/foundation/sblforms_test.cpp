@@ -3,6 +3,7 @@
 #include "foundation/sbldialog.h"
 #include "foundation/sblmdichild.h"
 #include "foundation/sblnormal.h"
+#include "foundation/stilus.h"
 #include "platform/formevents.h"
 #include "platform/formprops.h"
 #include "tests/foundation/forms_testing.h"
@@ -163,7 +164,7 @@ TEST(Kezstilus, F9WithoutAnEnabledDefaultButtonIsConsumed)
 TEST(Kezstilus, EnterWithCrTab1MovesToTheNextControlEvenInAMemo)
 {
     FormPrepScope scope;
-    scope.settings().crTab = 257; // held in one byte: 1
+    StyleSettings.CrTab = 1; // the key hook reads the style settings when it is attached
     NormalForm form;
     QStringList focusTrail;
     const int result = ExecWith<NormalForm>(form, [&focusTrail](NormalForm& f) {
@@ -182,7 +183,7 @@ TEST(Kezstilus, EnterWithCrTab1MovesToTheNextControlEvenInAMemo)
 TEST(Kezstilus, EnterWithCrTab2PressesTheDefaultButton)
 {
     FormPrepScope scope;
-    scope.settings().crTab = 2;
+    StyleSettings.CrTab = 2;
     NormalForm form;
     const int result = ExecWith<NormalForm>(form, [](NormalForm& f) {
         f.edtElso->setFocus();

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+namespace karvo {
+
+// The program-wide start-up configuration of the cash book, read from
+// KARVO.INI beside the program and KarvoUser.ini in the work folder.
+struct TStartupSettings {
+    QString ProgramDir;     // ends with "/"
+    QString WorkDir;        // ends with "/"
+    QString WorkFolderName;
+    QString WorkFolderKey;  // INI GEPNEVKEY
+    bool SuiteHelp = false; // "karvo.hlp" in the current folder: a suite installation
+    QString Version;
+
+    QString DataAlias;      // at most 80 characters
+    QString CompanyName;    // 80
+    QString CompanyTaxNumber; // 20
+    bool CompanyHufOnly = false;
+
+    QString SuiteServerHost;     // 60
+    QString SuiteServerPort;     // 20
+    QString SuiteServerUser;     // 32, unscrambled
+    QString SuiteServerPassword; // 32, unscrambled
+    QString ServerDbFolder;      // 128
+    int ServerType = 0;          // 0 = MySQL
+    QString SqlUtilProgram;
+    QString ServerStartCommand;
+    QString ServerStopCommand;
+    QString ServerReachable;     // upper case
+    QString ErrorMsgHalt;
+    QString BackupProcFlag;      // 1
+    int LimitValue = -1;
+    int LoginMode = 125;
+    QString ProgramAlias;        // 80
+    bool LogEnabled = false;
+    bool Translate = false;      // the translation switch of the form translation
+    QString LanguageFolder;
+};
+
+extern TStartupSettings StartupSettings;
+
+// The name of the MySQL database utility program, the SQLUTIL default.
+inline constexpr char kMySqlUtilityProgram[] = "mysql";
+
+// The unit start: once per run, for the folder of the program file.
+void KarvoDirUnitStart();
+// The same steps for a given program folder (ends with "/").
+void RunStartupConfiguration(const QString& programFolder);
+// Steps 6 to 9: the per-user and the main settings file, the server start.
+void LoadSettings();
+
+// Reversible scrambling of the stored server user and password; works on the
+// code page 1250 bytes of the text.
+QString ScrambleSetting(const QString& value);
+QString UnscrambleSetting(const QString& stored);
+
+// Keeps A-Z, a-z, 0-9 and "_" of `name`; "LST" in front when fewer than 3
+// remain or when it starts with a digit.
+QString SanitizeFolderName(const QString& name);
+// The same on StartupSettings.WorkFolderName.
+void SanitizeUserFolder();
+// VERZIO VER of "verzio.ini" in the program folder, created with "1.01".
+QString ReadVersion();
+void SpaceString(int count, QString& text);
+// The exit procedure: leaves the suite connections clean.
+void FlushOnExit();
+
+} // namespace karvo
