@@ -1,5 +1,6 @@
 #include "designer/laptervmain.h"
 
+#include "designer/templatefile.h"
 #include "designer/uzenoform.h"
 #include "designer/wordwrappanel.h"
 #include "foundation/atmeretez.h"
@@ -97,16 +98,6 @@ TemplateScale CurrentTemplateScale()
     const double fontFactor = CurrentFormPrepSettings().fontFactor;
     scale.font = fontFactor > 0 ? fontFactor : scale.geometry;
     return scale;
-}
-
-QString UpperCaseFileNamePart(const QString& path)
-{
-    QString name = ExtractFileName(path);
-    for (QChar& c : name) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return ExtractFilePath(path) + name;
 }
 
 TFormLaptervMain::TFormLaptervMain(QStringList arguments, QWidget* parent)

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace karvo {
@@ -73,6 +74,9 @@ public:
         }
         if (!m_fd.valid())
             throw RunTimeFileError(errno, path);
+        struct stat old {};
+        if (::stat(QFile::encodeName(path).constData(), &old) == 0)
+            ::fchmod(m_fd.get(), old.st_mode & 07777); // the replacement keeps the file's access
     }
     ~ReplacementFile()
     {
@@ -221,6 +225,11 @@ TemplatePairNames TemplatePairNamesForLoad(const QString& fileName)
     if (const qsizetype def = upper.indexOf(u"DEF"); def >= 0)
         return {folder + name.left(std::max<qsizetype>(0, def - 1)) + QStringLiteral(".FRM"), fileName};
     return {fileName, {}};
+}
+
+QString UpperCaseFileNamePart(const QString& path)
+{
+    return ExtractFilePath(path) + AsciiUpper(ExtractFileName(path));
 }
 
 QString FieldListNameForSave(const QString& templateFile)

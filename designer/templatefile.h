@@ -27,6 +27,8 @@ struct TemplatePairNames {
     QString fieldListFile;
 };
 TemplatePairNames TemplatePairNamesForLoad(const QString& fileName);
+// The file-name part upper-cased (ASCII letters only), the folder as it is.
+QString UpperCaseFileNamePart(const QString& path);
 // The field-list file written beside the template `templateFile`.
 QString FieldListNameForSave(const QString& templateFile);
 

@@ -186,6 +186,7 @@ TEST(TemplateFiles, PairNamesLookAtTheFileNamePartInUpperCase)
         EXPECT_EQ(names.fieldListFile, QString::fromUtf8(c.fieldList)) << c.given;
     }
     EXPECT_EQ(FieldListNameForSave(QStringLiteral("/x/Mine.Frm")), u"/x/Mine.DEF");
+    EXPECT_EQ(UpperCaseFileNamePart(QStringLiteral("/some/fold.er/one-á.frm")), u"/some/fold.er/ONE-á.FRM");
     EXPECT_EQ(FieldListNameForSave(QStringLiteral("/x/noext")), u"/x/noext.DEF");
 }
 
@@ -550,7 +551,12 @@ TEST(TemplateFiles, SavingKeepsAnExistingFieldListsSpellingAndReportsWriteErrors
     WriteFileBytes(folder.file(QStringLiteral("mine.def")), "old");
     TemplateModel model;
     SaveTemplatePair(model, folder.file(QStringLiteral("mine.frm")), {});
+    QFile::setPermissions(folder.file(QStringLiteral("mine.def")), QFile::ReadOwner | QFile::WriteOwner);
+    SaveTemplatePair(model, folder.file(QStringLiteral("mine.frm")), {});
     EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("mine.def"))), FieldListFileBytes(model.FieldList));
+    const QFile::Permissions kept = QFile::permissions(folder.file(QStringLiteral("mine.def")));
+    EXPECT_TRUE(kept.testFlags(QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_FALSE(kept & (QFile::ReadGroup | QFile::ReadOther)) << "the replacement keeps the file's access";
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("mine.DEF"))));
 
     try {
