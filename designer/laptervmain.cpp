@@ -12,7 +12,8 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QEvent>
 #include <QFrame>
 #include <QMenuBar>
@@ -72,7 +73,7 @@ void CreateFolder(const QString& folder)
 {
     if (QFileInfo(folder).isDir())
         return;
-    if (::mkdir(folder.toLocal8Bit().constData(), 0777) != 0 && errno != EEXIST)
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
         throw RunTimeFileError(errno, folder);
 }
 
@@ -139,7 +140,7 @@ void TFormLaptervMain::FormCreate()
     CloseAfterReport = true;
     BlockClipboard.Clear();
 
-    m_settingsFolder = ProgramFolder() + DesignerSettingsFolderName(HostComputerName());
+    m_settingsFolder = ResolvePath(ProgramFolder() + DesignerSettingsFolderName(HostComputerName()));
     CreateFolder(m_settingsFolder);
     m_settingsFolder = AddTrailingSeparator(m_settingsFolder);
 

@@ -635,3 +635,49 @@ TEST(TemplateFiles, CutAndScrambledTemplatesNeverCrashTheReader)
     }
     EXPECT_GT(loaded, 150);
 }
+
+TEST(TemplateFiles, WhatTheFilesDoNotCarryReadsBackAsTheDefault)
+{
+    TemplateModel model;
+    TemplateSection section;
+    section.name = QStringLiteral("A");
+    section.height = 80;
+    section.width = 700;
+    TemplateBlock text;
+    text.name = QStringLiteral("TXT0_0");
+    text.caption = QStringLiteral("áthúzott");
+    text.font.strikeOut = true;
+    text.helpContext = 12;
+    text.border = true;
+    text.borderWidth = 3;
+    TemplateBlock picture;
+    picture.name = QStringLiteral("IMG0_1");
+    picture.caption = QStringLiteral("logo.bmp");
+    picture.border = true;
+    picture.borderWidth = 2;
+    picture.helpContext = 4;
+    TemplateBlock line;
+    line.name = QStringLiteral("LINE0_2");
+    line.border = true;
+    line.borderWidth = 1;
+    section.blocks = {text, picture, line};
+    model.Sections.push_back(section);
+
+    TempFolder folder;
+    SaveTemplatePair(model, folder.file(QStringLiteral("r.frm")), {});
+    TemplateModel again;
+    LoadPair(again, folder.file(QStringLiteral("r.frm")));
+    ASSERT_EQ(again.Sections[0].blocks.size(), 3u);
+    const TemplateBlock& readText = again.Sections[0].blocks[0];
+    EXPECT_EQ(readText.name, u"TXT_0_0");
+    EXPECT_FALSE(readText.font.strikeOut);
+    EXPECT_EQ(readText.helpContext, 0);
+    EXPECT_TRUE(readText.border) << "text blocks carry their border";
+    EXPECT_EQ(readText.borderWidth, 3);
+    for (int i : {1, 2}) {
+        EXPECT_FALSE(again.Sections[0].blocks[i].border) << i;
+        EXPECT_EQ(again.Sections[0].blocks[i].helpContext, 0) << i;
+    }
+    EXPECT_EQ(again.Sections[0].blocks[1].name, u"IMG_0_1");
+    EXPECT_EQ(again.Sections[0].blocks[2].name, u"LINE_0_2");
+}
