@@ -211,25 +211,37 @@ TEST_F(TableDataset, TheOverlayIsFlushedAfterAHundredChangesKeepingThePosition)
     Table t(db.get(), QStringLiteral("sorok"), QStringLiteral("n"));
     t.Open();
     ASSERT_EQ(t.opened, 1);
-    for (int recNo = 1; recNo <= 99; ++recNo) {
+    auto post = [&](int recNo) {
         t.SetRecNo(recNo);
         t.Edit();
         F(t, "v").SetAsString(QStringLiteral("uj%1").arg(recNo));
         t.Post();
-    }
+    };
+    for (int recNo = 1; recNo <= 99; ++recNo)
+        post(recNo);
     EXPECT_EQ(t.OverlayCount(), 99);
     EXPECT_EQ(t.opened, 1);
-    t.SetRecNo(120);
-    t.Delete();
+    post(120);
     EXPECT_EQ(t.OverlayCount(), 0);
     EXPECT_EQ(t.opened, 2);
     EXPECT_EQ(t.RecNo(), 120);
-    EXPECT_EQ(F(t, "n").AsInteger(), 121);
-    EXPECT_EQ(t.RecordCount(), 149);
+    EXPECT_EQ(F(t, "n").AsInteger(), 120);
+    EXPECT_EQ(F(t, "v").AsString(), u"uj120");
+    EXPECT_EQ(t.GetState(), DataSetState::Browse);
 
+    // Deletions count too, and the reopened table no longer holds the row.
+    for (int recNo = 1; recNo <= 99; ++recNo)
+        post(recNo);
+    t.SetRecNo(130);
+    t.Delete();
+    EXPECT_EQ(t.OverlayCount(), 0);
+    EXPECT_EQ(t.opened, 3);
+    EXPECT_EQ(t.RecNo(), 130);
+    EXPECT_EQ(F(t, "n").AsInteger(), 131);
+    EXPECT_EQ(t.RecordCount(), 149);
     t.SetRecNo(99);
     EXPECT_EQ(F(t, "v").AsString(), u"uj99");
-    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM sorok WHERE v LIKE 'uj%'")), u"99");
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM sorok WHERE v LIKE 'uj%'")), u"100");
 }
 
 TEST_F(TableDataset, DeletingTheLastRecordHidesIt)
