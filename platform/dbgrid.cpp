@@ -109,14 +109,18 @@ void DataGridModel::Follow()
             row = RowOfRecNo(recNo);
         }
     }
-    // The record at the cursor may just have been posted: read it again.
-    if (recNo > 0 && m_rows.remove(recNo) && row >= 0)
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    if (m_currentRecNo > 0 && m_currentRecNo != recNo) {
-        const int previous = RowOfRecNo(m_currentRecNo);
-        if (m_rows.remove(m_currentRecNo) && previous >= 0)
-            emit dataChanged(index(previous, 0), index(previous, columnCount() - 1));
+    // An edit just ended (posted or cancelled): the rows it touched are read
+    // again; a plain move reads nothing.
+    const bool editing = m_shape.inserting
+                         || (set && set->Active() && set->State() == DataSetState::Edit);
+    if (m_editing && !editing) {
+        for (const int touched : {recNo, m_currentRecNo}) {
+            const int touchedRow = RowOfRecNo(touched);
+            if (touched > 0 && m_rows.remove(touched) && touchedRow >= 0)
+                emit dataChanged(index(touchedRow, 0), index(touchedRow, columnCount() - 1));
+        }
     }
+    m_editing = editing;
     m_currentRecNo = recNo;
     if (row != m_currentRow) {
         m_currentRow = row;

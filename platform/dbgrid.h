@@ -80,6 +80,7 @@ private:
     int m_currentRecNo = 0;
     mutable QHash<int, QStringList> m_rows; // by record number
     bool m_destroying = false;
+    bool m_editing = false;
 };
 
 // The data-aware grid: follows the dataset's cursor, moves it when the user

@@ -80,9 +80,16 @@ TEST_F(Grid, ShowsAHundredThousandRowsReadingOnlyWhatItPaintsOnce)
         grid.verticalScrollBar()->setValue(value);
         Paint(grid);
     }
-    EXPECT_EQ(Cell(grid, 99999, 1), u"sor100000");
     EXPECT_EQ(table.scrolls, 0);
     EXPECT_EQ(table.RecNo(), 1);
+    // A walk of the cursor with the grid following it reads each row once.
+    grid.verticalScrollBar()->setValue(0);
+    for (int step = 0; step < 40; ++step) {
+        table.Next();
+        Paint(grid);
+    }
+    EXPECT_EQ(grid.currentIndex().row(), 40);
+    EXPECT_EQ(Cell(grid, 99999, 1), u"sor100000");
     EXPECT_LT(table.TotalReads(), 200);
     EXPECT_EQ(table.reads.count(50001) + table.reads.count(100000) + table.reads.count(1), 3u);
     for (const auto& [recNo, times] : table.reads)
