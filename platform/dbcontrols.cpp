@@ -10,71 +10,6 @@
 namespace karvo {
 namespace {
 
-// The system's edit mask read for a QLineEdit: Qt's input mask and, per
-// position of the shown text, whether it is a literal.
-struct MaskLayout {
-    QString inputMask;
-    std::vector<bool> literal;
-    bool literalsSaved = true;
-    QChar blank = u'_';
-};
-
-MaskLayout ReadEditMask(const QString& editMask)
-{
-    MaskLayout layout;
-    QString mask = editMask;
-    const QStringList parts = editMask.split(u';');
-    if (parts.size() >= 2) {
-        const qsizetype cut = parts.size() >= 3 ? parts.size() - 2 : parts.size() - 1;
-        mask = parts.mid(0, cut).join(u';');
-        layout.literalsSaved = parts.at(cut).trimmed() != u"0";
-        if (parts.size() >= 3 && !parts.at(cut + 1).isEmpty())
-            layout.blank = parts.at(cut + 1).at(0);
-    }
-    auto addLiteral = [&](QChar c) {
-        layout.inputMask += u'\\';
-        layout.inputMask += c;
-        layout.literal.push_back(true);
-    };
-    auto addPlace = [&](QChar qtKind) {
-        layout.inputMask += qtKind;
-        layout.literal.push_back(false);
-    };
-    for (qsizetype i = 0; i < mask.size(); ++i) {
-        const QChar c = mask.at(i);
-        switch (c.unicode()) {
-        case '!': break; // right alignment: the stored text is placed by FormatMaskText
-        case '>': layout.inputMask += u'>'; break;
-        case '<':
-            if (i + 1 < mask.size() && mask.at(i + 1) == u'>') {
-                layout.inputMask += u'!';
-                ++i;
-            } else {
-                layout.inputMask += u'<';
-            }
-            break;
-        case '\\':
-            if (i + 1 < mask.size())
-                addLiteral(mask.at(++i));
-            break;
-        case 'L': addPlace(u'A'); break;
-        case 'l': addPlace(u'a'); break;
-        case 'A': addPlace(u'N'); break;
-        case 'a': addPlace(u'n'); break;
-        case 'C': addPlace(u'X'); break;
-        case 'c': addPlace(u'x'); break;
-        case '0': addPlace(u'9'); break;
-        case '9': addPlace(u'0'); break;
-        case '#': addPlace(u'#'); break;
-        case '/': addLiteral(u'.'); break; // the date separator
-        default: addLiteral(c);
-        }
-    }
-    layout.inputMask += u';';
-    layout.inputMask += layout.blank;
-    return layout;
-}
-
 QString TrimRight(const QString& text)
 {
     qsizetype end = text.size();
@@ -230,7 +165,7 @@ void DBEdit::ApplyMask()
     if (mask == m_appliedMask)
         return;
     m_appliedMask = mask;
-    setInputMask(mask.isEmpty() ? QString() : ReadEditMask(mask).inputMask);
+    setInputMask(mask.isEmpty() ? QString() : ParseEditMask(mask).qtInputMask);
 }
 
 void DBEdit::ShowField()
@@ -247,11 +182,11 @@ void DBEdit::ShowField()
     else if (m_charCase == CharCase::Lower)
         text = text.toLower();
     if (!m_appliedMask.isEmpty()) {
-        const MaskLayout layout = ReadEditMask(m_appliedMask);
+        const EditMask layout = ParseEditMask(m_appliedMask);
         text = FormatMaskText(m_appliedMask, text);
         // Empty places hold the mask's blank, so Qt keeps every character where it stands.
-        for (qsizetype i = 0; i < text.size() && i < qsizetype(layout.literal.size()); ++i)
-            if (!layout.literal[size_t(i)] && text.at(i) == u' ')
+        for (qsizetype i = 0; i < text.size() && i < qsizetype(layout.positions.size()); ++i)
+            if (!layout.positions[size_t(i)].literal && text.at(i) == u' ')
                 text[i] = layout.blank;
     }
     setText(text);
@@ -264,18 +199,18 @@ QString DBEdit::StoredText() const
 {
     if (m_appliedMask.isEmpty())
         return text();
-    const MaskLayout layout = ReadEditMask(m_appliedMask);
+    const EditMask layout = ParseEditMask(m_appliedMask);
     const QString shown = displayText();
     QString stored;
     bool anyTyped = false;
-    for (qsizetype i = 0; i < shown.size() && i < qsizetype(layout.literal.size()); ++i) {
-        const bool literal = layout.literal[size_t(i)];
+    for (qsizetype i = 0; i < shown.size() && i < qsizetype(layout.positions.size()); ++i) {
+        const bool literal = layout.positions[size_t(i)].literal;
         QChar c = shown.at(i);
         if (!literal && c == layout.blank)
             c = u' ';
         if (!literal && c != u' ')
             anyTyped = true;
-        if (!literal || layout.literalsSaved)
+        if (!literal || layout.saveLiterals)
             stored += c;
     }
     return anyTyped ? TrimRight(stored) : QString();
