@@ -102,59 +102,9 @@ TEST_F(ReportOverQuery, DataFileOfGroupsBandsAndSums)
 
     ExpectSameBytes(DataFile(), Fixture(QStringLiteral("penzjel.xml")));
     EXPECT_TRUE(dialogs.shown().empty());
-    // Left on the last row, the data set's own state untouched otherwise.
+    // Left on the last row; a bound field shows that row's display text.
     EXPECT_EQ(query.FieldByName(QStringLiteral("BIZSZAM")).AsString(), u"0000000004");
-}
-
-TEST_F(ReportOverQuery, TemplatePairOfThePreparedDialog)
-{
-    // Prepared like every dialog; the default factors keep the design sizes.
-    FormPrepScope prep;
-    QDialog form;
-    form.setObjectName(QStringLiteral("frmPenzjel"));
-    form.resize(700, 400);
-    auto* panel = Make<QFrame>(&form, QStringLiteral("pnlReport"));
-    panel->setGeometry(0, 0, 700, 400);
-    panel->hide();
-    SampleReport sample(panel, &source);
-    SetupFormOwnColours(&form);
-    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("sema/alap"))));
-
-    sample.report->WriteLayout(folder.path() + QStringLiteral("sema/alap/"), QStringLiteral("penzjel"));
-    // The folder and the separator always inserted: the doubled one is harmless.
-    ExpectSameBytes(ReadFileBytes(folder.file(QStringLiteral("sema/alap/penzjel.frm"))),
-                    Fixture(QStringLiteral("penzjel.frm")));
-    ExpectSameBytes(ReadFileBytes(folder.file(QStringLiteral("sema/alap/penzjel.def"))),
-                    Fixture(QStringLiteral("penzjel.def")));
-}
-
-TEST_F(ReportOverQuery, PreparationScalesWhatTheTemplateShows)
-{
-    FormPrepScope prep;
-    prep.settings().screenFactor = 1.5;
-    prep.settings().fontFactor = 1.5;
-    QDialog form;
-    form.setObjectName(QStringLiteral("frmScaled"));
-    auto* panel = Make<QFrame>(&form, QStringLiteral("pnlReport"));
-    panel->hide();
-    auto* report = Make<TWreport>(panel, QStringLiteral("WReport1"));
-    auto* group = Make<TWGroup>(report, QStringLiteral("WGroup1"));
-    auto* detail = Make<TWDetail>(group, QStringLiteral("WDetail1"));
-    detail->resize(645, 57);
-    Place<TWLabel>(detail, QStringLiteral("WLabel1"), 8, 3, 101, 17, Font(QStringLiteral("Arial"), 8))->setText(
-        QStringLiteral("x"));
-    SetupFormOwnColours(&form);
-
-    report->WriteLayout(folder.path(), QStringLiteral("skala"));
-    const QStringList lines = QString::fromLatin1(ReadFileBytes(folder.file(QStringLiteral("skala.frm"))))
-                                  .split(QStringLiteral("\r\n"));
-    // 645 * 1.5 = 967.5 and 101 * 1.5 = 151.5: halves to even; 57 * 1.5 = 85.5.
-    EXPECT_TRUE(lines.contains(QStringLiteral(
-        "<block ID=\"WDetail1\" top=\"0\" left=\"0\" width=\"968\" height=\"86\" minspace=\"0\" border-width=\"0\">")))
-        << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("<block  top=\"4\" left=\"12\" width=\"152\" height=\"26\" border-width=\"0\">")))
-        << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("<inline-sequence font-family=\"Arial\" font-size=\"12\" text-align=\"left\">")));
+    EXPECT_EQ(sample.detail->findChild<TWField*>(QStringLiteral("wfdOsszeg"))->text(), u"-234.51");
 }
 
 TEST_F(ReportOverQuery, NoRowsGiveTheGroupsOpenedAndClosedOnce)
@@ -218,6 +168,81 @@ QStringList DataLines(const QByteArray& bytes)
     QStringList lines = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"));
     lines.removeLast(); // after the last CR LF
     return lines.mid(4); // after the head
+}
+
+TEST_F(ReportOverQuery, TheDataFileTakesTheNameItIsGiven)
+{
+    // An older run's file spelled otherwise gives way to the one spelling
+    // the designer is started with.
+    WriteFileBytes(folder.file(QStringLiteral("PENZJEL.XML")), "old\r\n");
+    ScriptedDialogs dialogs;
+    FlatReport flat(&dialog, &source, QString());
+    flat.report->Printer = &printer;
+    flat.report->Title = QStringLiteral("Cím");
+    flat.report->Email = QStringLiteral("a@b.hu");
+    flat.report->Fax = QStringLiteral("1\r\n2");
+    const QString longName = QString(250, u'x');
+    auto* hinted = Make<TWField>(flat.detail, QStringLiteral("wfdHosszu"));
+    hinted->SetHint(longName);
+    query.Open();
+    flat.report->WriteReportData(QStringLiteral("penzjel"));
+
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("penzjel.xml")});
+    const QStringList lines = QString::fromLatin1(DataFile()).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.value(2), QStringLiteral("<info Title=\"C\xEDm\" Email=\"a@b.hu\" Fax=\"1 2\">"));
+    // Written whole; the reader keeps what it can.
+    EXPECT_TRUE(lines.contains(QStringLiteral("wfdHosszu=") + longName));
+}
+
+TEST_F(ReportOverQuery, TemplatePairOfThePreparedDialog)
+{
+    // Prepared like every dialog; the default factors keep the design sizes.
+    FormPrepScope prep;
+    QDialog form;
+    form.setObjectName(QStringLiteral("frmPenzjel"));
+    form.resize(700, 400);
+    auto* panel = Make<QFrame>(&form, QStringLiteral("pnlReport"));
+    panel->setGeometry(0, 0, 700, 400);
+    panel->hide();
+    SampleReport sample(panel, &source);
+    SetupFormOwnColours(&form);
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("sema/alap"))));
+
+    sample.report->WriteLayout(folder.path() + QStringLiteral("sema/alap/"), QStringLiteral("penzjel"));
+    // The folder and the separator always inserted: the doubled one is harmless.
+    ExpectSameBytes(ReadFileBytes(folder.file(QStringLiteral("sema/alap/penzjel.frm"))),
+                    Fixture(QStringLiteral("penzjel.frm")));
+    ExpectSameBytes(ReadFileBytes(folder.file(QStringLiteral("sema/alap/penzjel.def"))),
+                    Fixture(QStringLiteral("penzjel.def")));
+}
+
+TEST_F(ReportOverQuery, PreparationScalesWhatTheTemplateShows)
+{
+    FormPrepScope prep;
+    prep.settings().screenFactor = 1.5;
+    prep.settings().fontFactor = 1.5;
+    QDialog form;
+    form.setObjectName(QStringLiteral("frmScaled"));
+    auto* panel = Make<QFrame>(&form, QStringLiteral("pnlReport"));
+    panel->hide();
+    auto* report = Make<TWreport>(panel, QStringLiteral("WReport1"));
+    auto* group = Make<TWGroup>(report, QStringLiteral("WGroup1"));
+    auto* detail = Make<TWDetail>(group, QStringLiteral("WDetail1"));
+    detail->resize(645, 57);
+    Place<TWLabel>(detail, QStringLiteral("WLabel1"), 8, 3, 101, 17, Font(QStringLiteral("Arial"), 8))->setText(
+        QStringLiteral("x"));
+    SetupFormOwnColours(&form);
+
+    report->WriteLayout(folder.path(), QStringLiteral("skala"));
+    const QStringList lines = QString::fromLatin1(ReadFileBytes(folder.file(QStringLiteral("skala.frm"))))
+                                  .split(QStringLiteral("\r\n"));
+    // 645 * 1.5 = 967.5 and 101 * 1.5 = 151.5: halves to even; 57 * 1.5 = 85.5.
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "<block ID=\"WDetail1\" top=\"0\" left=\"0\" width=\"968\" height=\"86\" minspace=\"0\" border-width=\"0\">")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("<block  top=\"4\" left=\"12\" width=\"152\" height=\"26\" border-width=\"0\">")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("<inline-sequence font-family=\"Arial\" font-size=\"12\" text-align=\"left\">")));
 }
 
 TEST_F(ReportOverQuery, AGroupWithoutKeyNeverBreaks)
