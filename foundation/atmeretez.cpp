@@ -223,6 +223,9 @@ void ScaleOne(QWidget* control, std::uint32_t background, std::uint32_t text, do
         if (g_colouring)
             SetBackground(control, background);
         ScaleChildrenLastToFirst(control, background, text);
+        // A fixed-size content area grows with its controls, so they stay reachable.
+        if (auto* area = qobject_cast<QScrollArea*>(control); area && area->widget() && !area->widgetResizable())
+            area->widget()->resize(RoundInt(area->widget()->width() * f), RoundInt(area->widget()->height() * f));
     } else if (auto* pages = qobject_cast<QTabWidget*>(control)) {
         for (int i = 0; i < pages->count(); ++i)
             ScaleChildrenLastToFirst(pages->widget(i), background, text);

@@ -1,5 +1,8 @@
 #include "foundation/formprepsettings.h"
 
+#include "foundation/karvodir.h"
+#include "foundation/stilus.h"
+
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -10,12 +13,6 @@
 namespace karvo {
 
 namespace {
-
-StyleReloader& Reloader()
-{
-    static StyleReloader reloader;
-    return reloader;
-}
 
 QString ComputerName()
 {
@@ -50,21 +47,46 @@ QString MachineFolderFor(const QString& programFolder)
     return AddTrailingSeparator(folder);
 }
 
+namespace {
+
+void CopyStyle(FormPrepSettings& settings)
+{
+    settings.crTab = StyleSettings.CrTab;
+    settings.normalBack = static_cast<std::uint32_t>(StyleSettings.NormalColor);
+    settings.normalText = static_cast<std::uint32_t>(StyleSettings.NormalTextColor);
+    settings.windowBack = static_cast<std::uint32_t>(StyleSettings.WindowColor);
+    settings.windowText = static_cast<std::uint32_t>(StyleSettings.WindowTextColor);
+    settings.errorBack = static_cast<std::uint32_t>(StyleSettings.ErrorColor);
+    settings.errorText = static_cast<std::uint32_t>(StyleSettings.ErrorTextColor);
+    settings.screenFactor = StyleSettings.ScreenFactor;
+    settings.fontFactor = StyleSettings.FontFactor;
+}
+
+} // namespace
+
 FormPrepSettings LoadFormPrepSettings(const QString& programFolder)
 {
     FormPrepSettings settings;
     settings.programFolder = AddTrailingSeparator(programFolder);
     settings.machineFolder = MachineFolderFor(settings.programFolder);
     settings.languageFolder = settings.programFolder + QStringLiteral("Language");
+    CopyStyle(settings);
+    // The start-up configuration runs in the cash book only.
+    if (!StartupSettings.ProgramDir.isEmpty()) {
+        settings.translate = StartupSettings.Translate;
+        if (!StartupSettings.LanguageFolder.isEmpty())
+            settings.languageFolder = StartupSettings.LanguageFolder;
+        settings.errorMsgHalt = StartupSettings.ErrorMsgHalt;
+    }
     return settings;
 }
 
-void SetStyleReloader(StyleReloader reloader) { Reloader() = std::move(reloader); }
+void StartFormPreparation() { CurrentFormPrepSettings() = LoadFormPrepSettings(ProgramFolder()); }
 
 void ReloadStyleSettings()
 {
-    if (Reloader())
-        Reloader()(CurrentFormPrepSettings());
+    LoadStyleSettings();
+    CopyStyle(CurrentFormPrepSettings());
 }
 
 } // namespace karvo

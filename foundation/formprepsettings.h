@@ -3,14 +3,12 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 namespace karvo {
 
-// What form preparation, translation, the key hook and the message form need
-// of the start-up configuration and the style settings. Until those units
-// exist the values are the defaults they give; LoadFormPrepSettings is the one
-// place that fills this record.
+// What form preparation, translation, the key hook and the message form take
+// from the style settings and the start-up configuration, in one record.
+// LoadFormPrepSettings is the one place that fills it from them.
 struct FormPrepSettings {
     QString programFolder;   // ends with "/"
     QString machineFolder;   // per-machine folder for window geometry, ends with "/"
@@ -32,15 +30,18 @@ struct FormPrepSettings {
 // The record every form reads.
 FormPrepSettings& CurrentFormPrepSettings();
 
-// Fills the record from the program folder with the defaults of the style
-// settings and the start-up configuration, and computes (and creates) the
-// per-machine folder. Raises InOutError when that folder cannot be created.
+// The record for a program folder: the style values of StyleSettings, the
+// translation switch, language folder and ERRORMSGHALT of StartupSettings
+// (defaults while the start-up configuration has not run), and the
+// per-machine folder, created when missing (InOutError when it cannot be).
 FormPrepSettings LoadFormPrepSettings(const QString& programFolder);
 
-// The key hook re-reads the style values each time a form attaches it; the
-// style unit installs its reader here (none: the record stays as it is).
-using StyleReloader = std::function<void(FormPrepSettings&)>;
-void SetStyleReloader(StyleReloader reloader);
+// Unit start-up, after the style unit and the start-up configuration: the
+// record for the program folder of the running program.
+void StartFormPreparation();
+
+// Re-reads the style settings (LoadStyleSettings) into the record; the key
+// hook does this each time a form attaches it.
 void ReloadStyleSettings();
 
 // The per-machine folder for a program folder: "lst00" when the folder holds

@@ -62,11 +62,30 @@ public:
             }
             return false;
         }
-        if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
             return false;
         auto* widget = qobject_cast<QWidget*>(receiver);
         if (!widget)
             return false;
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        // The shortcut handler runs before the program's shortcuts (menu
+        // items), so it runs when Qt asks whether the key is a shortcut; the
+        // key press that follows then goes on from there, wherever the focus
+        // is by then.
+        bool shortCutDone = false;
+        if (type != QEvent::ShortcutOverride && m_pending.valid) {
+            const Pending pending = m_pending;
+            m_pending = {};
+            if (type == QEvent::KeyPress && pending.key == keyEvent->key() &&
+                pending.timestamp == keyEvent->timestamp()) {
+                shortCutDone = true;
+                if (pending.consumed) {
+                    if (pending.tab)
+                        FormEvents::FocusNextControl(widget);
+                    return true;
+                }
+            }
+        }
         // Key events travel up the parents; the form sees each key once, when
         // it reaches the control that has the focus (or the form itself).
         QWidget* focus = QApplication::focusWidget();
@@ -76,7 +95,6 @@ public:
         FormEvents* events = EventsFor(widget, &form);
         if (!events)
             return false;
-        auto* keyEvent = static_cast<QKeyEvent*>(event);
         FormKey key;
         key.key = keyEvent->key();
         key.modifiers = keyEvent->modifiers();
@@ -84,10 +102,24 @@ public:
         key.target = widget;
         const int original = key.key;
         bool consumed = false;
+        if (type == QEvent::ShortcutOverride) {
+            if (!events->onShortCut)
+                return false;
+            bool tab = false;
+            RunGuarded([&] {
+                events->onShortCut(key);
+                tab = !key.handled && key.key == Qt::Key_Tab && original != Qt::Key_Tab;
+                consumed = key.handled || key.key == 0 || tab;
+            });
+            m_pending = {true, keyEvent->key(), keyEvent->timestamp(), consumed, tab};
+            if (consumed)
+                event->accept(); // no shortcut runs; the key press is swallowed
+            return consumed;
+        }
         RunGuarded([&] {
             const bool seesKeys = events->keyPreview || widget == form;
             if (type == QEvent::KeyPress) {
-                if (events->onShortCut) {
+                if (events->onShortCut && !shortCutDone) {
                     events->onShortCut(key);
                     if (ApplyKeyResult(key, original)) {
                         consumed = true;
@@ -105,6 +137,17 @@ public:
         });
         return consumed;
     }
+
+private:
+    // The outcome of the shortcut handler for the key press under way.
+    struct Pending {
+        bool valid = false;
+        int key = 0;
+        quint64 timestamp = 0;
+        bool consumed = false;
+        bool tab = false; // the key became Tab
+    };
+    Pending m_pending;
 };
 
 void InstallFilterOnce()

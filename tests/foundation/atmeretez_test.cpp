@@ -1,5 +1,9 @@
 #include "foundation/atmeretez.h"
 
+#include "foundation/formprepsettings.h"
+#include "foundation/karvodir.h"
+#include "foundation/stilus.h"
+
 #include "platform/colors.h"
 #include "platform/formevents.h"
 #include "platform/formprops.h"
@@ -17,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -473,4 +478,76 @@ TEST(Atmeretez, ShowHelpContextUsesTheLatestPreparedFormsHelpFile)
     ASSERT_EQ(spy.opened.size(), 2);
     EXPECT_EQ(spy.opened[0], qMakePair(scope.folder() + QStringLiteral("masodik.html"), 40));
     EXPECT_EQ(spy.opened[1], qMakePair(scope.folder() + QStringLiteral("elso.html"), 41));
+}
+
+TEST(Atmeretez, PreparationSettingsStartWithTheStyleDefaults)
+{
+    FormPrepScope scope;
+    TempFolder program;
+    const FormPrepSettings settings = LoadFormPrepSettings(program.path());
+    EXPECT_EQ(settings.programFolder, program.path());
+    EXPECT_EQ(settings.machineFolder, MachineFolderFor(program.path()));
+    EXPECT_EQ(settings.languageFolder, program.path() + QStringLiteral("Language"));
+    EXPECT_EQ(settings.screenFactor, 1.0);
+    EXPECT_EQ(settings.fontFactor, 1.0);
+    EXPECT_EQ(settings.crTab, 2);
+    EXPECT_EQ(settings.normalBack, 0x8000000Bu);
+    EXPECT_EQ(settings.errorText, 0x80000008u);
+    EXPECT_FALSE(settings.translate);
+    EXPECT_EQ(settings.errorMsgHalt, QStringLiteral("I"));
+}
+
+TEST(Atmeretez, ScrollBoxContentGrowsWithItsControls)
+{
+    FormPrepScope scope;
+    scope.settings().screenFactor = 2.0;
+    QWidget form;
+    form.setObjectName(QStringLiteral("frmScroll"));
+    form.setGeometry(0, 0, 300, 200);
+    auto* box = new QScrollArea(&form);
+    box->setObjectName(QStringLiteral("sbxSorok"));
+    box->setGeometry(10, 10, 200, 100);
+    auto* content = new QWidget;
+    content->resize(180, 300);
+    auto* edit = new QLineEdit(content);
+    edit->setObjectName(QStringLiteral("edtSor"));
+    edit->setGeometry(5, 270, 100, 21);
+    box->setWidget(content);
+    ScaleControl(&form, 0, 0);
+    EXPECT_EQ(box->geometry(), QRect(20, 20, 400, 200));
+    EXPECT_EQ(edit->geometry(), QRect(10, 540, 200, 42));
+    EXPECT_EQ(content->size(), QSize(360, 600));
+}
+
+TEST(Atmeretez, PreparationSettingsComeFromStyleAndStartUpSettings)
+{
+    FormPrepScope scope;
+    const TStartupSettings savedStartup = StartupSettings;
+    TempFolder program;
+    StyleSettings.CrTab = 1;
+    StyleSettings.NormalColor = 0x00FF00;
+    StyleSettings.ErrorTextColor = 0x0000FF;
+    StyleSettings.ScreenFactor = 0;
+    StyleSettings.FontFactor = 1.25;
+    StartupSettings.ProgramDir = program.path();
+    StartupSettings.Translate = true;
+    StartupSettings.LanguageFolder = program.path() + QStringLiteral("Nyelv");
+    StartupSettings.ErrorMsgHalt = QStringLiteral("N");
+    const FormPrepSettings settings = LoadFormPrepSettings(program.path());
+    StartupSettings = savedStartup;
+    EXPECT_EQ(settings.crTab, 1);
+    EXPECT_EQ(settings.normalBack, 0x00FF00u);
+    EXPECT_EQ(settings.errorText, 0x0000FFu);
+    EXPECT_EQ(settings.screenFactor, 0.0);
+    EXPECT_EQ(settings.fontFactor, 1.25);
+    EXPECT_TRUE(settings.translate);
+    EXPECT_EQ(settings.languageFolder, program.path() + QStringLiteral("Nyelv"));
+    EXPECT_EQ(settings.errorMsgHalt, QStringLiteral("N"));
+
+    // The key hook's re-read brings later style changes into the record.
+    StyleSettings.CrTab = 2;
+    StyleSettings.WindowColor = 0x123456;
+    ReloadStyleSettings();
+    EXPECT_EQ(CurrentFormPrepSettings().crTab, 2);
+    EXPECT_EQ(CurrentFormPrepSettings().windowBack, 0x123456u);
 }

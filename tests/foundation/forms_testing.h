@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/formprepsettings.h"
+#include "foundation/stilus.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -14,19 +15,24 @@
 
 namespace karvo::test {
 
-// The form-preparation record of one test, with a per-machine folder of its
-// own; the previous record comes back afterwards.
+// The form-preparation record and the style settings of one test, with a
+// per-machine folder of its own; the previous values come back afterwards.
 class FormPrepScope {
 public:
-    FormPrepScope() : m_saved(CurrentFormPrepSettings())
+    FormPrepScope() : m_saved(CurrentFormPrepSettings()), m_savedStyle(StyleSettings)
     {
+        StyleSettings = TStyleSettings();
         FormPrepSettings& settings = CurrentFormPrepSettings();
         settings = FormPrepSettings();
         settings.programFolder = m_folder.path();
         settings.machineFolder = m_folder.path();
         settings.languageFolder = m_folder.path() + QStringLiteral("Language");
     }
-    ~FormPrepScope() { CurrentFormPrepSettings() = m_saved; }
+    ~FormPrepScope()
+    {
+        CurrentFormPrepSettings() = m_saved;
+        StyleSettings = m_savedStyle;
+    }
     FormPrepScope(const FormPrepScope&) = delete;
     FormPrepScope& operator=(const FormPrepScope&) = delete;
 
@@ -35,6 +41,7 @@ public:
 
 private:
     FormPrepSettings m_saved;
+    TStyleSettings m_savedStyle;
     TempFolder m_folder;
 };
 

@@ -6,6 +6,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -221,3 +222,43 @@ TEST(FormUzeno, ExitQuestionAnsweredYesEndsTheProgram)
     ShowMessageForm(QStringLiteral("a"), QStringLiteral("b")); // returns once the program is told to end
     EXPECT_TRUE(TerminateRequested());
 }
+
+struct ProgramKeyCase {
+    const char* name;
+    int key;
+    const char* program; // the first of its list, put on PATH by the test
+};
+
+class ProgramKeys : public ::testing::TestWithParam<ProgramKeyCase> {};
+
+TEST_P(ProgramKeys, StartTheirProgramAndLeaveTheMessageOpen)
+{
+    FormPrepScope scope;
+    const ProgramKeyCase c = GetParam();
+    TempFolder bin;
+    const QString marker = bin.file(QStringLiteral("started"));
+    const QString program = bin.file(QString::fromLatin1(c.program));
+    WriteFileBytes(program, QStringLiteral("#!/bin/sh\necho \"$0\" > '%1'\n").arg(marker).toUtf8());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    bool stillOpen = false;
+    WhenModal([&](QWidget* modal) {
+        QTest::keyClick(static_cast<TFormUzeno*>(modal)->Memo1, Qt::Key(c.key));
+        QTimer::singleShot(50, modal, [&stillOpen, modal] {
+            stillOpen = modal->isVisible();
+            static_cast<QDialog*>(modal)->done(0);
+        });
+    });
+    ShowMessageForm(QStringLiteral("a"), QStringLiteral("b"));
+    qputenv("PATH", savedPath);
+    EXPECT_TRUE(stillOpen);
+    for (int i = 0; i < 200 && !QFile::exists(marker); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(marker)).trimmed(), program);
+}
+
+INSTANTIATE_TEST_SUITE_P(FormUzeno, ProgramKeys,
+                         ::testing::Values(ProgramKeyCase{"F10Calculator", Qt::Key_F10, "gnome-calculator"},
+                                           ProgramKeyCase{"F11Calendar", Qt::Key_F11, "gnome-calendar"}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -3,10 +3,12 @@
 #include "foundation/sbldialog.h"
 #include "foundation/sblmdichild.h"
 #include "foundation/sblnormal.h"
+#include "foundation/stilus.h"
 #include "platform/formevents.h"
 #include "platform/formprops.h"
 #include "tests/foundation/forms_testing.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -163,7 +165,7 @@ TEST(Kezstilus, F9WithoutAnEnabledDefaultButtonIsConsumed)
 TEST(Kezstilus, EnterWithCrTab1MovesToTheNextControlEvenInAMemo)
 {
     FormPrepScope scope;
-    scope.settings().crTab = 257; // held in one byte: 1
+    StyleSettings.CrTab = 1; // the key hook reads the style settings when it is attached
     NormalForm form;
     QStringList focusTrail;
     const int result = ExecWith<NormalForm>(form, [&focusTrail](NormalForm& f) {
@@ -182,7 +184,7 @@ TEST(Kezstilus, EnterWithCrTab1MovesToTheNextControlEvenInAMemo)
 TEST(Kezstilus, EnterWithCrTab2PressesTheDefaultButton)
 {
     FormPrepScope scope;
-    scope.settings().crTab = 2;
+    StyleSettings.CrTab = 2;
     NormalForm form;
     const int result = ExecWith<NormalForm>(form, [](NormalForm& f) {
         f.edtElso->setFocus();
@@ -306,4 +308,27 @@ TEST(SblNormal, MinimisingOneFormHidesTheOthersAndRestoringBringsThemBack)
     EXPECT_TRUE(main.isVisible());
     EXPECT_FALSE(form.isMinimized());
     SetMainForm(nullptr);
+}
+
+TEST(Kezstilus, HookRunsBeforeTheProgramsShortcuts)
+{
+    FormPrepScope scope;
+    NormalForm form;
+    int triggered = 0;
+    auto* action = new QAction(&form);
+    action->setShortcut(QKeySequence(Qt::Key_F9));
+    auto* other = new QAction(&form);
+    other->setShortcut(QKeySequence(Qt::Key_F6));
+    form.addAction(action);
+    form.addAction(other);
+    QObject::connect(action, &QAction::triggered, [&triggered] { ++triggered; });
+    QObject::connect(other, &QAction::triggered, [&triggered] { triggered += 10; });
+    const int result = ExecWith<NormalForm>(form, [](NormalForm& f) {
+        f.edtElso->setFocus();
+        QTest::keyClick(f.edtElso, Qt::Key_F6); // not the hook's: the shortcut runs
+        QTest::keyClick(f.edtElso, Qt::Key_F9); // the hook's: the default button, no shortcut
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(form.okClicks, 1);
+    EXPECT_EQ(triggered, 10);
 }
