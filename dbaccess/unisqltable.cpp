@@ -698,7 +698,8 @@ QString TUniSQLTable::WhereClause() const
         const QString v = field.Text();
         switch (field.DataType()) {
         case FieldType::String:
-            parts << f + u'=' + SqlStringLiteral(v);
+            // NULL reads as the empty text too.
+            parts << (v.isEmpty() ? QStringLiteral("(%1='' or %1 is NULL)").arg(f) : f + u'=' + SqlStringLiteral(v));
             break;
         case FieldType::Date:
         case FieldType::DateTime:
@@ -726,15 +727,18 @@ void TUniSQLTable::InternalEdit()
     m_savedWhere = WhereClause();
 }
 
-void TUniSQLTable::NormaliseFields()
+std::vector<Field*> TUniSQLTable::NormaliseFields()
 {
+    std::vector<Field*> floored;
     for (int i = 0; i < FieldCount(); ++i) {
         Field& field = Fields(i);
         switch (field.DataType()) {
         case FieldType::Date:
         case FieldType::DateTime:
-            if (!LaterThanFloorDate(field.Text()))
+            if (!LaterThanFloorDate(field.Text())) {
                 field.SetAsDateTime(FloorDate());
+                floored.push_back(&field);
+            }
             break;
         case FieldType::Integer:
             if (field.Text().trimmed().isEmpty())
@@ -747,6 +751,7 @@ void TUniSQLTable::NormaliseFields()
         default: break;
         }
     }
+    return floored;
 }
 
 QString TUniSQLTable::ValueText(const Field& field, int nextNumber) const
@@ -788,7 +793,7 @@ int TUniSQLTable::DrawNextNumber(TUniSQLQuery& lock)
 
 void TUniSQLTable::InternalPost()
 {
-    NormaliseFields();
+    const std::vector<Field*> floored = NormaliseFields();
     QStringList names;
     for (int i = 0; i < FieldCount(); ++i)
         names << Fields(i).FieldName();
@@ -836,6 +841,11 @@ void TUniSQLTable::InternalPost()
                   m_savedWhere + QStringLiteral(" LIMIT 1;")},
                  true);
     }
+    // The overlay shows the row as reading it gives it: a DATE stored as
+    // 1900-01-01 reads as the empty date.
+    for (Field* field : floored)
+        if (field->DataType() == FieldType::Date)
+            field->Clear();
     OverlayStore(CurrentRow(), ActiveBuffer());
     FlushOverlayWhenFull();
 }

@@ -248,7 +248,8 @@ private:
     QString TableText() const { return m_tableName.toLower(); }
     // "WHERE ..." of the current values, without its end.
     QString WhereClause() const;
-    void NormaliseFields();
+    // Fills empty dates and numbers; gives the date fields set to FloorDate.
+    std::vector<Field*> NormaliseFields();
     QString ValueText(const Field& field, int nextNumber) const;
     int DrawNextNumber(TUniSQLQuery& lock);
     // Runs a generated statement on the dataset's handle; with
