@@ -1,5 +1,8 @@
 #include "designer/rtfkezelo.h"
 
+#include "foundation/atmeretez.h"
+#include "foundation/formprepsettings.h"
+
 #include "platform/codec1250.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
@@ -24,11 +27,11 @@ namespace karvo {
 
 namespace {
 
-// Enter moves to the next control (1) or presses OK (2); the designer's
-// style settings give it, and 2 is their default.
-int EnterKeyStyle()
+// Enter moves to the next control (1) or presses OK (any other value, held
+// in one byte as the style settings hold it).
+bool EnterMovesOn()
 {
-    return 2;
+    return static_cast<unsigned char>(CurrentFormPrepSettings().crTab) == 1;
 }
 
 bool IsEnter(int key)
@@ -261,6 +264,14 @@ TFormTXTnezo::TFormTXTnezo(QWidget* parent) : QDialog(parent)
         control->installEventFilter(this);
     installEventFilter(this);
     resize(723, 556);
+    PrepareForm();
+}
+
+void TFormTXTnezo::PrepareForm()
+{
+    const FormPrepSettings& style = CurrentFormPrepSettings();
+    SetupForm(this, style.windowBack, style.windowText);
+    SetHelpContextAll(this, 1);
 }
 
 void TFormTXTnezo::LoadFile(const QString& fileName)
@@ -319,7 +330,7 @@ bool TFormTXTnezo::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (IsEnter(key->key())) {
-            if (EnterKeyStyle() == 1)
+            if (EnterMovesOn())
                 focusNextChild();
             else
                 accept();
