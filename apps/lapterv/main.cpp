@@ -1,10 +1,11 @@
+#include "designer/laptervmain.h"
 #include "foundation/stilus.h"
 #include "platform/application.h"
 #include "platform/exitservice.h"
 #include "platform/guard.h"
 #include "platform/paths.h"
 
-#include <QMainWindow>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -15,13 +16,15 @@ int main(int argc, char* argv[])
     // "Stilus.ini" beside the program, read once.
     karvo::RunGuarded([] { karvo::StilusUnitStart(karvo::ProgramFolder()); });
 
-    QMainWindow mainWindow;
-    mainWindow.setObjectName(QStringLiteral("FormLaptervMain"));
-    mainWindow.setWindowTitle(QStringLiteral("XSL formátum kezelő"));
-    mainWindow.resize(800, 600);
-    mainWindow.show();
-
-    app.exec();
+    std::unique_ptr<karvo::TFormLaptervMain> mainWindow;
+    karvo::RunGuarded([&] {
+        mainWindow = std::make_unique<karvo::TFormLaptervMain>(QCoreApplication::arguments());
+    });
+    if (mainWindow) {
+        mainWindow->show();
+        app.exec();
+    }
+    mainWindow.reset();
     karvo::RunExitHooks();
     // The designer always ends with exit code 0.
     return 0;

@@ -1,0 +1,304 @@
+#include "designer/laptervmain.h"
+
+#include "designer/uzenoform.h"
+#include "designer/wordwrappanel.h"
+#include "platform/guard.h"
+#include "platform/oserror.h"
+#include "platform/paths.h"
+#include "platform/sysinfo.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFrame>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace karvo {
+
+namespace {
+
+const QString kCaptionPrefix = QStringLiteral("XSL szerkesztő ");
+
+QFont QtFont(const TemplateFont& font)
+{
+    QFont result(font.name);
+    if (font.height < 0)
+        result.setPixelSize(-font.height);
+    else if (font.height > 0)
+        result.setPixelSize(font.height);
+    result.setBold(font.bold);
+    result.setItalic(font.italic);
+    result.setUnderline(font.underline);
+    result.setStrikeOut(font.strikeOut);
+    return result;
+}
+
+Qt::Alignment QtAlignment(BlockAlignment alignment)
+{
+    switch (alignment) {
+    case BlockAlignment::Left: return Qt::AlignLeft;
+    case BlockAlignment::Right: return Qt::AlignRight;
+    case BlockAlignment::Center: break;
+    }
+    return Qt::AlignHCenter;
+}
+
+void SetBorder(QFrame* frame, bool border)
+{
+    frame->setFrameStyle(border ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    frame->setLineWidth(1);
+}
+
+void SetBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// Made by the window on first use; a failure is the run time's file error.
+void CreateFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    if (::mkdir(folder.toLocal8Bit().constData(), 0777) != 0 && errno != EEXIST)
+        throw RunTimeFileError(errno, folder);
+}
+
+} // namespace
+
+QString DesignerSettingsFolderName(const QString& computerName)
+{
+    QString name;
+    for (QChar c : computerName) {
+        if (c < u'0' || c == u':' || c == u'\\')
+            continue;
+        name += c;
+    }
+    return name;
+}
+
+TemplateScale CurrentTemplateScale()
+{
+    // The designer's style settings hold the factors; at their defaults
+    // (100 percent each) sizes stay as they are.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return ScaleFromStyle(1.0, 1.0, screen ? screen->geometry().width() : 800);
+}
+
+QString UpperCaseFileNamePart(const QString& path)
+{
+    QString name = ExtractFileName(path);
+    for (QChar& c : name) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return ExtractFilePath(path) + name;
+}
+
+TFormLaptervMain::TFormLaptervMain(QStringList arguments, QWidget* parent)
+    : QMainWindow(parent), m_arguments(std::move(arguments))
+{
+    setObjectName(QStringLiteral("FormLaptervMain"));
+    setWindowTitle(QStringLiteral("XSL Szerkesztő"));
+    resize(800, 600);
+    ShowWarning = [](const QString& text) { ShowTimedMessage(text); };
+
+    QMenu* page = menuBar()->addMenu(QStringLiteral("Oldal"));
+    page->setObjectName(QStringLiteral("Oldal1"));
+    auto* orientation = new QActionGroup(this);
+    A4allo1 = page->addAction(QStringLiteral("A4 álló"));
+    A4allo1->setObjectName(QStringLiteral("A4allo1"));
+    A4fekvo1 = page->addAction(QStringLiteral("A4 fekvő"));
+    A4fekvo1->setObjectName(QStringLiteral("A4fekvo1"));
+    for (QAction* action : {A4allo1, A4fekvo1}) {
+        action->setCheckable(true);
+        orientation->addAction(action);
+    }
+    connect(A4allo1, &QAction::triggered, this, Guarded([this] { ChooseOrientation(true); }));
+    connect(A4fekvo1, &QAction::triggered, this, Guarded([this] { ChooseOrientation(false); }));
+
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(false);
+    setCentralWidget(ScrollBox1);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+
+    FormCreate();
+}
+
+TFormLaptervMain::~TFormLaptervMain() = default;
+
+void TFormLaptervMain::FormCreate()
+{
+    Activated = false;
+    CloseAfterReport = true;
+    BlockClipboard.Clear();
+
+    m_settingsFolder = ProgramFolder() + DesignerSettingsFolderName(HostComputerName());
+    CreateFolder(m_settingsFolder);
+    m_settingsFolder = AddTrailingSeparator(m_settingsFolder);
+
+    m_model = TemplateModel();
+    for (const QObject* child : findChildren<QObject*>()) {
+        if (!child->objectName().isEmpty())
+            m_model.ReservedNames.append(child->objectName());
+    }
+    m_model.ReservedNames.append(objectName());
+    PrepareForm();
+    RefreshView();
+}
+
+void TFormLaptervMain::PrepareForm()
+{
+    // The form preparation's scaling of the window belongs here.
+}
+
+QString TFormLaptervMain::Argument(int position) const
+{
+    return m_arguments.value(position);
+}
+
+bool TFormLaptervMain::event(QEvent* event)
+{
+    const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        RunGuarded([this] { FormActivate(); });
+    return result;
+}
+
+void TFormLaptervMain::FormActivate()
+{
+    if (Activated)
+        return;
+    Activated = true;
+    if (Argument(1).isEmpty())
+        CloseAfterReport = false;
+    else if (Argument(1) == u"FRMEDIT")
+        LoadTemplate(UpperCaseFileNamePart(Argument(2)));
+}
+
+void TFormLaptervMain::ScrollToTopLeft()
+{
+    ScrollBox1->verticalScrollBar()->setValue(0);
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+}
+
+void TFormLaptervMain::LoadTemplate(const QString& fileName)
+{
+    struct RefreshAtEnd {
+        TFormLaptervMain* window;
+        ~RefreshAtEnd()
+        {
+            window->RefreshView();
+            window->ScrollToTopLeft();
+        }
+    } refresh{this};
+
+    TemplateLoadHooks hooks;
+    hooks.nameChosen = [this](const QString& templateFile) {
+        TemplateFileName = templateFile;
+        ScrollToTopLeft();
+    };
+    hooks.fieldListRead = [this, fileName] { setWindowTitle(kCaptionPrefix + fileName); };
+    hooks.showMessage = [this](const QString& text) {
+        if (ShowWarning)
+            ShowWarning(text);
+    };
+    LoadTemplatePair(m_model, fileName, CurrentTemplateScale(), hooks);
+}
+
+void TFormLaptervMain::SaveTemplate(const QString& fileName)
+{
+    m_model.SetZoom(1);
+    RefreshView();
+    ScrollToTopLeft();
+    setWindowTitle(kCaptionPrefix + fileName);
+    SaveTemplatePair(m_model, fileName, CurrentTemplateScale());
+}
+
+void TFormLaptervMain::SetZoom(int newZoom)
+{
+    m_model.SetZoom(newZoom);
+    RefreshView();
+}
+
+void TFormLaptervMain::RemoveBlock(const QString& blockName)
+{
+    if (m_model.RemoveBlock(blockName))
+        RefreshView();
+}
+
+void TFormLaptervMain::ChooseOrientation(bool portrait)
+{
+    m_model.SetOrientation(portrait);
+    RefreshView();
+}
+
+QFrame* TFormLaptervMain::SectionPanel(int slot) const
+{
+    if (!m_sectionArea || slot < 0 || slot >= m_model.SectionCount())
+        return nullptr;
+    return m_sectionArea->findChild<QFrame*>(m_model.Sections[slot].name, Qt::FindDirectChildrenOnly);
+}
+
+TBlockPanel* TFormLaptervMain::BlockPanel(int slot, int entry) const
+{
+    QFrame* section = SectionPanel(slot);
+    if (!section || entry < 0 || entry >= static_cast<int>(m_model.Sections[slot].blocks.size()))
+        return nullptr;
+    const auto panels = section->findChildren<TBlockPanel*>(QString(), Qt::FindDirectChildrenOnly);
+    return entry < panels.size() ? panels[entry] : nullptr;
+}
+
+void TFormLaptervMain::RefreshView()
+{
+    A4allo1->setChecked(m_model.Portrait);
+    A4fekvo1->setChecked(!m_model.Portrait);
+
+    auto* area = new QWidget;
+    area->setObjectName(QString());
+    int right = 0;
+    int bottom = 0;
+    for (int slot = 0; slot < m_model.SectionCount(); ++slot) {
+        const TemplateSection& section = m_model.Sections[slot];
+        auto* panel = new QFrame(area);
+        panel->setObjectName(section.name);
+        panel->setStatusTip(section.hint);
+        panel->setProperty("Tag", slot);
+        SetBackground(panel, Qt::white);
+        SetBorder(panel, section.border);
+        panel->setFont(QtFont(section.font));
+        panel->setGeometry(section.left, section.top, section.width, section.height);
+        right = std::max(right, section.left + section.width);
+        bottom = std::max(bottom, section.top + section.height);
+        for (const TemplateBlock& block : section.blocks) {
+            TBlockPanel* view = block.wordwrapPanel ? new TWordwrapPanel(panel) : new TBlockPanel(panel);
+            view->setObjectName(block.name);
+            view->Tag = slot;
+            view->Caption = block.caption;
+            view->ShowHint = block.wordWrap;
+            view->Alignment = QtAlignment(block.alignment);
+            view->setStatusTip(block.hint);
+            view->setFont(QtFont(block.font));
+            SetBorder(view, block.border);
+            SetBackground(view, block.selected ? QColor(Qt::yellow)
+                                               : QApplication::palette().color(QPalette::Button));
+            view->setGeometry(block.left, block.top, block.width, block.height);
+        }
+    }
+    area->resize(std::max(right, 1), std::max(bottom + 2, 1));
+    ScrollBox1->setWidget(area); // deletes the former panels
+    m_sectionArea = area;
+}
+
+} // namespace karvo

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "designer/templatefile.h"
+#include "designer/templatemodel.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QFrame;
+class QScrollArea;
+
+namespace karvo {
+
+class TBlockPanel;
+
+// The designer window. It holds one template: the model below, shown as
+// white section panels stacked in the section area, each holding its block
+// panels.
+class TFormLaptervMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // `arguments` as the program got them (the program's name first).
+    explicit TFormLaptervMain(QStringList arguments, QWidget* parent = nullptr);
+    ~TFormLaptervMain() override;
+
+    // Start-mode flags of the command line.
+    bool Activated = false;
+    bool CloseAfterReport = true;
+
+    QString TemplateFileName; // the template last loaded
+    QString DataFileName;     // the report data file of the last report run
+
+    TemplateModel& Model() { return m_model; }
+    const TemplateModel& Model() const { return m_model; }
+    TBlockClipboard BlockClipboard;
+
+    // Where the designer's warnings go; the timed message window.
+    std::function<void(const QString&)> ShowWarning;
+
+    QString DesignerSettingsFolder() const { return m_settingsFolder; }
+    QString DesignerSettingsFile() const { return m_settingsFolder + QStringLiteral("lapterv.ini"); }
+
+    void LoadTemplate(const QString& fileName);
+    void SaveTemplate(const QString& fileName);
+    void SetZoom(int newZoom);
+    void RemoveBlock(const QString& blockName);
+    void CopyBlockToClipboard(const TemplateBlock& block) { BlockClipboard.Copy(block); }
+    void PasteBlockFromClipboard(TemplateBlock& block) const { BlockClipboard.Paste(block); }
+
+    // The command-line dispatch on the first activation (template editing).
+    void FormActivate();
+
+    // Builds the panels again from the model.
+    void RefreshView();
+
+    QScrollArea* ScrollBox1;
+    QAction* A4allo1;  // "A4 álló"
+    QAction* A4fekvo1; // "A4 fekvő"
+
+    QFrame* SectionPanel(int slot) const;
+    TBlockPanel* BlockPanel(int slot, int entry) const;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void FormCreate();
+    void PrepareForm();
+    void ChooseOrientation(bool portrait);
+    void ScrollToTopLeft();
+    QString Argument(int position) const;
+
+    QStringList m_arguments;
+    TemplateModel m_model;
+    QString m_settingsFolder;
+    QWidget* m_sectionArea = nullptr;
+};
+
+// The designer settings folder's name: the computer name without every
+// character below "0", every ":" and every "\".
+QString DesignerSettingsFolderName(const QString& computerName);
+
+// The factors the template files are read and written with.
+TemplateScale CurrentTemplateScale();
+
+// "FRMEDIT"'s template name: the file-name part upper-cased (ASCII letters).
+QString UpperCaseFileNamePart(const QString& path);
+
+} // namespace karvo

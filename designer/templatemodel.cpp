@@ -1,0 +1,187 @@
+#include "designer/templatemodel.h"
+
+#include "platform/errors.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace karvo {
+
+namespace {
+
+constexpr int kPixelsPerInch = 96;
+
+bool IsAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+int Rescale(int value, int newZoom, int oldZoom)
+{
+    return newZoom * value / oldZoom; // truncated toward zero
+}
+
+} // namespace
+
+BlockKind KindOfBlock(const QString& name)
+{
+    if (name.startsWith(u"TXT"))
+        return BlockKind::Text;
+    if (name.startsWith(u"MEZO"))
+        return BlockKind::DataField;
+    if (name.startsWith(u"IMG"))
+        return BlockKind::Picture;
+    if (name.startsWith(u"LINE"))
+        return BlockKind::Line;
+    return BlockKind::Unknown;
+}
+
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const long long product = static_cast<long long>(a) * b;
+    const long long magnitude = (std::llabs(product) + std::llabs(c) / 2) / std::llabs(c);
+    return static_cast<int>((product < 0) != (c < 0) ? -magnitude : magnitude);
+}
+
+int TemplateFont::Size() const
+{
+    return -MulDiv(height, 72, kPixelsPerInch);
+}
+
+void TemplateFont::SetSize(int points)
+{
+    height = -MulDiv(points, kPixelsPerInch, 72);
+}
+
+bool IsValidComponentName(const QString& name)
+{
+    if (name.isEmpty() || !(IsAsciiLetter(name[0]) || name[0] == u'_'))
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return IsAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'_';
+    });
+}
+
+TemplateModel::TemplateModel() : FieldList(StartingFieldList()) {}
+
+QStringList TemplateModel::StartingFieldList()
+{
+    return {QStringLiteral("[M1]"), QStringLiteral("[M2]"), QStringLiteral("[M3]")};
+}
+
+void TemplateModel::SetZoom(int newZoom)
+{
+    newZoom = std::clamp(newZoom, kMinZoom, kMaxZoom);
+    for (TemplateSection& section : Sections) {
+        section.height = Rescale(section.height, newZoom, Zoom);
+        section.width = Rescale(section.width, newZoom, Zoom);
+        for (TemplateBlock& block : section.blocks) {
+            block.height = Rescale(block.height, newZoom, Zoom);
+            block.width = Rescale(block.width, newZoom, Zoom);
+            block.top = Rescale(block.top, newZoom, Zoom);
+            block.left = Rescale(block.left, newZoom, Zoom);
+            block.font.height = Rescale(block.font.height, newZoom, Zoom);
+        }
+    }
+    Restack();
+    Zoom = newZoom;
+}
+
+void TemplateModel::Restack(int firstTop)
+{
+    int top = firstTop;
+    for (TemplateSection& section : Sections) {
+        section.top = top;
+        top += section.height;
+    }
+}
+
+void TemplateModel::SortSectionsByTop()
+{
+    std::stable_sort(Sections.begin(), Sections.end(),
+                     [](const TemplateSection& a, const TemplateSection& b) { return a.top < b.top; });
+}
+
+void TemplateModel::SetOrientation(bool portrait)
+{
+    Portrait = portrait;
+    for (TemplateSection& section : Sections) {
+        section.left = 0;
+        section.width = portrait ? kPortraitWidth : kLandscapeWidth;
+    }
+}
+
+bool TemplateModel::RemoveBlock(const QString& name)
+{
+    for (TemplateSection& section : Sections) {
+        auto found = std::find_if(section.blocks.begin(), section.blocks.end(),
+                                  [&](const TemplateBlock& b) { return b.name == name; });
+        if (found != section.blocks.end()) {
+            section.blocks.erase(found);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TemplateModel::IsNameTaken(const QString& name, const void* owner) const
+{
+    const auto same = [&](const QString& other) {
+        return !other.isEmpty() && other.compare(name, Qt::CaseInsensitive) == 0;
+    };
+    if (std::any_of(ReservedNames.begin(), ReservedNames.end(), same))
+        return true;
+    for (const TemplateSection& section : Sections) {
+        if (&section != owner && same(section.name))
+            return true;
+        for (const TemplateBlock& block : section.blocks) {
+            if (&block != owner && same(block.name))
+                return true;
+        }
+    }
+    return false;
+}
+
+void TemplateModel::CheckComponentName(const QString& name, const void* owner) const
+{
+    if (name.isEmpty())
+        return;
+    if (!IsValidComponentName(name))
+        throw KarvoError(QStringLiteral("'%1' nem érvényes komponensnév").arg(name));
+    if (IsNameTaken(name, owner))
+        throw KarvoError(QStringLiteral("Már létezik '%1' nevű komponens").arg(name));
+}
+
+void TBlockClipboard::Copy(const TemplateBlock& block)
+{
+    m_block.name = block.name;
+    m_block.caption = block.caption;
+    m_block.height = block.height;
+    m_block.width = block.width;
+    m_block.font = block.font;
+    m_block.border = block.border;
+    m_block.borderWidth = block.borderWidth;
+    m_block.alignment = block.alignment;
+    m_block.helpContext = block.helpContext;
+}
+
+void TBlockClipboard::Paste(TemplateBlock& block) const
+{
+    block.caption = m_block.caption;
+    block.height = m_block.height;
+    block.width = m_block.width;
+    block.font.name = m_block.font.name;
+    block.font.height = m_block.font.height;
+    block.font.bold = m_block.font.bold;
+    block.font.italic = m_block.font.italic;
+    block.font.underline = m_block.font.underline;
+    block.font.strikeOut = m_block.font.strikeOut;
+    block.border = m_block.border;
+    block.borderWidth = m_block.borderWidth;
+    block.alignment = m_block.alignment;
+    block.helpContext = m_block.helpContext;
+}
+
+} // namespace karvo

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace karvo {
+
+// Limits of the designer's template page.
+inline constexpr int kMaxSections = 11;     // the section list dialog may add the 11th
+inline constexpr int kMaxFileSections = 10; // a template file yields at most 10
+inline constexpr int kMaxBlocks = 120;      // blocks in one section
+inline constexpr int kMinZoom = 1;
+inline constexpr int kMaxZoom = 4;
+inline constexpr int kPortraitWidth = 700;
+inline constexpr int kLandscapeWidth = 1000;
+
+enum class BlockAlignment { Left, Right, Center };
+enum class BlockKind { Unknown, Text, DataField, Picture, Line };
+
+// The kind is told by the name's prefix: TXT, MEZO, IMG or LINE.
+BlockKind KindOfBlock(const QString& name);
+
+// Windows MulDiv: a * b / c rounded to the nearest, halves away from zero.
+int MulDiv(int a, int b, int c);
+
+// A font as the designer keeps it: the height in pixels (negative: the
+// character height) is what zooming scales; the point size follows from it
+// at 96 pixels an inch.
+struct TemplateFont {
+    QString name = QStringLiteral("MS Sans Serif");
+    int height = -11; // 8 points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+
+    int Size() const;
+    void SetSize(int points);
+};
+
+struct TemplateBlock {
+    QString name;    // kind prefix first
+    QString caption; // text, data-field text, picture file, empty for a line
+    QString hint;
+    bool wordWrap = false;   // the block's ShowHint
+    int helpContext = 0;     // a minimum space, carried but without effect
+    int left = 0;
+    int top = 0;
+    int width = 185;
+    int height = 41;
+    TemplateFont font;
+    BlockAlignment alignment = BlockAlignment::Center;
+    bool border = false;
+    int borderWidth = 0;
+    bool selected = false;
+    bool wordwrapPanel = false; // read from a file: shown by a TWordwrapPanel
+};
+
+struct TemplateSection {
+    QString name; // the section's ID
+    QString hint; // the ID it was made with
+    int minSpace = 0; // the panel's help context: millimetres
+    int left = 0;
+    int top = 0;
+    int width = 185;
+    int height = 41;
+    bool border = false;
+    int borderWidth = 0;
+    TemplateFont font;
+    std::vector<TemplateBlock> blocks; // the section's block row
+};
+
+// The template the designer window holds: sections in page order (the index
+// is the section's slot and Tag), each with its block row, the field list,
+// the zoom and the orientation. Geometry is in pixels at the current zoom.
+class TemplateModel {
+public:
+    TemplateModel();
+
+    std::vector<TemplateSection> Sections;
+    QStringList FieldList;
+    int Zoom = 1;
+    bool Portrait = true; // "A4 álló" checked, else "A4 fekvő"
+    // Component names of the window itself, which no section or block may take.
+    QStringList ReservedNames;
+
+    int SectionCount() const { return static_cast<int>(Sections.size()); }
+    static QStringList StartingFieldList();
+
+    // Empties sections and blocks; the field list and zoom stay.
+    void ClearSections() { Sections.clear(); }
+
+    // Rescales sections and blocks from Zoom to `newZoom` (1 to 4; integer
+    // arithmetic, truncated) and restacks from top 2. Left edges of
+    // sections are not scaled.
+    void SetZoom(int newZoom);
+    // Slot 0 at `firstTop`, every further section right below the previous.
+    void Restack(int firstTop = 2);
+    // Stable: sections with equal tops keep their order.
+    void SortSectionsByTop();
+    // Every section to left 0 and the page's width, at any zoom.
+    void SetOrientation(bool portrait);
+    // Takes the first block of that name (case-sensitive) out of its row;
+    // false when no row holds one.
+    bool RemoveBlock(const QString& name);
+
+    // Component names are identifiers and unique in the window, ignoring
+    // case; the owner of the name being checked does not count against it.
+    // Throws KarvoError with the component-name error.
+    void CheckComponentName(const QString& name, const void* owner) const;
+    bool IsNameTaken(const QString& name, const void* owner) const;
+};
+
+// The one-block clipboard; empty while its name is empty.
+class TBlockClipboard {
+public:
+    bool IsEmpty() const { return m_block.name.isEmpty(); }
+    void Clear() { m_block = TemplateBlock(); }
+    void Copy(const TemplateBlock& block);
+    // The stored content and look; the target keeps its name, position and hint.
+    void Paste(TemplateBlock& block) const;
+
+private:
+    TemplateBlock m_block;
+};
+
+bool IsValidComponentName(const QString& name);
+
+} // namespace karvo

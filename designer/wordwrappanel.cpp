@@ -1,0 +1,102 @@
+#include "designer/wordwrappanel.h"
+
+#include "platform/guard.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace karvo {
+
+namespace {
+
+void Call(const std::function<void(QWidget*, QMouseEvent*)>& handler, QWidget* sender,
+          QMouseEvent* event)
+{
+    if (handler)
+        RunGuarded([&] { handler(sender, event); });
+}
+
+} // namespace
+
+TBlockPanel::TBlockPanel(QWidget* parent) : QFrame(parent)
+{
+    setAutoFillBackground(true);
+}
+
+void TBlockPanel::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.drawText(contentsRect(), static_cast<int>(Alignment | Qt::AlignVCenter), Caption);
+}
+
+void TBlockPanel::mousePressEvent(QMouseEvent* event)
+{
+    Call(m_handlers.down, this, event);
+}
+
+void TBlockPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    Call(m_handlers.move, this, event);
+}
+
+void TBlockPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    Call(m_handlers.up, this, event);
+}
+
+TWordwrapPanel::TWordwrapPanel(QWidget* parent) : TBlockPanel(parent)
+{
+    QFont own(QStringLiteral("MS Sans Serif"));
+    own.setPointSize(8);
+    setFont(own); // its own font, not its section's
+    L = new QLabel(this);
+    L->setObjectName(QString());
+    L->setTextFormat(Qt::PlainText);
+    L->setWordWrap(true);
+    L->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    L->setGeometry(0, 0, width(), height());
+    L->setText(Caption);
+    L->installEventFilter(this);
+}
+
+void TWordwrapPanel::paintEvent(QPaintEvent* event)
+{
+    L->setGeometry(0, 0, width(), height());
+    if (L->text() != Caption)
+        L->setText(Caption);
+    L->setWordWrap(ShowHint);
+    if (m_labelTag == -1) {
+        m_labelTag = Tag;
+        m_labelHandlers = MouseHandlers();
+    }
+    // The label shows the text; the panel draws only its frame, and the
+    // label stays transparent so the panel is painted (and so synchronised)
+    // whenever it shows.
+    QFrame::paintEvent(event);
+}
+
+bool TWordwrapPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == L && m_labelTag != -1) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            Call(m_labelHandlers.down, L, mouse);
+            return true;
+        case QEvent::MouseMove:
+            Call(m_labelHandlers.move, L, mouse);
+            return true;
+        case QEvent::MouseButtonRelease:
+            Call(m_labelHandlers.up, L, mouse);
+            return true;
+        default:
+            break;
+        }
+    }
+    return TBlockPanel::eventFilter(watched, event);
+}
+
+} // namespace karvo

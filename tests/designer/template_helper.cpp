@@ -1,0 +1,57 @@
+#include "tests/designer/template_helper.h"
+
+#include "platform/codec1250.h"
+
+namespace karvo::test {
+
+QByteArray Cp1250Lines(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += ToCp1250(line) + "\r\n";
+    return bytes;
+}
+
+QByteArray DesignerTemplate(const QStringList& body, bool portrait)
+{
+    QStringList lines = {
+        QStringLiteral("<?xml version=\"1.0\"?>"),
+        QStringLiteral("<root>"),
+        QStringLiteral("<layout-master-set>"),
+        QStringLiteral("<simple-page-master"),
+        QStringLiteral("  page-master-name=\"PAGE0\""),
+        portrait ? QStringLiteral("  page-height=\"380MM\"") : QStringLiteral("  page-height=\"210MM\""),
+        portrait ? QStringLiteral("  page-width=\"210MM\">") : QStringLiteral("  page-width=\"380MM\">"),
+        QStringLiteral("</simple-page-master>"),
+        QStringLiteral("</layout-master-set>"),
+        QStringLiteral("<page-sequence>"),
+        QStringLiteral("<sequence-specification-single page-master-name=\"PAGE0\">"),
+        QStringLiteral("<flow section-name=\"xsl-body\">"),
+    };
+    lines += body;
+    lines += {QStringLiteral("</flow>"), QStringLiteral("</sequence-specification-single>"),
+              QStringLiteral("</page-sequence>"), QStringLiteral("</root>")};
+    return Cp1250Lines(lines);
+}
+
+QByteArray FieldListFile(const QStringList& fields)
+{
+    QString names;
+    for (const QString& field : fields)
+        names += field + u',';
+    return Cp1250Lines({QStringLiteral("<?xml version=\"1.0\"?>"), QStringLiteral("<MEZOK>"), names,
+                        QStringLiteral("</MEZOK>")});
+}
+
+LoadResult LoadPair(TemplateModel& model, const QString& fileName, TemplateScale scale)
+{
+    LoadResult result;
+    TemplateLoadHooks hooks;
+    hooks.nameChosen = [&](const QString& name) { result.templateFile = name; };
+    hooks.fieldListRead = [&] { result.fieldListRead = true; };
+    hooks.showMessage = [&](const QString& text) { result.messages.append(text); };
+    LoadTemplatePair(model, fileName, scale, hooks);
+    return result;
+}
+
+} // namespace karvo::test
