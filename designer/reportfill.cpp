@@ -100,7 +100,7 @@ private:
     double m_pageLimit = 0;
     double m_y = 0;
     int m_pageNumber = 0;
-    bool m_pageEmpty = false; // a page has begun and nothing stands on it yet
+    int m_placingPageHeaders = 0;
     QStringList m_fieldNames;
     QStringList m_fieldValues;
     QHash<QString, int> m_fieldIndex; // case-folded name -> index
@@ -115,6 +115,9 @@ private:
 void ReportFill::Run(const QString& dataFile)
 {
     BusyCursor busy(m_engine.Window());
+    // A flag left from an aborted run would make the engine ignore this
+    // run's beginning and keep the old pages.
+    m_engine.Aborted = false;
     const double firstWidth = m_model.Sections.empty() ? 0.0
                                                        : ScaleDown(m_model.Sections[0].width, m_source.scale.geometry);
     switch (m_mode) {
@@ -139,7 +142,6 @@ void ReportFill::Run(const QString& dataFile)
         break;
     }
     m_y = m_pageLimit + 100;
-    m_engine.Aborted = false;
 
     TextFile data(dataFile);
     RedefTxtFile(data);
@@ -251,14 +253,14 @@ void ReportFill::PrintSection(const QString& name)
         return;
     const double height = Down(section->height);
 
-    // A section never breaks a page on which nothing stands yet: headers
-    // taller than a page are placed once and the fill goes on.
-    if (m_mode == FillMode::Graphic && !m_pageEmpty
+    // No section breaks the page while the headers of a new page are placed:
+    // headers taller than a page are placed once and the fill goes on.
+    if (m_mode == FillMode::Graphic && m_placingPageHeaders == 0
         && (m_y + height > m_pageLimit || m_y + section->minSpace > m_pageLimit)) {
         ++m_pageNumber;
         m_engine.NewPage();
         m_y = 0;
-        m_pageEmpty = true;
+        ++m_placingPageHeaders;
         if (m_pageNumber == 1 && !m_reportHeader.isEmpty() && m_reportHeader != name)
             PrintSection(m_reportHeader);
         const QStringList headers = m_repeatedHeaders;
@@ -266,8 +268,8 @@ void ReportFill::PrintSection(const QString& name)
             if (header != name)
                 PrintSection(header);
         }
+        --m_placingPageHeaders;
     }
-    m_pageEmpty = false;
 
     if (m_mode == FillMode::Graphic && section->border) {
         m_engine.PenWidth = section->borderWidth;
