@@ -1,7 +1,10 @@
 #include "designer/laptervmain.h"
 
+#include "designer/templatefile.h"
 #include "designer/uzenoform.h"
 #include "designer/wordwrappanel.h"
+#include "foundation/atmeretez.h"
+#include "foundation/formprepsettings.h"
 #include "platform/guard.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
@@ -9,11 +12,11 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QEvent>
 #include <QFrame>
 #include <QMenuBar>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -70,7 +73,7 @@ void CreateFolder(const QString& folder)
 {
     if (QFileInfo(folder).isDir())
         return;
-    if (::mkdir(folder.toLocal8Bit().constData(), 0777) != 0 && errno != EEXIST)
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
         throw RunTimeFileError(errno, folder);
 }
 
@@ -89,20 +92,13 @@ QString DesignerSettingsFolderName(const QString& computerName)
 
 TemplateScale CurrentTemplateScale()
 {
-    // The designer's style settings hold the factors; at their defaults
-    // (100 percent each) sizes stay as they are.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return ScaleFromStyle(1.0, 1.0, screen ? screen->geometry().width() : 800);
-}
-
-QString UpperCaseFileNamePart(const QString& path)
-{
-    QString name = ExtractFileName(path);
-    for (QChar& c : name) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return ExtractFilePath(path) + name;
+    // The form preparation's factors, so a template keeps its size in files
+    // while the designer shows it scaled like its forms.
+    TemplateScale scale;
+    scale.geometry = ScreenScaleFactor();
+    const double fontFactor = CurrentFormPrepSettings().fontFactor;
+    scale.font = fontFactor > 0 ? fontFactor : scale.geometry;
+    return scale;
 }
 
 TFormLaptervMain::TFormLaptervMain(QStringList arguments, QWidget* parent)
@@ -144,7 +140,7 @@ void TFormLaptervMain::FormCreate()
     CloseAfterReport = true;
     BlockClipboard.Clear();
 
-    m_settingsFolder = ProgramFolder() + DesignerSettingsFolderName(HostComputerName());
+    m_settingsFolder = ResolvePath(ProgramFolder() + DesignerSettingsFolderName(HostComputerName()));
     CreateFolder(m_settingsFolder);
     m_settingsFolder = AddTrailingSeparator(m_settingsFolder);
 
@@ -160,7 +156,7 @@ void TFormLaptervMain::FormCreate()
 
 void TFormLaptervMain::PrepareForm()
 {
-    // The form preparation's scaling of the window belongs here.
+    SetupFormOwnColours(this);
 }
 
 QString TFormLaptervMain::Argument(int position) const

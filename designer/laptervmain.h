@@ -86,7 +86,4 @@ QString DesignerSettingsFolderName(const QString& computerName);
 // The factors the template files are read and written with.
 TemplateScale CurrentTemplateScale();
 
-// "FRMEDIT"'s template name: the file-name part upper-cased (ASCII letters).
-QString UpperCaseFileNamePart(const QString& path);
-
 } // namespace karvo

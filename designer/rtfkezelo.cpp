@@ -1,11 +1,15 @@
 #include "designer/rtfkezelo.h"
 
+#include "foundation/atmeretez.h"
+#include "foundation/formprepsettings.h"
+
 #include "platform/codec1250.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -23,11 +27,11 @@ namespace karvo {
 
 namespace {
 
-// Enter moves to the next control (1) or presses OK (2); the designer's
-// style settings give it, and 2 is their default.
-int EnterKeyStyle()
+// Enter moves to the next control (1) or presses OK (any other value, held
+// in one byte as the style settings hold it).
+bool EnterMovesOn()
 {
-    return 2;
+    return static_cast<unsigned char>(CurrentFormPrepSettings().crTab) == 1;
 }
 
 bool IsEnter(int key)
@@ -260,6 +264,14 @@ TFormTXTnezo::TFormTXTnezo(QWidget* parent) : QDialog(parent)
         control->installEventFilter(this);
     installEventFilter(this);
     resize(723, 556);
+    PrepareForm();
+}
+
+void TFormTXTnezo::PrepareForm()
+{
+    const FormPrepSettings& style = CurrentFormPrepSettings();
+    SetupForm(this, style.windowBack, style.windowText);
+    SetHelpContextAll(this, 1);
 }
 
 void TFormTXTnezo::LoadFile(const QString& fileName)
@@ -267,7 +279,7 @@ void TFormTXTnezo::LoadFile(const QString& fileName)
     const QString path = ResolvePath(fileName);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw RunTimeFileError(EACCES, path);
+        throw RunTimeFileError(QFileInfo::exists(path) ? EACCES : ENOENT, path);
     const QByteArray bytes = file.readAll();
     QString text = IsRtf(bytes) ? RtfToPlainText(bytes) : FromCp1250(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -293,6 +305,18 @@ void TFormTXTnezo::showEvent(QShowEvent* event)
     RichEdit1->setFocus();
 }
 
+void TFormTXTnezo::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // Minimising the viewer minimises the whole program.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window != this && window->isVisible() && !window->isMinimized())
+                window->showMinimized();
+        }
+    }
+}
+
 bool TFormTXTnezo::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -306,7 +330,7 @@ bool TFormTXTnezo::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (IsEnter(key->key())) {
-            if (EnterKeyStyle() == 1)
+            if (EnterMovesOn())
                 focusNextChild();
             else
                 accept();

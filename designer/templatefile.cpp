@@ -6,8 +6,13 @@
 #include "platform/oserror.h"
 #include "platform/paths.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace karvo {
@@ -51,19 +56,52 @@ void WriteAll(int fd, const QByteArray& bytes, const QString& path)
     }
 }
 
-UniqueFd CreateFile(const QString& path)
-{
-    UniqueFd fd(OpenCloexec(path, O_WRONLY | O_CREAT | O_TRUNC));
-    if (!fd.valid())
-        throw RunTimeFileError(errno, path);
-    return fd;
-}
+// A file written whole beside its target and then put in its place, so a
+// failed save never leaves a cut or emptied file where the old one was.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const QString& path) : m_path(path)
+    {
+        if (QFileInfo::exists(path) && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+            throw RunTimeFileError(errno, path);
+        const QString folder = ExtractFilePath(path);
+        for (int attempt = 0; attempt < 100 && !m_fd.valid(); ++attempt) {
+            m_temporary = folder + QStringLiteral(".karvofrm-%1")
+                                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            m_fd = UniqueFd(OpenCloexec(m_temporary, O_WRONLY | O_CREAT | O_EXCL));
+            if (!m_fd.valid() && errno != EEXIST)
+                break;
+        }
+        if (!m_fd.valid())
+            throw RunTimeFileError(errno, path);
+        struct stat old {};
+        if (::stat(QFile::encodeName(path).constData(), &old) == 0)
+            ::fchmod(m_fd.get(), old.st_mode & 07777); // the replacement keeps the file's access
+    }
+    ~ReplacementFile()
+    {
+        if (!m_done)
+            ::unlink(QFile::encodeName(m_temporary).constData());
+    }
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-void CloseFile(UniqueFd& fd, const QString& path)
-{
-    if (::close(fd.release()) != 0 && errno != EINTR)
-        throw RunTimeFileError(errno, path);
-}
+    void Commit(const QByteArray& bytes)
+    {
+        WriteAll(m_fd.get(), bytes, m_path);
+        if (::close(m_fd.release()) != 0 && errno != EINTR)
+            throw RunTimeFileError(errno, m_path);
+        if (::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_path).constData()) != 0)
+            throw RunTimeFileError(errno, m_path);
+        m_done = true;
+    }
+
+private:
+    QString m_path;
+    QString m_temporary;
+    UniqueFd m_fd;
+    bool m_done = false;
+};
 
 class LineWriter {
 public:
@@ -162,23 +200,10 @@ void WriteSection(LineWriter& out, const TemplateSection& section, const Templat
 
 void WriteDefFile(const QString& templateFile, const QStringList& fieldList)
 {
-    const QString path = ResolvePath(FieldListNameForSave(templateFile));
-    UniqueFd fd = CreateFile(path);
-    WriteAll(fd.get(), FieldListFileBytes(fieldList), path);
-    CloseFile(fd, path);
+    ReplacementFile(ResolvePath(FieldListNameForSave(templateFile))).Commit(FieldListFileBytes(fieldList));
 }
 
 } // namespace
-
-TemplateScale ScaleFromStyle(double geometryFactor, double fontFactor, int screenWidth)
-{
-    TemplateScale scale;
-    scale.geometry = geometryFactor > 0 ? geometryFactor : screenWidth / 800.0;
-    if (scale.geometry <= 0)
-        scale.geometry = 1.0; // no screen to measure: sizes stay as they are
-    scale.font = fontFactor > 0 ? fontFactor : scale.geometry;
-    return scale;
-}
 
 int ScaleUp(int value, double factor)
 {
@@ -200,6 +225,11 @@ TemplatePairNames TemplatePairNamesForLoad(const QString& fileName)
     if (const qsizetype def = upper.indexOf(u"DEF"); def >= 0)
         return {folder + name.left(std::max<qsizetype>(0, def - 1)) + QStringLiteral(".FRM"), fileName};
     return {fileName, {}};
+}
+
+QString UpperCaseFileNamePart(const QString& path)
+{
+    return ExtractFilePath(path) + AsciiUpper(ExtractFileName(path));
 }
 
 QString FieldListNameForSave(const QString& templateFile)
@@ -524,11 +554,9 @@ QByteArray FieldListFileBytes(const QStringList& fieldList)
 void SaveTemplatePair(TemplateModel& model, const QString& fileName, const TemplateScale& scale)
 {
     model.SetZoom(1);
-    const QString path = ResolvePath(fileName);
-    UniqueFd fd = CreateFile(path);
+    ReplacementFile templateFile(ResolvePath(fileName));
     WriteDefFile(fileName, model.FieldList);
-    WriteAll(fd.get(), TemplateFileBytes(model, scale), path);
-    CloseFile(fd, path);
+    templateFile.Commit(TemplateFileBytes(model, scale));
 }
 
 } // namespace karvo

@@ -16,10 +16,6 @@ struct TemplateScale {
     double font = 1.0;
 };
 
-// From the style settings' factors (percent / 100): a geometry factor that is
-// not positive follows the screen width / 800; a font factor that is not
-// positive follows the geometry factor.
-TemplateScale ScaleFromStyle(double geometryFactor, double fontFactor, int screenWidth);
 int ScaleUp(int value, double factor);   // halves to even
 int ScaleDown(int value, double factor); // halves to even
 
@@ -31,6 +27,8 @@ struct TemplatePairNames {
     QString fieldListFile;
 };
 TemplatePairNames TemplatePairNamesForLoad(const QString& fileName);
+// The file-name part upper-cased (ASCII letters only), the folder as it is.
+QString UpperCaseFileNamePart(const QString& path);
 // The field-list file written beside the template `templateFile`.
 QString FieldListNameForSave(const QString& templateFile);
 
@@ -92,8 +90,9 @@ struct TemplateLoadHooks {
 void LoadTemplatePair(TemplateModel& model, const QString& fileName, const TemplateScale& scale,
                       const TemplateLoadHooks& hooks);
 
-// Writes the model as a template pair at zoom 1 (the zoom stays 1). Write
-// errors throw InOutError; what was written before stays on disk.
+// Writes the model as a template pair at zoom 1 (the zoom stays 1). Each
+// file is replaced whole; a write error throws InOutError and leaves the
+// file it was writing as it was.
 void SaveTemplatePair(TemplateModel& model, const QString& fileName, const TemplateScale& scale);
 
 // The template file's and the field-list file's text, code page 1250 bytes.

@@ -81,16 +81,15 @@ void TWordwrapPanel::paintEvent(QPaintEvent* event)
 bool TWordwrapPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == L && m_labelTag != -1) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            Call(m_labelHandlers.down, L, mouse);
+            Call(m_labelHandlers.down, L, static_cast<QMouseEvent*>(event));
             return true;
         case QEvent::MouseMove:
-            Call(m_labelHandlers.move, L, mouse);
+            Call(m_labelHandlers.move, L, static_cast<QMouseEvent*>(event));
             return true;
         case QEvent::MouseButtonRelease:
-            Call(m_labelHandlers.up, L, mouse);
+            Call(m_labelHandlers.up, L, static_cast<QMouseEvent*>(event));
             return true;
         default:
             break;

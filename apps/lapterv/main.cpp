@@ -1,4 +1,5 @@
 #include "designer/laptervmain.h"
+#include "foundation/formprepsettings.h"
 #include "foundation/stilus.h"
 #include "platform/application.h"
 #include "platform/exitservice.h"
@@ -15,6 +16,13 @@ int main(int argc, char* argv[])
 
     // "Stilus.ini" beside the program, read once.
     karvo::RunGuarded([] { karvo::StilusUnitStart(karvo::ProgramFolder()); });
+    // Form preparation: the per-machine folder for the window geometry.
+    try {
+        karvo::StartFormPreparation();
+    } catch (...) {
+        karvo::ShowDefaultError(karvo::ExceptionText(std::current_exception()));
+        karvo::EndProgramNow(0);
+    }
 
     std::unique_ptr<karvo::TFormLaptervMain> mainWindow;
     karvo::RunGuarded([&] {

@@ -1,4 +1,5 @@
 #include "dbaccess/karvodb.h"
+#include "foundation/formprepsettings.h"
 #include "foundation/karvodir.h"
 #include "foundation/stilus.h"
 #include "platform/application.h"
@@ -20,7 +21,11 @@ int main(int argc, char* argv[])
     try {
         karvo::KarvoDbUnitStart();
         karvo::StilusUnitStart(karvo::ProgramFolder());
+        // Forms the start-up configuration may show are prepared already;
+        // its translation switch and folder are taken in once it has run.
+        karvo::StartFormPreparation();
         karvo::KarvoDirUnitStart();
+        karvo::StartFormPreparation();
     } catch (...) {
         karvo::ShowDefaultError(karvo::ExceptionText(std::current_exception()));
         karvo::EndProgramNow(1);

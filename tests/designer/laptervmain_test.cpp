@@ -1,6 +1,8 @@
 #include "designer/laptervmain.h"
 #include "designer/wordwrappanel.h"
 
+#include "foundation/atmeretez.h"
+#include "foundation/formprepsettings.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/sysinfo.h"
@@ -239,4 +241,37 @@ TEST(DesignerProgram, TemplateEditingStartLoadsTheNamedTemplate)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(program.traceLines(), QStringList{QStringLiteral("XSL formátum kezelő | Túl sok Block van  | ok")});
+}
+
+TEST(DesignerWindow, TemplatesFollowTheFormPreparationsFactors)
+{
+    FormPrepSettings& settings = CurrentFormPrepSettings();
+    const FormPrepSettings saved = settings;
+    struct Restore {
+        const FormPrepSettings& saved;
+        ~Restore() { CurrentFormPrepSettings() = saved; }
+    } restore{saved};
+
+    settings.screenFactor = 1.5;
+    settings.fontFactor = 0;
+    EXPECT_DOUBLE_EQ(CurrentTemplateScale().geometry, 1.5);
+    EXPECT_DOUBLE_EQ(CurrentTemplateScale().font, 1.5);
+    settings.fontFactor = 0.9;
+    EXPECT_DOUBLE_EQ(CurrentTemplateScale().font, 0.9);
+    settings.screenFactor = 0;
+    EXPECT_DOUBLE_EQ(CurrentTemplateScale().geometry, ScreenScaleFactor());
+
+    settings.screenFactor = 1.5;
+    settings.fontFactor = 1.5;
+    TempFolder folder;
+    WriteFileBytes(folder.file(QStringLiteral("f.def")), FieldListFile({}));
+    WriteFileBytes(folder.file(QStringLiteral("f.frm")),
+                   DesignerTemplate({"<block ID=\"A\" left=\"0\" top=\"1\" height=\"67\" width=\"467\" minspace=\"0\" border-width=\"0\">",
+                                     "</block>"}));
+    TFormLaptervMain window({QStringLiteral("lapterv")});
+    window.LoadTemplate(folder.file(QStringLiteral("f.frm")));
+    EXPECT_EQ(window.SectionPanel(0)->geometry(), QRect(0, 2, 700, 100));
+    window.SaveTemplate(folder.file(QStringLiteral("f.frm")));
+    EXPECT_TRUE(ReadFileBytes(folder.file(QStringLiteral("f.frm")))
+                    .contains("<block ID=\"A\" left=\"0\" top=\"1\" height=\"67\" width=\"467\""));
 }

@@ -2,6 +2,8 @@
 #include "designer/specinputform.h"
 #include "designer/uzenoform.h"
 
+#include "foundation/formprepsettings.h"
+#include "platform/formprops.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -225,6 +227,23 @@ TEST(TextViewer, ShowsOtherFilesAsCodePage1250Text)
     EXPECT_EQ(form.RichEdit1->toPlainText(), u"Árvíz\n{\\rtf a}\n");
     EXPECT_EQ(form.RichEdit1->font().family(), u"Courier");
     EXPECT_EQ(form.RichEdit1->font().pointSize(), 12);
+    for (const QObject* component : {static_cast<QObject*>(&form), static_cast<QObject*>(form.RichEdit1),
+                                     static_cast<QObject*>(form.BtnPrint), static_cast<QObject*>(form.BtnCANCEL)})
+        EXPECT_EQ(HelpContext(component), 1) << component->objectName().toStdString();
+}
+
+TEST(TextViewer, EnterMovesOnWhenTheStyleSaysSo)
+{
+    FormPrepSettings& settings = CurrentFormPrepSettings();
+    const int saved = settings.crTab;
+    settings.crTab = 257; // held in one byte: 1
+    TFormTXTnezo form;
+    form.show();
+    form.RichEdit1->setFocus();
+    QTest::keyClick(form.RichEdit1, Qt::Key_Return);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
+    settings.crTab = saved;
 }
 
 TEST(TextViewer, ClosesWithF9OrEnterAndFollowsTheWindowsSize)
@@ -261,4 +280,15 @@ TEST(TextViewer, PrintJobIsNamedAfterArgumentFive)
     EXPECT_EQ(PrintJobTitle(QStringLiteral("/out/list.txt")), u"list.txt");
     EXPECT_EQ(PrintJobTitle(QStringLiteral("list.txt")), u"list.txt");
     EXPECT_EQ(PrintJobTitle(QString()), u"Lista");
+}
+
+TEST(TextViewer, MinimisingItMinimisesTheProgramsOtherWindows)
+{
+    QWidget designer;
+    designer.show();
+    TFormTXTnezo form;
+    form.show();
+    form.showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(designer.isMinimized());
 }

@@ -1,8 +1,39 @@
 #include "tests/designer/template_helper.h"
 
+#include "foundation/formprepsettings.h"
 #include "platform/codec1250.h"
+#include "platform/profile.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
 
 namespace karvo::test {
+
+namespace {
+
+// The designer's tests run as the designer, with a per-machine folder of
+// their own for window geometry files.
+class DesignerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        SetProgramProfile(ProgramProfile::Designer);
+        m_machineFolder = std::make_unique<QTemporaryDir>(QStringLiteral(KARVO_TEST_TMP "/machine-XXXXXX"));
+        CurrentFormPrepSettings().machineFolder = m_machineFolder->path() + u'/';
+    }
+    void TearDown() override { m_machineFolder.reset(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_machineFolder;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_designerEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DesignerEnvironment);
+
+} // namespace
 
 QByteArray Cp1250Lines(const QStringList& lines)
 {

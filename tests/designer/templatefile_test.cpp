@@ -4,7 +4,10 @@
 #include "tests/designer/template_helper.h"
 #include "tests/support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +186,7 @@ TEST(TemplateFiles, PairNamesLookAtTheFileNamePartInUpperCase)
         EXPECT_EQ(names.fieldListFile, QString::fromUtf8(c.fieldList)) << c.given;
     }
     EXPECT_EQ(FieldListNameForSave(QStringLiteral("/x/Mine.Frm")), u"/x/Mine.DEF");
+    EXPECT_EQ(UpperCaseFileNamePart(QStringLiteral("/some/fold.er/one-á.frm")), u"/some/fold.er/ONE-á.FRM");
     EXPECT_EQ(FieldListNameForSave(QStringLiteral("/x/noext")), u"/x/noext.DEF");
 }
 
@@ -260,14 +264,8 @@ TEST(TemplateFiles, GeometryIsDividedByTheFactorOnWritingAndMultipliedOnReading)
     EXPECT_EQ(again.Sections[0].blocks[0].font.Size(), 12);
 }
 
-TEST(TemplateFiles, ScaleFollowsTheScreenWhenAFactorIsNotPositive)
+TEST(TemplateFiles, ScalingRoundsHalvesToEven)
 {
-    const TemplateScale byScreen = ScaleFromStyle(0, 0, 1024);
-    EXPECT_DOUBLE_EQ(byScreen.geometry, 1.28);
-    EXPECT_DOUBLE_EQ(byScreen.font, 1.28);
-    const TemplateScale ownFont = ScaleFromStyle(1.5, 0.9, 1024);
-    EXPECT_DOUBLE_EQ(ownFont.geometry, 1.5);
-    EXPECT_DOUBLE_EQ(ownFont.font, 0.9);
     EXPECT_EQ(ScaleUp(67, 1.5), 100);
     EXPECT_EQ(ScaleUp(69, 1.5), 104);
     EXPECT_EQ(ScaleDown(5, 2.0), 2);
@@ -553,7 +551,12 @@ TEST(TemplateFiles, SavingKeepsAnExistingFieldListsSpellingAndReportsWriteErrors
     WriteFileBytes(folder.file(QStringLiteral("mine.def")), "old");
     TemplateModel model;
     SaveTemplatePair(model, folder.file(QStringLiteral("mine.frm")), {});
+    QFile::setPermissions(folder.file(QStringLiteral("mine.def")), QFile::ReadOwner | QFile::WriteOwner);
+    SaveTemplatePair(model, folder.file(QStringLiteral("mine.frm")), {});
     EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("mine.def"))), FieldListFileBytes(model.FieldList));
+    const QFile::Permissions kept = QFile::permissions(folder.file(QStringLiteral("mine.def")));
+    EXPECT_TRUE(kept.testFlags(QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_FALSE(kept & (QFile::ReadGroup | QFile::ReadOther)) << "the replacement keeps the file's access";
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("mine.DEF"))));
 
     try {
@@ -564,10 +567,117 @@ TEST(TemplateFiles, SavingKeepsAnExistingFieldListsSpellingAndReportsWriteErrors
     }
 }
 
+TEST(TemplateFiles, AFailedSaveLeavesTheOldTemplateWhole)
+{
+    TempFolder folder;
+    WriteFileBytes(folder.file(QStringLiteral("kept.frm")), "old template\r\n");
+    QDir().mkpath(folder.file(QStringLiteral("kept.DEF"))); // the field list cannot be written
+    TemplateModel model;
+    try {
+        SaveTemplatePair(model, folder.file(QStringLiteral("kept.frm")), {});
+        FAIL() << "no error";
+    } catch (const InOutError& error) {
+        EXPECT_EQ(error.code(), 5);
+    }
+    EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("kept.frm"))), QByteArray("old template\r\n"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.frm"});
+
+    QDir(folder.file(QStringLiteral("kept.DEF"))).removeRecursively();
+    SaveTemplatePair(model, folder.file(QStringLiteral("kept.frm")), {});
+    EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("kept.frm"))), TemplateFileBytes(model, {}));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"kept.DEF", "kept.frm"}));
+}
+
 TEST(TemplateFiles, ListedPathsAreAbsoluteWhenTheyStartWithASlash)
 {
     EXPECT_TRUE(IsAbsoluteListedPath(QStringLiteral("/a/b.frm")));
     EXPECT_TRUE(IsAbsoluteListedPath(QStringLiteral("  \"/a/b c.frm\" ")));
     EXPECT_FALSE(IsAbsoluteListedPath(QStringLiteral("b.frm")));
     EXPECT_FALSE(IsAbsoluteListedPath(QStringLiteral("C:\\b.frm")));
+}
+
+TEST(TemplateFiles, CutAndScrambledTemplatesNeverCrashTheReader)
+{
+    const QByteArray original = ReadFileBytes(FixturePath(QStringLiteral("designer/templates/design.frm")));
+    std::mt19937 random(20261221);
+    TempFolder folder;
+    WriteFileBytes(folder.file(QStringLiteral("m.def")), FieldListFile({"[M1]"}));
+    int loaded = 0;
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes = original;
+        switch (round % 3) {
+        case 0: // cut anywhere
+            bytes.truncate(static_cast<qsizetype>(random() % (original.size() + 1)));
+            break;
+        case 1: // a few bytes replaced by the characters that matter to the reader
+            for (int i = 0; i < 4; ++i) {
+                static const char kSpecial[] = "<>/\"= \r\n[";
+                bytes[random() % bytes.size()] = kSpecial[random() % (sizeof kSpecial - 1)];
+            }
+            break;
+        default: // a run of bytes dropped
+            bytes.remove(static_cast<qsizetype>(random() % bytes.size()), static_cast<qsizetype>(random() % 40));
+            break;
+        }
+        WriteFileBytes(folder.file(QStringLiteral("m.frm")), bytes);
+        TemplateModel model;
+        try {
+            LoadPair(model, folder.file(QStringLiteral("m.frm")));
+            ++loaded;
+        } catch (const KarvoError&) {
+            // a section name the damage made invalid stops the load
+        }
+        EXPECT_LE(model.SectionCount(), kMaxFileSections);
+        for (const TemplateSection& section : model.Sections)
+            EXPECT_LE(section.blocks.size(), static_cast<size_t>(kMaxBlocks));
+        EXPECT_NO_THROW(TemplateFileBytes(model, {}));
+    }
+    EXPECT_GT(loaded, 150);
+}
+
+TEST(TemplateFiles, WhatTheFilesDoNotCarryReadsBackAsTheDefault)
+{
+    TemplateModel model;
+    TemplateSection section;
+    section.name = QStringLiteral("A");
+    section.height = 80;
+    section.width = 700;
+    TemplateBlock text;
+    text.name = QStringLiteral("TXT0_0");
+    text.caption = QStringLiteral("áthúzott");
+    text.font.strikeOut = true;
+    text.helpContext = 12;
+    text.border = true;
+    text.borderWidth = 3;
+    TemplateBlock picture;
+    picture.name = QStringLiteral("IMG0_1");
+    picture.caption = QStringLiteral("logo.bmp");
+    picture.border = true;
+    picture.borderWidth = 2;
+    picture.helpContext = 4;
+    TemplateBlock line;
+    line.name = QStringLiteral("LINE0_2");
+    line.border = true;
+    line.borderWidth = 1;
+    section.blocks = {text, picture, line};
+    model.Sections.push_back(section);
+
+    TempFolder folder;
+    SaveTemplatePair(model, folder.file(QStringLiteral("r.frm")), {});
+    TemplateModel again;
+    LoadPair(again, folder.file(QStringLiteral("r.frm")));
+    ASSERT_EQ(again.Sections[0].blocks.size(), 3u);
+    const TemplateBlock& readText = again.Sections[0].blocks[0];
+    EXPECT_EQ(readText.name, u"TXT_0_0");
+    EXPECT_FALSE(readText.font.strikeOut);
+    EXPECT_EQ(readText.helpContext, 0);
+    EXPECT_TRUE(readText.border) << "text blocks carry their border";
+    EXPECT_EQ(readText.borderWidth, 3);
+    for (int i : {1, 2}) {
+        EXPECT_FALSE(again.Sections[0].blocks[i].border) << i;
+        EXPECT_EQ(again.Sections[0].blocks[i].helpContext, 0) << i;
+    }
+    EXPECT_EQ(again.Sections[0].blocks[1].name, u"IMG_0_1");
+    EXPECT_EQ(again.Sections[0].blocks[2].name, u"LINE_0_2");
 }

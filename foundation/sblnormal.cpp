@@ -1,0 +1,74 @@
+#include "foundation/sblnormal.h"
+
+#include "foundation/atmeretez.h"
+#include "foundation/kezstilus.h"
+#include "platform/formevents.h"
+#include "platform/formprops.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QWindowStateChangeEvent>
+
+namespace karvo {
+
+TfrmSblNormal::TfrmSblNormal(QWidget* parent) : TfrmSblNormal(parent, KeyHook::Install) {}
+
+TfrmSblNormal::TfrmSblNormal(QWidget* parent, KeyHook hook) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSblNormal"));
+    resize(696, 480);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    if (hook == KeyHook::Install)
+        formCreate();
+}
+
+TfrmSblNormal::~TfrmSblNormal()
+{
+    // The destroy handlers see the form whole.
+    FormEvents::FireDestroy(this);
+}
+
+void TfrmSblNormal::formCreate() { InstallKeyHook(this); }
+
+void TfrmSblNormal::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+            if (IsCancelButton(button) && button->isVisible() && button->isEnabled()) {
+                button->click();
+                return;
+            }
+        }
+        event->accept(); // no cancel button: Escape does not close the form
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmSblNormal::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isWindow())
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const bool wasMinimised = change->oldState() & Qt::WindowMinimized;
+    const bool minimised = windowState() & Qt::WindowMinimized;
+    if (minimised && !wasMinimised)
+        MinimizeAllForms();
+    else if (!minimised && wasMinimised)
+        RestoreAllForms();
+}
+
+void TfrmSblNormal::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (FormEvents* events = FormEvents::Find(this); events && events->onResize)
+        events->onResize(this);
+}
+
+} // namespace karvo

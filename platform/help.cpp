@@ -1,0 +1,46 @@
+#include "platform/help.h"
+
+#include "platform/paths.h"
+
+#include <QDesktopServices>
+
+namespace karvo {
+
+namespace {
+
+HelpOpener& Opener()
+{
+    static HelpOpener opener;
+    return opener;
+}
+
+} // namespace
+
+QString HelpPageFor(const QString& helpFile)
+{
+    if (helpFile.isEmpty())
+        return {};
+    // "x.hlp", "x.chm" and "x" all stand for "x.html"; the dot is searched in
+    // the file name only, so a dotted folder does not cut the path.
+    const QString folder = ExtractFilePath(helpFile);
+    QString name = ExtractFileName(helpFile);
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return folder + name + QStringLiteral(".html");
+}
+
+bool ShowHelp(const QString& helpFile, int context)
+{
+    const QString page = HelpPageFor(helpFile);
+    if (page.isEmpty() || !FileExistsResolved(page))
+        return false;
+    const QUrl url = QUrl::fromLocalFile(ExpandFileName(ResolvePath(page)));
+    if (Opener())
+        return Opener()(url, context);
+    return QDesktopServices::openUrl(url);
+}
+
+void SetHelpOpener(HelpOpener opener) { Opener() = std::move(opener); }
+
+} // namespace karvo

@@ -1,0 +1,310 @@
+#include "foundation/atmeretez.h"
+#include "foundation/kezstilus.h"
+#include "foundation/sbldialog.h"
+#include "foundation/sblmdichild.h"
+#include "foundation/sblnormal.h"
+#include "foundation/stilus.h"
+#include "platform/formevents.h"
+#include "platform/formprops.h"
+#include "tests/foundation/forms_testing.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace karvo;
+using namespace karvo::test;
+
+namespace {
+
+// An edit that records the keys that reach it.
+class KeySpyEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        keys << event->key();
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+template <class Base>
+class TestForm : public Base {
+public:
+    KeySpyEdit* edtElso;
+    QPlainTextEdit* memMegj;
+    QTableView* grdSorok;
+    QLineEdit* edtMasodik;
+    QPushButton* bbnOk;
+    QPushButton* bbnMegsem;
+    int okClicks = 0;
+    int cancelClicks = 0;
+
+    TestForm()
+    {
+        this->setObjectName(QStringLiteral("frmTeszt"));
+        edtElso = new KeySpyEdit(this);
+        edtElso->setObjectName(QStringLiteral("edtElso"));
+        edtElso->setGeometry(8, 8, 120, 21);
+        memMegj = new QPlainTextEdit(QStringLiteral("sor"), this);
+        memMegj->setObjectName(QStringLiteral("memMegj"));
+        memMegj->setGeometry(8, 36, 200, 60);
+        auto* model = new QStandardItemModel(50, 2, this);
+        grdSorok = new QTableView(this);
+        grdSorok->setObjectName(QStringLiteral("grdSorok"));
+        grdSorok->setModel(model);
+        grdSorok->setGeometry(8, 100, 300, 150);
+        edtMasodik = new QLineEdit(this);
+        edtMasodik->setObjectName(QStringLiteral("edtMasodik"));
+        edtMasodik->setGeometry(8, 260, 120, 21);
+        bbnOk = new QPushButton(QStringLiteral("&Rendben"), this);
+        bbnOk->setObjectName(QStringLiteral("bbnOk"));
+        bbnOk->setGeometry(8, 300, 75, 25);
+        bbnOk->setDefault(true);
+        bbnOk->setAutoDefault(false);
+        SetButtonModalResult(bbnOk, mrOk);
+        QObject::connect(bbnOk, &QPushButton::clicked, this, [this] { ++okClicks; });
+        bbnMegsem = new QPushButton(QStringLiteral("&Mégsem"), this);
+        bbnMegsem->setObjectName(QStringLiteral("bbnMegsem"));
+        bbnMegsem->setGeometry(90, 300, 75, 25);
+        bbnMegsem->setAutoDefault(false);
+        SetCancelButton(bbnMegsem, true);
+        SetButtonModalResult(bbnMegsem, mrCancel);
+        QObject::connect(bbnMegsem, &QPushButton::clicked, this, [this] { ++cancelClicks; });
+    }
+};
+
+class NormalForm : public TestForm<TfrmSblNormal> {};
+
+class DialogForm : public TestForm<TfrmSblDialog> {
+public:
+    DialogForm() { FormCreate(); }
+};
+
+// Shows the form modally; `keys` runs once it is up. The form gets closed
+// after a while if the keys did not close it.
+template <class Form>
+int ExecWith(Form& form, std::function<void(Form&)> keys)
+{
+    WhenModal([&form, keys](QWidget*) {
+        QApplication::setActiveWindow(&form);
+        keys(form);
+        QTimer::singleShot(300, &form, [&form] {
+            if (form.isVisible())
+                form.done(-5);
+        });
+    });
+    return form.exec();
+}
+
+} // namespace
+
+struct DefaultKeyCase {
+    const char* name;
+    int key;
+    const char* control; // the control that has the focus
+};
+
+class DefaultButtonKeys : public ::testing::TestWithParam<DefaultKeyCase> {};
+
+TEST_P(DefaultButtonKeys, PressTheDefaultButtonAndCloseWithItsResult)
+{
+    FormPrepScope scope;
+    NormalForm form;
+    const DefaultKeyCase c = GetParam();
+    const QString memoBefore = form.memMegj->toPlainText();
+    const int result = ExecWith<NormalForm>(form, [&c](NormalForm& f) {
+        auto* target = f.findChild<QWidget*>(QString::fromLatin1(c.control));
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(c.key));
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(form.okClicks, 1);
+    EXPECT_EQ(form.memMegj->toPlainText(), memoBefore);
+    EXPECT_LE(form.grdSorok->currentIndex().row(), 0); // the grid did not page down
+    EXPECT_TRUE(form.edtElso->keys.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kezstilus, DefaultButtonKeys,
+                         ::testing::Values(DefaultKeyCase{"F9InEdit", Qt::Key_F9, "edtElso"},
+                                           DefaultKeyCase{"PageDownInEdit", Qt::Key_PageDown, "edtElso"},
+                                           DefaultKeyCase{"PageDownInMemo", Qt::Key_PageDown, "memMegj"},
+                                           DefaultKeyCase{"PageDownInGrid", Qt::Key_PageDown, "grdSorok"},
+                                           DefaultKeyCase{"F9InMemo", Qt::Key_F9, "memMegj"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Kezstilus, F9WithoutAnEnabledDefaultButtonIsConsumed)
+{
+    FormPrepScope scope;
+    NormalForm form;
+    form.bbnOk->setEnabled(false);
+    const int result = ExecWith<NormalForm>(form, [](NormalForm& f) {
+        f.edtElso->setFocus();
+        QTest::keyClick(f.edtElso, Qt::Key_F9);
+        QTest::keyClick(f.edtElso, Qt::Key_A);
+    });
+    EXPECT_EQ(result, -5);
+    EXPECT_EQ(form.okClicks, 0);
+    EXPECT_EQ(form.edtElso->keys, QList<int>{Qt::Key_A});
+}
+
+TEST(Kezstilus, EnterWithCrTab1MovesToTheNextControlEvenInAMemo)
+{
+    FormPrepScope scope;
+    StyleSettings.CrTab = 1; // the key hook reads the style settings when it is attached
+    NormalForm form;
+    QStringList focusTrail;
+    const int result = ExecWith<NormalForm>(form, [&focusTrail](NormalForm& f) {
+        f.edtElso->setFocus();
+        QTest::keyClick(f.edtElso, Qt::Key_Return);
+        focusTrail << QApplication::focusWidget()->objectName();
+        QTest::keyClick(f.memMegj, Qt::Key_Return);
+        focusTrail << QApplication::focusWidget()->objectName();
+    });
+    EXPECT_EQ(result, -5);
+    EXPECT_EQ(focusTrail, (QStringList{QStringLiteral("memMegj"), QStringLiteral("grdSorok")}));
+    EXPECT_EQ(form.memMegj->toPlainText(), QStringLiteral("sor"));
+    EXPECT_EQ(form.okClicks, 0);
+}
+
+TEST(Kezstilus, EnterWithCrTab2PressesTheDefaultButton)
+{
+    FormPrepScope scope;
+    StyleSettings.CrTab = 2;
+    NormalForm form;
+    const int result = ExecWith<NormalForm>(form, [](NormalForm& f) {
+        f.edtElso->setFocus();
+        QTest::keyClick(f.edtElso, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(form.okClicks, 1);
+}
+
+TEST(Kezstilus, EscapePressesTheCancelButton)
+{
+    FormPrepScope scope;
+    NormalForm form;
+    const int result = ExecWith<NormalForm>(form, [](NormalForm& f) {
+        f.edtElso->setFocus();
+        QTest::keyClick(f.edtElso, Qt::Key_Escape);
+    });
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_EQ(form.cancelClicks, 1);
+}
+
+TEST(Kezstilus, DialogsHaveNoKeyHook)
+{
+    FormPrepScope scope;
+    DialogForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("frmSblDialog"));
+    const int result = ExecWith<DialogForm>(form, [](DialogForm& f) {
+        f.edtElso->setFocus();
+        QTest::keyClick(f.edtElso, Qt::Key_F9);
+    });
+    EXPECT_EQ(result, -5);
+    EXPECT_EQ(form.okClicks, 0);
+    EXPECT_EQ(form.edtElso->keys, QList<int>{Qt::Key_F9});
+}
+
+TEST(Kezstilus, HookChainsThePreviousHandlersAndPutsThemBack)
+{
+    FormPrepScope scope;
+    QList<QPair<int, bool>> previousKeys;
+    int previousDestroys = 0;
+    auto form = std::make_unique<QWidget>();
+    form->setObjectName(QStringLiteral("frmHooked"));
+    auto* edit = new QLineEdit(form.get());
+    edit->setObjectName(QStringLiteral("edtA"));
+    FormEvents* events = FormEvents::Of(form.get());
+    events->onShortCut = [&](FormKey& key) { previousKeys.append({key.key, key.handled}); };
+    events->onDestroy = [&](QWidget*) { ++previousDestroys; };
+    InstallKeyHook(form.get());
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F5);
+    QTest::keyClick(edit, Qt::Key_F9);
+    EXPECT_EQ(previousKeys, (QList<QPair<int, bool>>{{Qt::Key_F5, false}, {Qt::Key_F9, true}}));
+    FormEvents::FireDestroy(form.get());
+    EXPECT_EQ(previousDestroys, 1);
+    // The hook is gone: the previous shortcut handler is the form's own again.
+    previousKeys.clear();
+    QTest::keyClick(edit, Qt::Key_F9);
+    EXPECT_EQ(previousKeys, (QList<QPair<int, bool>>{{Qt::Key_F9, false}}));
+}
+
+TEST(SblMdiChild, AClosedWorkFormFreesItself)
+{
+    FormPrepScope scope;
+    QMainWindow main;
+    main.setObjectName(QStringLiteral("frmMain"));
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.show();
+    QPointer<TfrmSblMdiChild> child = new TfrmSblMdiChild;
+    QPointer<QMdiSubWindow> window = child->ShowInMdiArea(area);
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_EQ(area->subWindowList().size(), 1);
+    EXPECT_TRUE(child->close());
+    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(child.isNull());
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(area->subWindowList().isEmpty());
+    // Opening it again makes a new one.
+    QPointer<TfrmSblMdiChild> again = new TfrmSblMdiChild;
+    again->ShowInMdiArea(area);
+    EXPECT_EQ(area->subWindowList().size(), 1);
+    // Its key hook works inside the MDI area as well.
+    auto* ok = new QPushButton(again);
+    ok->setObjectName(QStringLiteral("bbnOk"));
+    ok->setDefault(true);
+    ok->show();
+    int clicks = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&clicks] { ++clicks; });
+    QApplication::setActiveWindow(&main);
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_F9);
+    EXPECT_EQ(clicks, 1);
+    again->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(again.isNull());
+}
+
+TEST(SblNormal, MinimisingOneFormHidesTheOthersAndRestoringBringsThemBack)
+{
+    FormPrepScope scope;
+    QWidget main;
+    main.setObjectName(QStringLiteral("frmMainMin"));
+    main.show();
+    QApplication::setActiveWindow(&main);
+    QTest::qWait(10);
+    TfrmSblNormal form;
+    form.setObjectName(QStringLiteral("frmMin"));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QTest::qWait(10);
+    SetMainForm(&main);
+    form.showMinimized();
+    QTest::qWait(10);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(form.isMinimized());
+    form.showNormal();
+    QTest::qWait(10);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(form.isMinimized());
+    SetMainForm(nullptr);
+}
