@@ -2,6 +2,7 @@
 #include "tests/support/testsupport.h"
 
 #include "designer/ftpreview.h"
+#include "designer/laptervmain.h"
 #include "designer/reportfill.h"
 #include "designer/templatefile.h"
 #include "platform/codec1250.h"
@@ -536,6 +537,19 @@ TEST(ReportFill, ExportDataCsvCopiesTheFillAndSaysWhenItCannot)
     result.engine->CsvExport(unwritable);
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].text, unwritable + QStringLiteral(" nem készült el."));
+}
+
+TEST(ReportFill, TheDesignerWindowFillsItsOwnTemplate)
+{
+    TFormLaptervMain window({QStringLiteral("lapterv")});
+    QStringList warnings;
+    window.ShowWarning = [&](const QString& text) { warnings.append(text); };
+    window.LoadTemplate(FixturePath(QStringLiteral("designer/fill/report.frm")));
+    TFtPreview engine;
+    window.FillReport(FixturePath(QStringLiteral("designer/fill/report.xml")), engine, QStringLiteral("GR"));
+    EXPECT_EQ(PagesDump(engine).toStdString(), FixtureText(QStringLiteral("designer/fill/report.pages")).toStdString());
+    EXPECT_EQ(window.Report.ReportTitle, QStringLiteral("Pénztárjelentés"));
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("A kép nem található: logo.bmp")});
 }
 
 } // namespace
