@@ -288,6 +288,16 @@ TEST(PreviewDrawing, GreyMarkedTextAndRightAlignment)
     EXPECT_NEAR(marked.first, plain.first, 3);
     EXPECT_NEAR(marked.second, plain.second, 3);
 
+    // Wrapped, the grey stands behind each line only.
+    TElem wrapped = Text(QStringLiteral("@G@Total"), 20, 60, 80, 90);
+    wrapped.wrap = true;
+    TFtPreview boxed;
+    const QImage lines = DrawnPage(boxed, {wrapped});
+    EXPECT_EQ(lines.pixelColor(81, 241), silver);
+    EXPECT_EQ(lines.pixelColor(81, 300), QColor(Qt::white));
+    EXPECT_EQ(lines.pixelColor(300, 241), QColor(Qt::white));
+    EXPECT_DOUBLE_EQ(boxed.Pages[0].lowest, 360.0);
+
     TFtPreview right;
     const QImage aligned = DrawnPage(right, {Text(QStringLiteral("123"), 20, 20, 80, 25, u'R'),
                                              Text(QStringLiteral("far too wide for it"), 20, 40, 22, 45, u'R')});

@@ -506,7 +506,7 @@ TEST(ReportFill, ExportDataXmlRefusesTheDataFileAndTagsValueLines)
     ScriptedDialogs dialogs;
     const QString target = folder.file(QStringLiteral("ki.xml"));
     ExportDataXML(data, target);
-    EXPECT_EQ(ReadFileBytes(target), QByteArray("<REPORT>\r\n\r\n<NEV>Kis</NEV>\r\n=x\r\n<A>B=<C>&</A>\r\n"
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("<REPORT>\r\n\r\n<NEV>Kis</NEV>\r\n<>x</>\r\n<A>B=<C>&</A>\r\n"
                                                 "no equals\r\n</REPORT>\r\n"));
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].caption, QStringLiteral("XML export"));
