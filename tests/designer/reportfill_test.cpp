@@ -65,6 +65,26 @@ TEST(ReportFill, FixtureReportBecomesTheExpectedPages)
               FixtureText(QStringLiteral("designer/fill/report.pages")).toStdString());
 }
 
+// The template pair and the data file as the cash book's report writer
+// writes them for the period report.
+TEST(ReportFill, CashBookReportWriterOutputFillsTheExpectedPagesAndCsv)
+{
+    TemplateModel model;
+    LoadTemplatePair(model, FixturePath(QStringLiteral("cashbook/wreport/penzjel.frm")), {}, {});
+    TempFolder folder;
+    const QString data = folder.file(QStringLiteral("penzjel.xml"));
+    QFile::copy(FixturePath(QStringLiteral("cashbook/wreport/penzjel.xml")), data);
+    FillResult result;
+    RunFill(result, model, data);
+    EXPECT_EQ(PagesDump(*result.engine).toStdString(),
+              FixtureText(QStringLiteral("designer/fill/penzjel.pages")).toStdString());
+    EXPECT_EQ(result.engine->ReportTitle, QString());
+    EXPECT_EQ(result.log->emailEmphasized, 0);
+    RunFill(result, model, data, QStringLiteral("CSV"));
+    EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("TMP.csv"))),
+              ReadFileBytes(FixturePath(QStringLiteral("designer/fill/penzjel.csv"))));
+}
+
 TEST(ReportFill, FixtureReportNamesTheMissingPictureOnceAndKeepsTheInfoLine)
 {
     const TemplateModel model = LoadFixtureTemplate();
