@@ -360,5 +360,37 @@ TEST(PreviewDrawing, AnUnreadablePictureIsLeftOutAndNamedOnce)
     EXPECT_GT(DarkPixels(image, QRect(40, 280, 100, 20)), 10); // drawing went on
 }
 
+TEST(PreviewDrawing, HighlightedTextIsBlueAndScreenSettingsOverrideTheFont)
+{
+    TElem found = Text(QStringLiteral("@G@Keresett"), 20, 20, 80, 25);
+    found.kind = kElemHighlightedText;
+    TFtPreview engine;
+    const QImage image = DrawnPage(engine, {found});
+    int blue = 0;
+    for (int y = 80; y < 100; ++y) {
+        for (int x = 80; x < 200; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.blue() > 200 && pixel.red() < 100 && pixel.green() < 100)
+                ++blue;
+        }
+    }
+    EXPECT_GT(blue, 10);
+    const auto marked = InkColumns(image, QRect(80, 80, 300, 20));
+    TFtPreview plain;
+    const auto keresett = InkColumns(DrawnPage(plain, {Text(QStringLiteral("Keresett"), 20, 20, 80, 25)}),
+                                     QRect(80, 80, 300, 20));
+    EXPECT_GT(marked.second, keresett.second + 10); // "@G@" is drawn too
+
+    TFtPreview bold;
+    const QImage normal = DrawnPage(bold, {Text(QStringLiteral("Vastag"), 20, 20, 80, 25)});
+    bold.Screen.ScreenBold = true;
+    bold.GotoPage(0);
+    EXPECT_GT(DarkPixels(bold.PageImage, QRect(80, 80, 200, 20)), DarkPixels(normal, QRect(80, 80, 200, 20)));
+    bold.Screen.ScreenBold = false;
+    bold.Screen.ScreenFontOverride = QStringLiteral("Courier New");
+    bold.GotoPage(0);
+    EXPECT_NE(bold.PageImage, normal);
+}
+
 } // namespace
 } // namespace karvo
