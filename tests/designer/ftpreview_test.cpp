@@ -97,6 +97,27 @@ TEST(PreviewEngine, CountersFollowTheRunOfAOneAndAThreePageReport)
     EXPECT_EQ(engine.CurrentPage, 0);
 }
 
+TEST(PreviewEngine, ShowRunsTheFillCallbackInsideTheWindow)
+{
+    FillResult run;
+    run.engine = std::make_unique<TFtPreview>(std::make_unique<RecordingWindow>(run.log));
+    TFtPreview& engine = *run.engine;
+    engine.AutoShow = false;
+    bool busyWhileFilling = false;
+    engine.FillCallback = [&] {
+        busyWhileFilling = run.log->busy;
+        engine.BeginReport(QStringLiteral("a.xml"), QString());
+        engine.NewPage();
+        engine.NewPage();
+        engine.EndReport();
+    };
+    EXPECT_EQ(engine.Show(), 0);
+    EXPECT_TRUE(busyWhileFilling);
+    EXPECT_TRUE(engine.AutoShow);
+    EXPECT_EQ(engine.CurrentPage, 0);
+    EXPECT_FALSE(run.log->busy); // page 1 was shown when page 2 began
+}
+
 TEST(PreviewEngine, ElementsTakeThePenAndFontAndAreIgnoredWhileAborted)
 {
     TFtPreview engine;
