@@ -1,0 +1,444 @@
+#include "platform/dbcontrols.h"
+
+#include "platform/editmask.h"
+#include "platform/guard.h"
+
+#include <QValidator>
+
+#include <vector>
+
+namespace karvo {
+namespace {
+
+// The system's edit mask read for a QLineEdit: Qt's input mask and, per
+// position of the shown text, whether it is a literal.
+struct MaskLayout {
+    QString inputMask;
+    std::vector<bool> literal;
+    bool literalsSaved = true;
+    QChar blank = u'_';
+};
+
+MaskLayout ReadEditMask(const QString& editMask)
+{
+    MaskLayout layout;
+    QString mask = editMask;
+    const QStringList parts = editMask.split(u';');
+    if (parts.size() >= 2) {
+        const qsizetype cut = parts.size() >= 3 ? parts.size() - 2 : parts.size() - 1;
+        mask = parts.mid(0, cut).join(u';');
+        layout.literalsSaved = parts.at(cut).trimmed() != u"0";
+        if (parts.size() >= 3 && !parts.at(cut + 1).isEmpty())
+            layout.blank = parts.at(cut + 1).at(0);
+    }
+    auto addLiteral = [&](QChar c) {
+        layout.inputMask += u'\\';
+        layout.inputMask += c;
+        layout.literal.push_back(true);
+    };
+    auto addPlace = [&](QChar qtKind) {
+        layout.inputMask += qtKind;
+        layout.literal.push_back(false);
+    };
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        switch (c.unicode()) {
+        case '!': break; // right alignment: the stored text is placed by FormatMaskText
+        case '>': layout.inputMask += u'>'; break;
+        case '<':
+            if (i + 1 < mask.size() && mask.at(i + 1) == u'>') {
+                layout.inputMask += u'!';
+                ++i;
+            } else {
+                layout.inputMask += u'<';
+            }
+            break;
+        case '\\':
+            if (i + 1 < mask.size())
+                addLiteral(mask.at(++i));
+            break;
+        case 'L': addPlace(u'A'); break;
+        case 'l': addPlace(u'a'); break;
+        case 'A': addPlace(u'N'); break;
+        case 'a': addPlace(u'n'); break;
+        case 'C': addPlace(u'X'); break;
+        case 'c': addPlace(u'x'); break;
+        case '0': addPlace(u'9'); break;
+        case '9': addPlace(u'0'); break;
+        case '#': addPlace(u'#'); break;
+        case '/': addLiteral(u'.'); break; // the date separator
+        default: addLiteral(c);
+        }
+    }
+    layout.inputMask += u';';
+    layout.inputMask += layout.blank;
+    return layout;
+}
+
+QString TrimRight(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u' ')
+        --end;
+    return text.left(end);
+}
+
+class CaseValidator : public QValidator {
+public:
+    CaseValidator(CharCase charCase, QObject* parent) : QValidator(parent), m_case(charCase) {}
+    State validate(QString& input, int&) const override
+    {
+        input = m_case == CharCase::Upper ? input.toUpper() : input.toLower();
+        return Acceptable;
+    }
+
+private:
+    CharCase m_case;
+};
+
+bool MatchesOneOf(const QString& value, const QString& list)
+{
+    for (const QString& entry : list.split(u';'))
+        if (entry.compare(value, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString FirstOf(const QString& list)
+{
+    return list.section(u';', 0, 0);
+}
+
+} // namespace
+
+// ---- FieldDataLink ----
+
+void FieldDataLink::SetFieldName(const QString& name)
+{
+    m_fieldName = name;
+    ActiveChanged();
+}
+
+Field* FieldDataLink::field() const
+{
+    DataSet* set = dataSet();
+    return set && set->Active() && !m_fieldName.isEmpty() ? set->FindField(m_fieldName) : nullptr;
+}
+
+bool FieldDataLink::Editing() const
+{
+    const DataSet* set = dataSet();
+    return set && (set->State() == DataSetState::Edit || set->State() == DataSetState::Insert);
+}
+
+bool FieldDataLink::Edit()
+{
+    DataSet* set = dataSet();
+    if (!set || !field())
+        return false;
+    if (Editing())
+        return true;
+    if (!set->CanModify())
+        return false;
+    // Entering edit state re-reads the record; what the user just typed or
+    // chose must not be replaced by the stored value.
+    m_enteringEdit = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_enteringEdit};
+    set->Edit();
+    return Editing();
+}
+
+void FieldDataLink::ActiveChanged()
+{
+    if (OnStateChange)
+        OnStateChange();
+    if (OnDataChange)
+        OnDataChange();
+}
+
+void FieldDataLink::DataSetChanged()
+{
+    if (OnDataChange && !m_enteringEdit)
+        OnDataChange();
+}
+
+void FieldDataLink::RecordChanged(Field* changed)
+{
+    if (OnDataChange && !m_enteringEdit && (!changed || changed == field()))
+        OnDataChange();
+}
+
+void FieldDataLink::StateChanged()
+{
+    if (OnStateChange)
+        OnStateChange();
+}
+
+void FieldDataLink::UpdateData()
+{
+    if (OnUpdateData)
+        OnUpdateData();
+}
+
+// ---- DBEdit ----
+
+DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent)
+{
+    m_link.OnDataChange = [this] { ShowField(); };
+    m_link.OnUpdateData = [this] { WriteField(); };
+    m_link.OnStateChange = [this] {
+        DataSet* set = m_link.dataSet();
+        setReadOnly(!m_link.field() || !set || !set->CanModify());
+    };
+    connect(this, &QLineEdit::textEdited, this, Guarded([this] { Typed(); }));
+    connect(this, &QLineEdit::editingFinished, this, Guarded([this] { WriteField(); }));
+    setReadOnly(true);
+}
+
+void DBEdit::SetDataField(const QString& name)
+{
+    m_link.SetFieldName(name);
+}
+
+void DBEdit::SetEditMask(const QString& mask)
+{
+    m_editMask = mask;
+    ShowField();
+}
+
+void DBEdit::SetCharCase(CharCase charCase)
+{
+    m_charCase = charCase;
+    setValidator(charCase == CharCase::Normal ? nullptr : new CaseValidator(charCase, this));
+    ShowField();
+}
+
+QString DBEdit::ActiveMask() const
+{
+    if (!m_editMask.isEmpty())
+        return m_editMask;
+    const Field* f = m_link.field();
+    return f ? f->EditMask() : QString();
+}
+
+void DBEdit::ApplyMask()
+{
+    const QString mask = ActiveMask();
+    if (mask == m_appliedMask)
+        return;
+    m_appliedMask = mask;
+    setInputMask(mask.isEmpty() ? QString() : ReadEditMask(mask).inputMask);
+}
+
+void DBEdit::ShowField()
+{
+    if (m_showing)
+        return;
+    m_showing = true;
+    ApplyMask();
+    const Field* f = m_link.field();
+    QString text = f ? f->Text() : QString();
+    // A forced case shows in the stored values as well as in what is typed.
+    if (m_charCase == CharCase::Upper)
+        text = text.toUpper();
+    else if (m_charCase == CharCase::Lower)
+        text = text.toLower();
+    if (!m_appliedMask.isEmpty()) {
+        const MaskLayout layout = ReadEditMask(m_appliedMask);
+        text = FormatMaskText(m_appliedMask, text);
+        // Empty places hold the mask's blank, so Qt keeps every character where it stands.
+        for (qsizetype i = 0; i < text.size() && i < qsizetype(layout.literal.size()); ++i)
+            if (!layout.literal[size_t(i)] && text.at(i) == u' ')
+                text[i] = layout.blank;
+    }
+    setText(text);
+    setModified(false);
+    m_pending = false;
+    m_showing = false;
+}
+
+QString DBEdit::StoredText() const
+{
+    if (m_appliedMask.isEmpty())
+        return text();
+    const MaskLayout layout = ReadEditMask(m_appliedMask);
+    const QString shown = displayText();
+    QString stored;
+    bool anyTyped = false;
+    for (qsizetype i = 0; i < shown.size() && i < qsizetype(layout.literal.size()); ++i) {
+        const bool literal = layout.literal[size_t(i)];
+        QChar c = shown.at(i);
+        if (!literal && c == layout.blank)
+            c = u' ';
+        if (!literal && c != u' ')
+            anyTyped = true;
+        if (!literal || layout.literalsSaved)
+            stored += c;
+    }
+    return anyTyped ? TrimRight(stored) : QString();
+}
+
+void DBEdit::Typed()
+{
+    if (m_showing)
+        return;
+    if (!m_link.Edit()) {
+        ShowField(); // the record cannot be changed now
+        return;
+    }
+    m_pending = true;
+}
+
+void DBEdit::WriteField()
+{
+    if (!m_pending || !m_link.Editing())
+        return;
+    Field* f = m_link.field();
+    if (!f)
+        return;
+    m_pending = false;
+    const QString value = StoredText();
+    m_showing = true; // the field tells us of the change; what is typed stays as it is
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_showing};
+    f->SetAsString(value);
+}
+
+// ---- DBComboBox ----
+
+DBComboBox::DBComboBox(QWidget* parent) : QComboBox(parent)
+{
+    m_link.OnDataChange = [this] { ShowField(); };
+    m_link.OnUpdateData = [this] { WriteField(); };
+    connect(this, &QComboBox::activated, this, Guarded([this] { Chosen(); }));
+}
+
+void DBComboBox::SetDataField(const QString& name)
+{
+    m_link.SetFieldName(name);
+}
+
+void DBComboBox::SetItems(const QStringList& items)
+{
+    m_showing = true;
+    clear();
+    addItems(items);
+    m_showing = false;
+    ShowField();
+}
+
+void DBComboBox::SetTypingAllowed(bool allowed)
+{
+    setEditable(allowed);
+    if (allowed)
+        connect(lineEdit(), &QLineEdit::textEdited, this, Guarded([this] {
+                    if (m_showing)
+                        return;
+                    if (m_link.Edit())
+                        m_pending = true;
+                    else
+                        ShowField();
+                }));
+    ShowField();
+}
+
+void DBComboBox::ShowField()
+{
+    if (m_showing)
+        return;
+    m_showing = true;
+    const Field* f = m_link.field();
+    const QString value = f ? f->Text() : QString();
+    setCurrentIndex(findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    if (isEditable())
+        setEditText(value);
+    m_pending = false;
+    m_showing = false;
+}
+
+void DBComboBox::Chosen()
+{
+    if (m_showing)
+        return;
+    if (!m_link.Edit()) {
+        ShowField();
+        return;
+    }
+    m_pending = true;
+    WriteField();
+}
+
+void DBComboBox::WriteField()
+{
+    if (!m_pending || !m_link.Editing())
+        return;
+    Field* f = m_link.field();
+    if (!f)
+        return;
+    m_pending = false;
+    const QString value = isEditable() ? currentText() : (currentIndex() >= 0 ? itemText(currentIndex()) : QString());
+    m_showing = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_showing};
+    f->SetAsString(value);
+}
+
+// ---- DBCheckBox ----
+
+DBCheckBox::DBCheckBox(QWidget* parent) : QCheckBox(parent)
+{
+    setTristate(true); // greyed for a value that is neither
+    m_link.OnDataChange = [this] { ShowField(); };
+}
+
+void DBCheckBox::SetDataField(const QString& name)
+{
+    m_link.SetFieldName(name);
+}
+
+void DBCheckBox::SetValueChecked(const QString& values)
+{
+    m_valueChecked = values;
+    ShowField();
+}
+
+void DBCheckBox::SetValueUnchecked(const QString& values)
+{
+    m_valueUnchecked = values;
+    ShowField();
+}
+
+void DBCheckBox::ShowField()
+{
+    if (m_showing)
+        return;
+    const Field* f = m_link.field();
+    Qt::CheckState state = Qt::Unchecked;
+    if (f) {
+        const QString value = f->Text();
+        state = MatchesOneOf(value, m_valueChecked)     ? Qt::Checked
+              : MatchesOneOf(value, m_valueUnchecked) ? Qt::Unchecked
+                                                        : Qt::PartiallyChecked;
+    }
+    setCheckState(state);
+}
+
+void DBCheckBox::nextCheckState()
+{
+    RunGuarded([this] {
+        if (!m_link.Edit())
+            return;
+        const bool check = checkState() != Qt::Checked;
+        m_link.field()->SetAsString(FirstOf(check ? m_valueChecked : m_valueUnchecked));
+    });
+    ShowField();
+}
+
+} // namespace karvo
