@@ -249,7 +249,8 @@ TEST_F(CompanyDatabase, AnOrdinaryAccountWithoutTheFlushPrivilegeWorks)
     SavePnzBeall();
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join(u'\n').toStdString();
     EXPECT_EQ(Sql(QStringLiteral("SELECT kovbe FROM pnzbeall"), db.name()), QStringLiteral("200017"));
-    FlushTables();
+    EXPECT_NO_THROW(FlushTables());
+    EXPECT_NO_THROW(CloseTables());
 }
 
 TEST_F(CompanyDatabase, NamesThatAreNoCompanyDatabaseNeverReachTheServer)
