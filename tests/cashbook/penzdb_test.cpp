@@ -83,6 +83,7 @@ TEST_F(CompanyDatabase, AFirstStartCreatesTheDatabaseWithItsTablesAndTheDefaultS
                                  "information_schema.schemata WHERE schema_name='%1'")
                       .arg(db.name())),
               QStringLiteral("utf8mb4\tutf8mb4_hungarian_ci"));
+    EXPECT_EQ(Sql(QStringLiteral("SHOW DATABASES LIKE '%1'").arg(db.name())), db.name()) << "the name keeps its case";
     EXPECT_EQ(Sql(QStringLiteral("SHOW TABLES"), db.name()), QStringLiteral("partner\npenztar\npnzbeall"));
     EXPECT_EQ(Columns(db.name(), QStringLiteral("penztar")), kPenztarColumns);
     EXPECT_EQ(Columns(db.name(), QStringLiteral("partner")), kPartnerColumns);
