@@ -213,6 +213,15 @@ void TFormLaptervMain::LoadTemplate(const QString& fileName)
     LoadTemplatePair(m_model, fileName, CurrentTemplateScale(), hooks);
 }
 
+void TFormLaptervMain::FillReport(const QString& dataFile, TFtPreview& engine, const QString& mode)
+{
+    const ReportFillSource source{m_model, CurrentTemplateScale(), Report, [this](const QString& text) {
+                                      if (ShowWarning)
+                                          ShowWarning(text);
+                                  }};
+    karvo::FillReport(source, dataFile, engine, mode);
+}
+
 void TFormLaptervMain::SaveTemplate(const QString& fileName)
 {
     m_model.SetZoom(1);

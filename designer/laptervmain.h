@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/reportfill.h"
 #include "designer/templatefile.h"
 #include "designer/templatemodel.h"
 
@@ -42,6 +43,11 @@ public:
 
     QString DesignerSettingsFolder() const { return m_settingsFolder; }
     QString DesignerSettingsFile() const { return m_settingsFolder + QStringLiteral("lapterv.ini"); }
+
+    // Texts of the last info line of a report data file.
+    ReportInfo Report;
+    // Merges a report data file into the template held here ("GR" or "CSV").
+    void FillReport(const QString& dataFile, TFtPreview& engine, const QString& mode);
 
     void LoadTemplate(const QString& fileName);
     void SaveTemplate(const QString& fileName);
