@@ -186,6 +186,11 @@ QString SqlConnection::ErrorText() const
     return QStringLiteral("MySQL Error ") + ClientText(m_client, m_handle);
 }
 
+long long SqlConnection::AffectedRows() const
+{
+    return static_cast<long long>(m_client.affected_rows(m_handle));
+}
+
 int SqlConnection::ErrorCode() const
 {
     return static_cast<int>(m_client.errnum(m_handle));

@@ -51,6 +51,8 @@ public:
     // The same after the first result has been stored.
     void DiscardFurtherResults();
     QString ErrorText() const; // "MySQL Error " + the client's text
+    // Rows the last statement matched (the connection counts found rows).
+    long long AffectedRows() const;
     int ErrorCode() const;
     // sql_mode without ANSI_QUOTES (nor ANSI) and NO_BACKSLASH_ESCAPES, and a
     // lock wait of minutes.

@@ -10,12 +10,16 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstring>
 
 namespace karvo {
 namespace {
 
 const QString kErrorPrefix = QStringLiteral("MySQL Error ");
+const QString kChangedMeanwhile = QStringLiteral(
+    "A rekordot időközben módosították vagy törölték, a változás nem került mentésre!");
+const QString kLineEnd = QStringLiteral("\r\n");
 
 QString NoConnectionText()
 {
@@ -372,6 +376,17 @@ bool Tunisqldataset::GetRecordAt(int recNo, char* buffer)
     return true;
 }
 
+std::vector<int> Tunisqldataset::GetDeletedRecords()
+{
+    std::vector<int> deleted;
+    for (const OverlayEntry& entry : m_overlay)
+        if (IsDeleted(entry.row) && entry.row >= 0 && entry.row < m_recordCount)
+            deleted.push_back(entry.row + 1);
+    std::sort(deleted.begin(), deleted.end());
+    deleted.erase(std::unique(deleted.begin(), deleted.end()), deleted.end());
+    return deleted;
+}
+
 bool Tunisqldataset::GetFieldData(const Field& field, void* target)
 {
     if (!m_result || field.FieldNo() < 1 || field.FieldNo() > int(m_result->Columns().size()))
@@ -425,6 +440,427 @@ void Tunisqldataset::RefreshKeepPosition()
     } catch (const KarvoError&) {
         Close();
         Open();
+        First();
+    }
+}
+
+// ---- TUniSQLQuery ----
+
+namespace {
+
+// Parameter names are upper-cased in the letters a-z only.
+QString ParamKey(const QString& name)
+{
+    QString key = name;
+    for (QChar& c : key)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    return key;
+}
+
+bool IsDecimalNumber(const QString& text)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < text.size() && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9')
+        ++i;
+    if (i == digitsStart)
+        return false;
+    if (i < text.size() && text.at(i) == u'.') {
+        const qsizetype fractionStart = ++i;
+        while (i < text.size() && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9')
+            ++i;
+        if (i == fractionStart)
+            return false;
+    }
+    return i == text.size();
+}
+
+} // namespace
+
+TUniSQLQuery::TUniSQLQuery(QObject* owner) : Tunisqldataset(owner) {}
+
+TUniSQLQuery::~TUniSQLQuery()
+{
+    CloseWhileDestroying();
+}
+
+void TUniSQLQuery::SetSQL(const QStringList& lines)
+{
+    m_sql = lines;
+    InvalidateFieldDefs();
+}
+
+void TUniSQLQuery::StoreParam(const QString& name, const QString& value, ParamKind kind)
+{
+    const QString key = ParamKey(name);
+    for (Param& param : m_params) {
+        if (param.name.compare(key, Qt::CaseInsensitive) == 0) {
+            param.value = value;
+            param.kind = kind;
+            return;
+        }
+    }
+    m_params.push_back({key, value, kind});
+}
+
+void TUniSQLQuery::SetParam(const QString& name, const QString& value)
+{
+    StoreParam(name, value, ParamKind::Text);
+}
+
+void TUniSQLQuery::SetParamNumber(const QString& name, long long value)
+{
+    StoreParam(name, QString::number(value), ParamKind::Vouched);
+}
+
+void TUniSQLQuery::SetParamNumber(const QString& name, const QString& number)
+{
+    if (!IsDecimalNumber(number))
+        throw ConversionError(QStringLiteral("'%1' is not a valid number").arg(number));
+    StoreParam(name, number, ParamKind::Vouched);
+}
+
+void TUniSQLQuery::SetParamName(const QString& name, const QString& value, const QStringList& allowed)
+{
+    StoreParam(name, CheckedSqlName(value, allowed), ParamKind::Vouched);
+}
+
+void TUniSQLQuery::SetParamDatabase(const QString& name, const QString& database)
+{
+    if (!IsValidDatabaseName(database))
+        throw DatabaseError(QStringLiteral("Érvénytelen adatbázisnév: %1").arg(database));
+    StoreParam(name, database, ParamKind::Database);
+}
+
+void TUniSQLQuery::SetParamFragment(const QString& name, const SqlFragment& fragment)
+{
+    StoreParam(name, fragment.Text(), ParamKind::Vouched);
+}
+
+void TUniSQLQuery::ClearParams()
+{
+    m_params.clear();
+}
+
+QStringList TUniSQLQuery::ParamNames() const
+{
+    QStringList names;
+    for (const Param& param : m_params)
+        names << param.name;
+    return names;
+}
+
+QStringList TUniSQLQuery::ParamValues() const
+{
+    QStringList values;
+    for (const Param& param : m_params)
+        values << param.value;
+    return values;
+}
+
+QString TUniSQLQuery::Render(const Param& param, SqlContext context) const
+{
+    switch (context) {
+    case SqlContext::SingleQuoted: return EscapeSqlContent(param.value, u'\'');
+    case SqlContext::DoubleQuoted: return EscapeSqlContent(param.value, u'"');
+    case SqlContext::BackQuoted:
+        if (param.kind == ParamKind::Text)
+            break;
+        return SqlQuotedIdentifier(param.value).mid(1).chopped(1);
+    case SqlContext::Outside:
+        if (param.kind == ParamKind::Text)
+            break;
+        return param.kind == ParamKind::Database ? SqlQuotedIdentifier(param.value) : param.value;
+    case SqlContext::Comment: break;
+    }
+    throw DatabaseError(
+        QStringLiteral("A(z) %1 paraméter szöveges értéke csak idézőjelek között állhat az SQL utasításban")
+            .arg(param.name));
+}
+
+QString TUniSQLQuery::SubstitutedText() const
+{
+    QString text;
+    for (const QString& line : m_sql)
+        text += line + kLineEnd;
+    if (m_params.empty())
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    for (const SqlParameterUse& use : FindSqlParameters(text)) {
+        const QString name = text.mid(use.position + 1, use.nameLength);
+        const auto param = std::find_if(m_params.begin(), m_params.end(), [&](const Param& p) {
+            return p.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (param == m_params.end())
+            continue; // stays as written
+        result += QStringView(text).mid(copied, use.position - copied);
+        result += Render(*param, use.context);
+        copied = use.position + 1 + use.nameLength;
+    }
+    result += QStringView(text).mid(copied);
+    return result;
+}
+
+void TUniSQLQuery::InternalOpen()
+{
+    QStringList lines = SubstitutedText().split(kLineEnd);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    SetStatement(lines);
+    Tunisqldataset::InternalOpen();
+}
+
+void TUniSQLQuery::ExecSQL()
+{
+    for (const QString& statement : SplitSqlStatements(SubstitutedText())) {
+        SetStatement(QStringList{statement});
+        Tunisqldataset::ExecSQL();
+    }
+}
+
+// ---- TUniSQLTable ----
+
+namespace {
+
+bool LaterThanFloorDate(const QString& valueText)
+{
+    return valueText > kFloorDateText;
+}
+
+// What the driver reads as the empty date: NULL, a zero part, and for
+// a DATE any year up to 1900.
+QString EmptyDateCondition(const Field& field)
+{
+    const QString& f = field.FieldName();
+    const QString early = field.DataType() == FieldType::Date ? QStringLiteral("YEAR(%1)<=1900").arg(f)
+                                                              : QStringLiteral("%1<'1900-01-02'").arg(f);
+    return QStringLiteral("(%1 is NULL or %2 or MONTH(%1)=0 or DAY(%1)=0)").arg(f, early);
+}
+
+QString CutToSize(const Field& field, const QString& text)
+{
+    if (field.Size() <= 0)
+        return text;
+    qsizetype end = 0;
+    int characters = 0;
+    while (end < text.size() && characters < field.Size()) {
+        end += (text.at(end).isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
+        ++characters;
+    }
+    return text.left(end);
+}
+
+QString FirstCommaToPoint(QString text)
+{
+    const qsizetype comma = text.indexOf(u',');
+    if (comma >= 0)
+        text[comma] = u'.';
+    return text;
+}
+
+} // namespace
+
+TUniSQLTable::TUniSQLTable(QObject* owner) : Tunisqldataset(owner) {}
+
+TUniSQLTable::~TUniSQLTable()
+{
+    CloseWhileDestroying();
+}
+
+void TUniSQLTable::SetTablename(const QString& name)
+{
+    m_tableName = name;
+    InvalidateFieldDefs();
+}
+
+void TUniSQLTable::InternalOpen()
+{
+    QStringList lines{QStringLiteral("SELECT * FROM ") + TableText()};
+    if (m_filtered && !m_filter.isEmpty())
+        lines << QStringLiteral("WHERE ") + m_filter;
+    if (!m_indexFields.isEmpty())
+        lines << QStringLiteral("ORDER BY ") + m_indexFields;
+    SetStatement(lines);
+    Tunisqldataset::InternalOpen();
+}
+
+QString TUniSQLTable::WhereClause() const
+{
+    QStringList parts;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const Field& field = Fields(i);
+        const QString& f = field.FieldName();
+        const QString v = field.Text();
+        switch (field.DataType()) {
+        case FieldType::String:
+            parts << f + u'=' + SqlStringLiteral(v);
+            break;
+        case FieldType::Date:
+        case FieldType::DateTime:
+            if (LaterThanFloorDate(v))
+                parts << f + u'=' + SqlDateLiteral(field.AsDateTime());
+            else
+                parts << EmptyDateCondition(field);
+            break;
+        case FieldType::Time:
+            parts << f + u'=' + SqlStringLiteral(v);
+            break;
+        default: {
+            QString part = f + u'=' + v;
+            if (v == u"0" || v == u"0.0" || v == u"0,0")
+                part = QStringLiteral("(%1 or %2 is NULL)").arg(part, f);
+            parts << FirstCommaToPoint(part);
+        }
+        }
+    }
+    return QStringLiteral("WHERE ") + parts.join(QStringLiteral(" and "));
+}
+
+void TUniSQLTable::InternalEdit()
+{
+    m_savedWhere = WhereClause();
+}
+
+void TUniSQLTable::NormaliseFields()
+{
+    for (int i = 0; i < FieldCount(); ++i) {
+        Field& field = Fields(i);
+        switch (field.DataType()) {
+        case FieldType::Date:
+        case FieldType::DateTime:
+            if (!LaterThanFloorDate(field.Text()))
+                field.SetAsDateTime(FloorDate());
+            break;
+        case FieldType::Integer:
+            if (field.Text().trimmed().isEmpty())
+                field.SetAsInteger(0);
+            break;
+        case FieldType::Float:
+            if (field.Text().trimmed().isEmpty())
+                field.SetAsFloat(0);
+            break;
+        default: break;
+        }
+    }
+}
+
+QString TUniSQLTable::ValueText(const Field& field, int nextNumber) const
+{
+    switch (field.DataType()) {
+    case FieldType::String: return SqlStringLiteral(CutToSize(field, field.Text()));
+    case FieldType::Date:
+    case FieldType::DateTime: return SqlDateLiteral(field.AsDateTime());
+    case FieldType::Float: return FirstCommaToPoint(field.Text());
+    case FieldType::Time: return SqlStringLiteral(field.Text());
+    default:
+        if (nextNumber > 0 && field.FieldName().compare(m_autoIncField, Qt::CaseInsensitive) == 0)
+            return QString::number(nextNumber);
+        return field.Text();
+    }
+}
+
+void TUniSQLTable::RunWrite(const QStringList& lines, bool oneRow)
+{
+    SqlConnection* handle = ConnectionHandle();
+    if (!handle)
+        throw DatabaseError(NoConnectionText());
+    TraceStatement(lines);
+    if (!handle->Execute(lines.join(kLineEnd)))
+        throw DatabaseError(GetErrorText(handle), handle->ErrorCode());
+    if (oneRow && handle->AffectedRows() != 1)
+        throw DatabaseError(kChangedMeanwhile);
+}
+
+int TUniSQLTable::DrawNextNumber(TUniSQLQuery& lock)
+{
+    lock.SetSQL({QStringLiteral("SELECT MAX(") + m_autoIncField + QStringLiteral(") UTOLSO FROM ")
+                 + TableText()});
+    lock.Open();
+    const int last = lock.IsEmpty() ? 0 : lock.Fields(0).AsInteger();
+    lock.Close();
+    return last + 1;
+}
+
+void TUniSQLTable::InternalPost()
+{
+    NormaliseFields();
+    QStringList names;
+    for (int i = 0; i < FieldCount(); ++i)
+        names << Fields(i).FieldName();
+
+    if (State() == DataSetState::Insert) {
+        std::unique_ptr<TUniSQLQuery> lock;
+        // The lock is released however the insert ends; its own failure
+        // never hides the insert's.
+        struct Unlock {
+            std::unique_ptr<TUniSQLQuery>& lock;
+            bool held = false;
+            ~Unlock()
+            {
+                if (!held)
+                    return;
+                try {
+                    lock->SetSQL({QStringLiteral("UNLOCK TABLES")});
+                    lock->ExecSQL();
+                } catch (const KarvoError&) {
+                }
+            }
+        } unlock{lock};
+        int nextNumber = 0;
+        if (!m_autoIncField.isEmpty()) {
+            lock = std::make_unique<TUniSQLQuery>();
+            lock->SetDatabase(Database());
+            lock->SetSQL({QStringLiteral("LOCK TABLES ") + TableText() + QStringLiteral(" WRITE")});
+            lock->ExecSQL();
+            unlock.held = true;
+            nextNumber = DrawNextNumber(*lock);
+        }
+        QStringList values;
+        for (int i = 0; i < FieldCount(); ++i)
+            values << ValueText(Fields(i), nextNumber);
+        RunWrite({QStringLiteral("INSERT INTO ") + TableText(),
+                  u'(' + names.join(u',') + QStringLiteral(") VALUES"),
+                  u'(' + values.join(u',') + QStringLiteral(");")},
+                 false);
+        SetRecordCount(RecordCount() + 1);
+    } else {
+        QStringList assignments;
+        for (int i = 0; i < FieldCount(); ++i)
+            assignments << names.at(i) + u'=' + ValueText(Fields(i), 0);
+        RunWrite({QStringLiteral("UPDATE ") + TableText() + QStringLiteral(" SET"), assignments.join(u','),
+                  m_savedWhere + QStringLiteral(" LIMIT 1;")},
+                 true);
+    }
+    OverlayStore(CurrentRow(), ActiveBuffer());
+    FlushOverlayWhenFull();
+}
+
+void TUniSQLTable::InternalDelete()
+{
+    RunWrite({QStringLiteral("DELETE FROM ") + TableText(), WhereClause() + QStringLiteral(" LIMIT 1;")},
+             true);
+    OverlayDelete(CurrentRow());
+    FlushOverlayWhenFull();
+}
+
+void TUniSQLTable::FlushOverlayWhenFull()
+{
+    if (OverlayCount() < 100)
+        return;
+    OverlayClear();
+    Bookmark bookmark(8, '\0');
+    const std::int32_t row = CurrentRow();
+    std::memcpy(bookmark.data(), &row, sizeof row);
+    Close();
+    Open();
+    try {
+        GotoBookmark(bookmark);
+    } catch (const KarvoError&) {
         First();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbaccess/sqltext.h"
 #include "platform/dataset.h"
 #include "platform/pascaldate.h"
 
@@ -127,6 +128,7 @@ protected:
     bool GetFieldData(const Field& field, void* target) override;
     void SetFieldData(Field& field, const void* source) override;
     bool GetRecordAt(int recNo, char* buffer) override;
+    std::vector<int> GetDeletedRecords() override;
 
 private:
     struct OverlayEntry {
@@ -149,6 +151,118 @@ private:
     int m_recordCount = 0;
     bool m_fieldDefsMade = false;
     std::vector<OverlayEntry> m_overlay;
+};
+
+// The dataset of a free SQL text with ":NAME" parameters. The text is read
+// once as the server reads it; every parameter is put in in one pass over
+// that reading, so a value is never read again as SQL. Inside a quoted
+// literal a value is written escaped; outside one only values the program
+// vouches for may stand (numbers, names from its own list, checked database
+// names, fragments it composed), and a plain text value there is refused.
+class TUniSQLQuery : public Tunisqldataset {
+public:
+    explicit TUniSQLQuery(QObject* owner = nullptr);
+    ~TUniSQLQuery() override;
+
+    const QStringList& SQL() const { return m_sql; }
+    // Copies the lines; the field definitions are built again at the next open.
+    void SetSQL(const QStringList& lines);
+
+    // A text value: allowed only inside quoted literals.
+    void SetParam(const QString& name, const QString& value);
+    // A number; the text form must be a decimal number ("-12", "3.5").
+    void SetParamNumber(const QString& name, long long value);
+    void SetParamNumber(const QString& name, const QString& number);
+    // A table or column name from the program's own list, written as the
+    // list spells it.
+    void SetParamName(const QString& name, const QString& value, const QStringList& allowed);
+    // A database name, checked by the company-name rule, written as a quoted
+    // identifier.
+    void SetParamDatabase(const QString& name, const QString& database);
+    // A condition or other piece the program composed.
+    void SetParamFragment(const QString& name, const SqlFragment& fragment);
+    void ClearParams();
+
+    QStringList ParamNames() const;
+    QStringList ParamValues() const;
+    // The text with the parameters put in: the lines of SQL, each followed
+    // by CR LF. Raises DatabaseError for a value that may not stand where
+    // its name does.
+    QString SubstitutedText() const;
+
+    // Substitutes, splits at the semicolons outside literals and runs each
+    // statement; a failing one stops the rest.
+    void ExecSQL() override;
+
+protected:
+    void InternalOpen() override;
+
+private:
+    enum class ParamKind { Text, Vouched, Database };
+    struct Param {
+        QString name;
+        QString value;
+        ParamKind kind;
+    };
+    void StoreParam(const QString& name, const QString& value, ParamKind kind);
+    QString Render(const Param& param, SqlContext context) const;
+
+    QStringList m_sql;
+    std::vector<Param> m_params;
+};
+
+// The editable dataset over one table. Rows have no key: an edit remembers
+// every old value and the UPDATE finds the row by all of them. Each posted
+// insert, edit and delete is written to the server at once and kept in the
+// overlay; an UPDATE or DELETE touches one row at most, and one that finds no
+// row (changed by another copy) is refused.
+class TUniSQLTable : public Tunisqldataset {
+public:
+    explicit TUniSQLTable(QObject* owner = nullptr);
+    ~TUniSQLTable() override;
+
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    const QString& Tablename() const { return m_tableName; }
+    void SetTablename(const QString& name);
+    const QString& IndexFields() const { return m_indexFields; }
+    void SetIndexFields(const QString& fields) { m_indexFields = fields; }
+    // Program text; values in it must be escaped literals (SqlStringLiteral).
+    const QString& Filter() const { return m_filter; }
+    void SetFilter(const QString& filter) { m_filter = filter; }
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool filtered) { m_filtered = filtered; }
+    const QString& AutoIncField() const { return m_autoIncField; }
+    void SetAutoIncField(const QString& field) { m_autoIncField = field; }
+
+    DataSetState GetState() const { return State(); }
+
+protected:
+    bool GetCanModify() override { return !m_readOnly; }
+    void InternalEdit() override;
+    void InternalDelete() override;
+    void InternalOpen() override;
+    void InternalPost() override;
+
+private:
+    QString TableText() const { return m_tableName.toLower(); }
+    // "WHERE ..." of the current values, without its end.
+    QString WhereClause() const;
+    void NormaliseFields();
+    QString ValueText(const Field& field, int nextNumber) const;
+    int DrawNextNumber(TUniSQLQuery& lock);
+    // Runs a generated statement on the dataset's handle; with
+    // `oneRow` it must have touched exactly one row.
+    void RunWrite(const QStringList& lines, bool oneRow);
+    void FlushOverlayWhenFull();
+
+    bool m_readOnly = false;
+    QString m_tableName;
+    QString m_indexFields;
+    QString m_filter;
+    bool m_filtered = false;
+    QString m_autoIncField;
+    QString m_savedWhere;
 };
 
 } // namespace karvo

@@ -95,9 +95,7 @@ void TElem::Draw(ElemDrawContext& context)
         const QFontMetrics metrics = painter.fontMetrics();
         const int top = ToPixels(y1, sy);
         if (wrap) {
-            painter.fillRect(QRect(QPoint(ToPixels(x1, sx), top),
-                                   QPoint(ToPixels(x2, sx) - 1, ToPixels(y2, sy) - 1)),
-                             context.brush);
+            painter.setBrush(context.brush);
             DrawWrappedText(painter,
                             QRect(QPoint(ToPixels(x1, sx), top),
                                   QPoint(ToPixels(x2, sx) - 1, ToPixels(y2, sy) - 1)),
@@ -196,6 +194,10 @@ void DrawWrappedText(QPainter& painter, const QRect& rect, const QString& text)
             continue;
         }
         if (!line.isEmpty()) {
+            // Like a canvas text: on the brush colour, when there is a brush.
+            if (painter.brush().style() != Qt::NoBrush)
+                painter.fillRect(QRect(rect.left(), lineTop, metrics.horizontalAdvance(line), metrics.height()),
+                                 painter.brush());
             painter.drawText(rect.left(), lineTop + metrics.ascent(), line);
             lineTop += metrics.height();
         }

@@ -86,6 +86,7 @@ struct TPage {
 
 // Words from the front, each with its trailing blank, lines as wide as fit
 // in the rectangle; a word wider than the rectangle stands alone, uncut.
+// Each line stands on the painter's brush unless it has none.
 void DrawWrappedText(QPainter& painter, const QRect& rect, const QString& text);
 
 // The position and maximum of the split view's scroll bar for a page whose

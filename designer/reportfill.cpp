@@ -412,7 +412,7 @@ void ExportDataXML(const QString& dataFileName, const QString& fileName)
     while (!data.Eof()) {
         const QString line = data.ReadLine();
         const qsizetype equals = line.indexOf(u'=');
-        if (line.isEmpty() || line.startsWith(u'<') || equals <= 0) {
+        if (line.isEmpty() || line.startsWith(u'<') || equals < 0) {
             output.WriteLine(line);
         } else {
             const QString name = line.left(equals);

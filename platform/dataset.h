@@ -148,6 +148,9 @@ public:
     // cursor does not move and no event fires. False when there is no such
     // record (or it is deleted).
     bool ReadRecordAt(int recNo, const std::function<void()>& read);
+    // For grids: the record numbers (as RecNo counts, ascending) that are
+    // deleted and so hidden, without reading any record.
+    std::vector<int> DeletedRecords() { return Active() ? GetDeletedRecords() : std::vector<int>{}; }
 
     // Hands an error of a data-aware control to the dataset's handler.
     void HandleException(std::exception_ptr error) { InternalHandleException(error); }
@@ -190,6 +193,7 @@ protected:
     virtual void SetFieldData(Field& field, const void* source) = 0;
     // The grid's way in (see ReadRecordAt); false when there is no such record.
     virtual bool GetRecordAt(int recNo, char* buffer) { (void)recNo; (void)buffer; return false; }
+    virtual std::vector<int> GetDeletedRecords() { return {}; }
 
     // Helpers for descendants.
     char* ActiveBuffer() const { return m_peeking ? m_peekBuffer : m_activeBuffer; }

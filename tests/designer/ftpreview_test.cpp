@@ -97,6 +97,27 @@ TEST(PreviewEngine, CountersFollowTheRunOfAOneAndAThreePageReport)
     EXPECT_EQ(engine.CurrentPage, 0);
 }
 
+TEST(PreviewEngine, ShowRunsTheFillCallbackInsideTheWindow)
+{
+    FillResult run;
+    run.engine = std::make_unique<TFtPreview>(std::make_unique<RecordingWindow>(run.log));
+    TFtPreview& engine = *run.engine;
+    engine.AutoShow = false;
+    bool busyWhileFilling = false;
+    engine.FillCallback = [&] {
+        busyWhileFilling = run.log->busy;
+        engine.BeginReport(QStringLiteral("a.xml"), QString());
+        engine.NewPage();
+        engine.NewPage();
+        engine.EndReport();
+    };
+    EXPECT_EQ(engine.Show(), 0);
+    EXPECT_TRUE(busyWhileFilling);
+    EXPECT_TRUE(engine.AutoShow);
+    EXPECT_EQ(engine.CurrentPage, 0);
+    EXPECT_FALSE(run.log->busy); // page 1 was shown when page 2 began
+}
+
 TEST(PreviewEngine, ElementsTakeThePenAndFontAndAreIgnoredWhileAborted)
 {
     TFtPreview engine;
@@ -288,6 +309,16 @@ TEST(PreviewDrawing, GreyMarkedTextAndRightAlignment)
     EXPECT_NEAR(marked.first, plain.first, 3);
     EXPECT_NEAR(marked.second, plain.second, 3);
 
+    // Wrapped, the grey stands behind each line only.
+    TElem wrapped = Text(QStringLiteral("@G@Total"), 20, 60, 80, 90);
+    wrapped.wrap = true;
+    TFtPreview boxed;
+    const QImage lines = DrawnPage(boxed, {wrapped});
+    EXPECT_EQ(lines.pixelColor(81, 241), silver);
+    EXPECT_EQ(lines.pixelColor(81, 300), QColor(Qt::white));
+    EXPECT_EQ(lines.pixelColor(300, 241), QColor(Qt::white));
+    EXPECT_DOUBLE_EQ(boxed.Pages[0].lowest, 360.0);
+
     TFtPreview right;
     const QImage aligned = DrawnPage(right, {Text(QStringLiteral("123"), 20, 20, 80, 25, u'R'),
                                              Text(QStringLiteral("far too wide for it"), 20, 40, 22, 45, u'R')});
@@ -348,6 +379,38 @@ TEST(PreviewDrawing, AnUnreadablePictureIsLeftOutAndNamedOnce)
     EXPECT_EQ(image.pixelColor(60, 140), QColor(Qt::white));
     EXPECT_EQ(missing, QStringList{bad.text});
     EXPECT_GT(DarkPixels(image, QRect(40, 280, 100, 20)), 10); // drawing went on
+}
+
+TEST(PreviewDrawing, HighlightedTextIsBlueAndScreenSettingsOverrideTheFont)
+{
+    TElem found = Text(QStringLiteral("@G@Keresett"), 20, 20, 80, 25);
+    found.kind = kElemHighlightedText;
+    TFtPreview engine;
+    const QImage image = DrawnPage(engine, {found});
+    int blue = 0;
+    for (int y = 80; y < 100; ++y) {
+        for (int x = 80; x < 200; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.blue() > 200 && pixel.red() < 100 && pixel.green() < 100)
+                ++blue;
+        }
+    }
+    EXPECT_GT(blue, 10);
+    const auto marked = InkColumns(image, QRect(80, 80, 300, 20));
+    TFtPreview plain;
+    const auto keresett = InkColumns(DrawnPage(plain, {Text(QStringLiteral("Keresett"), 20, 20, 80, 25)}),
+                                     QRect(80, 80, 300, 20));
+    EXPECT_GT(marked.second, keresett.second + 10); // "@G@" is drawn too
+
+    TFtPreview bold;
+    const QImage normal = DrawnPage(bold, {Text(QStringLiteral("Vastag"), 20, 20, 80, 25)});
+    bold.Screen.ScreenBold = true;
+    bold.GotoPage(0);
+    EXPECT_GT(DarkPixels(bold.PageImage, QRect(80, 80, 200, 20)), DarkPixels(normal, QRect(80, 80, 200, 20)));
+    bold.Screen.ScreenBold = false;
+    bold.Screen.ScreenFontOverride = QStringLiteral("Courier New");
+    bold.GotoPage(0);
+    EXPECT_NE(bold.PageImage, normal);
 }
 
 } // namespace

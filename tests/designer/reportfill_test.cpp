@@ -65,6 +65,26 @@ TEST(ReportFill, FixtureReportBecomesTheExpectedPages)
               FixtureText(QStringLiteral("designer/fill/report.pages")).toStdString());
 }
 
+// The template pair and the data file as the cash book's report writer
+// writes them for the period report.
+TEST(ReportFill, CashBookReportWriterOutputFillsTheExpectedPagesAndCsv)
+{
+    TemplateModel model;
+    LoadTemplatePair(model, FixturePath(QStringLiteral("cashbook/wreport/penzjel.frm")), {}, {});
+    TempFolder folder;
+    const QString data = folder.file(QStringLiteral("penzjel.xml"));
+    QFile::copy(FixturePath(QStringLiteral("cashbook/wreport/penzjel.xml")), data);
+    FillResult result;
+    RunFill(result, model, data);
+    EXPECT_EQ(PagesDump(*result.engine).toStdString(),
+              FixtureText(QStringLiteral("designer/fill/penzjel.pages")).toStdString());
+    EXPECT_EQ(result.engine->ReportTitle, QString());
+    EXPECT_EQ(result.log->emailEmphasized, 0);
+    RunFill(result, model, data, QStringLiteral("CSV"));
+    EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("TMP.csv"))),
+              ReadFileBytes(FixturePath(QStringLiteral("designer/fill/penzjel.csv"))));
+}
+
 TEST(ReportFill, FixtureReportNamesTheMissingPictureOnceAndKeepsTheInfoLine)
 {
     const TemplateModel model = LoadFixtureTemplate();
@@ -506,7 +526,7 @@ TEST(ReportFill, ExportDataXmlRefusesTheDataFileAndTagsValueLines)
     ScriptedDialogs dialogs;
     const QString target = folder.file(QStringLiteral("ki.xml"));
     ExportDataXML(data, target);
-    EXPECT_EQ(ReadFileBytes(target), QByteArray("<REPORT>\r\n\r\n<NEV>Kis</NEV>\r\n=x\r\n<A>B=<C>&</A>\r\n"
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("<REPORT>\r\n\r\n<NEV>Kis</NEV>\r\n<>x</>\r\n<A>B=<C>&</A>\r\n"
                                                 "no equals\r\n</REPORT>\r\n"));
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].caption, QStringLiteral("XML export"));
