@@ -291,8 +291,9 @@ void TFormFtPreview::BuildPrintPanel()
     // Character-mode printing comes with its own engine.
     rbModTXT->setEnabled(false);
 
-    Label(PanelPrint, QStringLiteral("&Nyomtató:"), {8, 130, 80, 24});
+    QLabel* printerLabel = Label(PanelPrint, QStringLiteral("&Nyomtató:"), {8, 130, 80, 24});
     cbPrinters = Named(new QComboBox(PanelPrint), QStringLiteral("cbPrinters"));
+    printerLabel->setBuddy(cbPrinters);
     cbPrinters->setGeometry(90, 130, 300, 24);
     cbPrinters->addItems(m_printer.Printers());
 

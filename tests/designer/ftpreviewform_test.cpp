@@ -3,6 +3,7 @@
 #include "designer/ftpreview.h"
 #include "designer/ftpreviewform.h"
 #include "designer/grafprint.h"
+#include "designer/previewtrace.h"
 #include "platform/printer.h"
 #include "tests/support/testsupport.h"
 
@@ -264,6 +265,54 @@ TEST_F(PreviewWindow, JobsBreakAfterEveryFourthPageNumber)
         }
     }
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PreviewWindow, AJobThatCannotBeginStopsThePrintWithItsMessage)
+{
+    MakePages(2);
+    printer.SetFileOutput(folder.file(QStringLiteral("missing/")), QStringLiteral("x"));
+    EXPECT_THROW(PrintPages(*engine, form->Print, printer, 1, 2, QString(), form->ShowMessage), PrintFailed);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Hiba a nyomtatás közben(1), probálja meg késöbb!")});
+    EXPECT_FALSE(printer.Printing());
+    // The printer is usable again afterwards.
+    printer.SetFileOutput(folder.path(), QStringLiteral("x"));
+    PrintPages(*engine, form->Print, printer, 1, 2, QString(), form->ShowMessage);
+    EXPECT_EQ(printer.WrittenFiles(), QStringList{folder.file(QStringLiteral("x_1.pdf"))});
+}
+
+TEST_F(PreviewWindow, AWideTemplatePrintsLandscapeAndThePrinterReturnsToPortrait)
+{
+    MakePages(1);
+    engine->Landscape = true;
+    engine->PreviewDataFile = folder.file(QStringLiteral("lista.v1.xml"));
+    form->BtnPrint->click();
+    form->BtnPrnOK->click();
+    ASSERT_EQ(printer.WrittenFiles().size(), 1);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {printer.WrittenFiles()[0]});
+    info.waitForFinished();
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("842 x 595")));
+    EXPECT_FALSE(printer.Landscape());
+}
+
+TEST_F(PreviewWindow, PrintingTracesWhileTheSwitchFileExists)
+{
+    MakePages(2);
+    printer.SetFileOutput(folder.path(), QStringLiteral("trace"));
+    TempFolder settings;
+    WriteFileBytes(settings.file(QStringLiteral("DEBUG.TXT")), "old\r\n");
+    SetPreviewTraceFolder(settings.path());
+    // A start removes the old trace.
+    EXPECT_FALSE(QFileInfo::exists(settings.file(QStringLiteral("DEBUG.TXT"))));
+    PrintPages(*engine, form->Print, printer, 1, 1, QString(), form->ShowMessage);
+    EXPECT_FALSE(QFileInfo::exists(settings.file(QStringLiteral("DEBUG.TXT"))));
+
+    WriteFileBytes(settings.file(QStringLiteral("DEBUG.INI")), "");
+    PrintPages(*engine, form->Print, printer, 2, 2, QString(), form->ShowMessage);
+    EXPECT_EQ(QString::fromLatin1(ReadFileBytes(settings.file(QStringLiteral("DEBUG.TXT")))).toStdString(),
+              std::string("************* FtPreview.Print ********************\r\nBEGINDOC\r\n"
+                          "**************** Page.print \r\nElem.print Oldal 2\r\nENDDOC\r\n"));
+    SetPreviewTraceFolder(QString());
 }
 
 } // namespace
