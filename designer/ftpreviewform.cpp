@@ -445,10 +445,8 @@ void TFormFtPreview::LayoutBars()
 {
     const int w = width();
     const int h = height();
-    const bool bars = PanelTop->isVisible() || !isVisible();
     const int top = PanelTop->isHidden() ? 0 : kBarHeight;
     const int bottom = PanelBottom->isHidden() ? 0 : kBarHeight;
-    (void)bars;
     PanelTop->setGeometry(0, 0, w, kBarHeight);
     PanelBottom->setGeometry(0, h - kBarHeight, w, kBarHeight);
     BtnCANCEL->move(std::max(w - 100, 650), 5);
@@ -697,11 +695,6 @@ void TFormFtPreview::reject()
     RunGuarded([this] { BtnCANCELClick(); });
 }
 
-void TFormFtPreview::closeEvent(QCloseEvent* event)
-{
-    QDialog::closeEvent(event);
-}
-
 void TFormFtPreview::FormClose()
 {
     TBigIniFile ini(PreviewFolder() + QStringLiteral("FtPreview.ini"));
@@ -750,11 +743,8 @@ void TFormFtPreview::SplitAt(int x)
     PanelElvalaszt->move(x, PanelElvalaszt->y());
     LayoutBars();
     if (m_engine && !m_engine->PageImage.isNull()) {
-        QImage copy(m_engine->PageImage.size(), QImage::Format_RGB32);
-        copy.fill(Qt::white);
-        copy = m_engine->PageImage.copy();
-        Image2->setPixmap(QPixmap::fromImage(copy));
-        Image2->resize(copy.size());
+        Image2->setPixmap(QPixmap::fromImage(m_engine->PageImage));
+        Image2->resize(m_engine->PageImage.size());
     }
     ScrollBox1->horizontalScrollBar()->setValue(PanelBal->width());
     ScrollBoxBal->horizontalScrollBar()->setValue(0);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -39,11 +40,11 @@ TElem Text(const QString& text, double y1)
 class PreviewWindow : public ::testing::Test {
 protected:
     void SetUp() override { Open(); }
-    void Open()
+    void Open(const QString& fifth = {})
     {
         engine.reset();
         engine = CreatePreviewEngine({QStringLiteral("lapterv"), folder.file(QStringLiteral("lista.v1.xml")),
-                                      QString(), QString(), QStringLiteral("PREVIEW")},
+                                      QString(), QString(), QStringLiteral("PREVIEW"), fifth},
                                      printer, &form);
         form->Input = [this](const QString& caption, const QString&, const QString&) {
             prompts.append(caption);
@@ -240,6 +241,33 @@ TEST_F(PreviewWindow, PrintPanelSetsTheParametersPrintsTheRangeAndStamps)
                     .match(File(QStringLiteral("Nyomtatva.txt")))
                     .hasMatch());
     EXPECT_TRUE(File(QStringLiteral("FtPreview.ini")).contains(QStringLiteral("RANGE=I\r\nFROM=0\r\nTO=5\r\n")));
+}
+
+TEST_F(PreviewWindow, AnEmailAddressOfTheReportIsPointedOutWhenThePanelOpens)
+{
+    MakePages(1);
+    form->BtnPrint->click();
+    EXPECT_TRUE(messages.isEmpty());
+    form->BtnPrnCancel->click();
+    EXPECT_FALSE(form->PanelPrint->isVisible());
+    EXPECT_TRUE(form->isVisible());
+    engine->ReportEmail = QStringLiteral("iroda@pelda.hu");
+    form->BtnPrint->click();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("E-Mail cím is adott, lehetőség szerint\r\nE-Mail -ben továbbitsa a dokumentumot!")});
+}
+
+TEST_F(PreviewWindow, NoCopiesArgumentHidesTheCopiesBoxAndPrintsOneCopy)
+{
+    WriteFileBytes(folder.file(QStringLiteral("FtPreview.ini")), "[INIT]\r\nCOPY=4\r\n");
+    for (const QString& fifth : {QStringLiteral("/NOPLDDLG"), QStringLiteral("/noplddlg")}) {
+        Open(fifth);
+        MakePages(1);
+        form->BtnPrint->click();
+        const bool hidden = fifth == u"/NOPLDDLG";
+        EXPECT_EQ(form->GroupBox2->isVisible(), !hidden) << fifth.toStdString();
+        EXPECT_EQ(form->EditCopy->value(), hidden ? 1 : 4) << fifth.toStdString();
+        form->BtnPrnCancel->click();
+    }
 }
 
 TEST_F(PreviewWindow, JobsBreakAfterEveryFourthPageNumber)

@@ -110,18 +110,36 @@ protected:
     TempProgramFolder programs;
 };
 
-TEST_F(DesignerRun, BatchPreviewOfTheCommonTemplateEndsWhenThePreviewCloses)
+TEST_F(DesignerRun, BatchPreviewsOfTheCashBookReportsEndWhenThePreviewCloses)
 {
+    // The report lines of the cash book: which folder comes first and
+    // whether a fourth argument is passed.
+    struct Case {
+        QString name;
+        bool companyFirst;
+        QStringList rest;
+    };
     InstallTemplate(common());
-    WriteData(3);
-    programs.setPresses({QStringLiteral("BtnCANCEL")});
-    const auto result = RunVoucherPrint(QStringLiteral("PREVIEW"));
-    ASSERT_TRUE(result.finished) << result.output.toStdString();
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(PdfFiles().isEmpty());
-    // The preview stored its screen settings on closing, beside the data file.
-    const QString ini = QString::fromLatin1(ReadFileBytes(work() + QStringLiteral("FtPreview.ini")));
-    EXPECT_TRUE(ini.contains(QStringLiteral("[DRAW]\r\nXSZ=")));
+    for (const Case& c : {Case{QStringLiteral("biznyomtat_BE"), true, {QStringLiteral("PREVIEW")}},
+                          Case{QStringLiteral("penztarjelento"), false, {QStringLiteral("PREVIEW")}},
+                          Case{QStringLiteral("PnzNapi"), false, {}}, Case{QStringLiteral("provancs"), false, {}}}) {
+        for (const QString& ext : {QStringLiteral(".frm"), QStringLiteral(".def")})
+            QFile::copy(kFixtures + QStringLiteral("biznyomtat_BE") + ext, common() + c.name + ext);
+        const QString data = work() + c.name + QStringLiteral(".xml");
+        WriteFileBytes(data, DataFile(3));
+        QFile::remove(work() + QStringLiteral("FtPreview.ini"));
+        programs.setPresses({QStringLiteral("BtnCANCEL")});
+        QStringList arguments{data, c.companyFirst ? company() : common(), c.companyFirst ? common() : company()};
+        arguments << c.rest;
+        const auto result = programs.run(programs.lapterv(), arguments, 30000);
+        ASSERT_TRUE(result.finished) << c.name.toStdString() << result.output.toStdString();
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(PdfFiles().isEmpty());
+        // The preview stored its screen settings on closing, beside the data file.
+        const QString ini = QString::fromLatin1(ReadFileBytes(work() + QStringLiteral("FtPreview.ini")));
+        EXPECT_TRUE(ini.contains(QStringLiteral("[DRAW]\r\nXSZ="))) << c.name.toStdString();
+    }
+    EXPECT_TRUE(programs.traceLines().isEmpty());
 }
 
 TEST_F(DesignerRun, PrintOpensThePanelAtOnceAndWritesEveryPageAcrossTheJobFiles)
