@@ -910,11 +910,7 @@ void TFormFtPreview::BtnPrnOKClick()
             try {
                 PrintGraphic();
             } catch (const PrintFailed&) {
-                const QString first = Argument(1);
-                const bool batch = !first.isEmpty() && first != u"FRMEDIT" && first != u"PRINTERSETUP"
-                                   && !first.toUpper().contains(QStringLiteral(".XSD"));
-                // A batch run ends; the interactive designer keeps its edits.
-                if (batch)
+                if (PrintErrorEndsProgram(m_arguments))
                     EndProgramNow(0);
             }
         } else {
@@ -982,6 +978,14 @@ int TFormFtPreview::PrinterSetup(const QString& folder)
     PanelPrint->move(12, PanelPrint->y());
     resize(800, 600);
     return result;
+}
+
+bool PrintErrorEndsProgram(const QStringList& arguments)
+{
+    // A batch run ends; the interactive designer keeps its unsaved edits.
+    const QString first = arguments.value(1);
+    return !first.isEmpty() && first != u"FRMEDIT" && first != u"PRINTERSETUP"
+           && !ExtractFileName(first).toUpper().contains(QStringLiteral(".XSD"));
 }
 
 namespace {

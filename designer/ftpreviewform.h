@@ -148,6 +148,9 @@ private:
     bool m_setupRun = false;
 };
 
+// Whether a failed print ends the program started with `arguments`.
+bool PrintErrorEndsProgram(const QStringList& arguments);
+
 // The engine with its preview window.
 std::unique_ptr<TFtPreview> CreatePreviewEngine(const QStringList& arguments, TPrinter& printer,
                                                 TFormFtPreview** form = nullptr);

@@ -323,6 +323,23 @@ TEST_F(PreviewWindow, AWideTemplatePrintsLandscapeAndThePrinterReturnsToPortrait
     EXPECT_FALSE(printer.Landscape());
 }
 
+TEST(PrintError, EndsOnlyABatchRun)
+{
+    struct Case {
+        QStringList arguments;
+        bool ends;
+    };
+    const QString program = QStringLiteral("lapterv");
+    for (const Case& c : {Case{{program}, false}, Case{{program, QStringLiteral("FRMEDIT"), QStringLiteral("a.frm")}, false},
+                          Case{{program, QStringLiteral("/doc/Report.XSD")}, false},
+                          Case{{program, QStringLiteral("/home/u/lista.xml"), QStringLiteral("/a/"), QStringLiteral("/b/"),
+                                QStringLiteral("PRINT")},
+                               true},
+                          Case{{program, QStringLiteral("/x.xsd.d/lista.xml")}, true}}) {
+        EXPECT_EQ(PrintErrorEndsProgram(c.arguments), c.ends) << c.arguments.join(u' ').toStdString();
+    }
+}
+
 TEST_F(PreviewWindow, PrintingTracesWhileTheSwitchFileExists)
 {
     MakePages(2);
