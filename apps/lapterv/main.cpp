@@ -5,6 +5,9 @@
 #include "platform/exitservice.h"
 #include "platform/guard.h"
 #include "platform/paths.h"
+#include "platform/testautomation.h"
+
+#include <QTimer>
 
 #include <memory>
 
@@ -30,6 +33,10 @@ int main(int argc, char* argv[])
     });
     if (mainWindow) {
         mainWindow->show();
+        // Without a window manager no activation may come; the dispatch runs
+        // once either way.
+        QTimer::singleShot(0, mainWindow.get(), [&] { karvo::RunGuarded([&] { mainWindow->FormActivate(); }); });
+        karvo::StartTestAutomation();
         app.exec();
     }
     mainWindow.reset();
