@@ -1,13 +1,13 @@
 #include "designer/laptervmain.h"
 #include "foundation/formprepsettings.h"
 #include "foundation/stilus.h"
+#include "platform/activation.h"
 #include "platform/application.h"
 #include "platform/exitservice.h"
 #include "platform/guard.h"
 #include "platform/paths.h"
 #include "platform/testautomation.h"
 
-#include <QTimer>
 
 #include <memory>
 
@@ -32,10 +32,8 @@ int main(int argc, char* argv[])
         mainWindow = std::make_unique<karvo::TFormLaptervMain>(QCoreApplication::arguments());
     });
     if (mainWindow) {
+        karvo::EnsureFirstActivation(mainWindow.get(), 0);
         mainWindow->show();
-        // Without a window manager no activation may come; the dispatch runs
-        // once either way.
-        QTimer::singleShot(0, mainWindow.get(), [&] { karvo::RunGuarded([&] { mainWindow->FormActivate(); }); });
         karvo::StartTestAutomation();
         app.exec();
     }
