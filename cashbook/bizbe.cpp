@@ -753,8 +753,18 @@ void TfrmBizbe::Reverse()
     edtPartner->setEditText(nev);
     SetMaskedText(*edtBizszam[0], m_bizszamMask, szoveg1.left(12));
     edtSzoveg[0]->setText(number + QStringLiteral(" STORNOJA ") + szoveg1);
-    edtSzoveg[1]->setText(szoveg2);
-    edtSzoveg[2]->setText(szoveg3);
+    // Lines 2 and 3 as showing the row gives them, so an external number
+    // is not put in front of the text a second time.
+    const QString lines[2] = {szoveg2, szoveg3};
+    for (int i = 1; i < 3; ++i) {
+        const QString& line = lines[i - 1];
+        if (UsesExternalNumbers()) {
+            SetMaskedText(*edtBizszam[i], m_bizszamMask, line.left(12));
+            edtSzoveg[i]->setText(line.mid(12, 28));
+        } else {
+            edtSzoveg[i]->setText(line);
+        }
+    }
     for (int i = 0; i < 3; ++i)
         ceOsszeg[i]->SetValue(amounts[i]);
     ceOsszesen->SetValue(total);

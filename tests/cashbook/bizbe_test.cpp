@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <QStringList>
 #include <ostream>
 #include <thread>
 
@@ -309,13 +310,13 @@ TEST_F(VoucherForm, WithAutopartnerOneTheCodeDialogAsksAndCancelStoresWithoutAPa
         name = dialog->lblPnev->text();
         dialog->BitBtn1->click();
     });
-    Type(u'k', QStringLiteral("Új Partner"), QStringLiteral("a"), QStringLiteral("1"));
+    Type(u'b', QStringLiteral("Új Partner"), QStringLiteral("a"), QStringLiteral("1"));
     PgDn();
     EXPECT_EQ(proposal, QStringLiteral("00000800"));
     EXPECT_EQ(message, QStringLiteral("A megadott partner nem szerepel a partnerlistában."));
     EXPECT_EQ(name, QStringLiteral("Új Partner"));
     EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from partner")), QStringLiteral("1\n"));
-    EXPECT_EQ(Rows(QStringLiteral("bizszam, nev")), QStringLiteral("100000\tÚj Partner\n"));
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, nev")), QStringLiteral("200000\tÚj Partner\n"));
 
     // An existing code is refused, another one is taken.
     WhenModal([&](QWidget* modal) {
@@ -327,11 +328,12 @@ TEST_F(VoucherForm, WithAutopartnerOneTheCodeDialogAsksAndCancelStoresWithoutAPa
         dialog->SetCode(QStringLiteral("ABC12345"));
         dialog->bbnRendben->click();
     });
-    Type(u'k', QStringLiteral("Harmadik"), QStringLiteral("b"), QStringLiteral("1"));
+    Type(u'b', QStringLiteral("Harmadik"), QStringLiteral("b"), QStringLiteral("1"));
     PgDn();
-    ASSERT_EQ(m_dialogs.shown().size(), 1U);
-    EXPECT_EQ(m_dialogs.shown().at(0).caption, QStringLiteral("HIBA!"));
-    EXPECT_EQ(m_dialogs.shown().at(0).text, QStringLiteral("A megadott partnerkód már létezik!"));
+    QStringList shown;
+    for (const MessageBoxRequest& box : m_dialogs.shown())
+        shown << box.caption + u'|' + box.text;
+    EXPECT_EQ(shown, QStringList{QStringLiteral("HIBA!|A megadott partnerkód már létezik!")});
     EXPECT_EQ(m_db.exec(QStringLiteral("select PAZON, PNEV1 from partner order by PAZON")),
               QStringLiteral("00000700\tMeglévő\nABC12345\tHarmadik\n"));
     // The partner lock is gone: another connection writes the table.
