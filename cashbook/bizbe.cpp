@@ -519,6 +519,8 @@ void TfrmBizbe::StartBrowse()
     Panel1->hide();
     pnlBottom->show();
     bbnKerOk->hide();
+    // Shown by the main window for a reversal or a deletion, it is what PgDn presses.
+    bbnKerOk->setDefault(true);
     SetCancelButton(bbnKerMegse, true);
     bbnKerElozo->setFocus();
     bizonyBe();
@@ -584,7 +586,9 @@ void TfrmBizbe::bbnOkClick()
                             kMsgError);
         std::int64_t stored = 0;
         std::int64_t* next = nullptr;
-        if (Mode != 2 && PascalValInt(table.FieldByName(QStringLiteral("bizszam")).AsString().trimmed(), stored) == 0) {
+        // A voucher that was not stored leaves the next number alone, so the
+        // next try gets the same number and no number is skipped.
+        if (!failed && Mode != 2 && PascalValInt(table.FieldByName(QStringLiteral("bizszam")).AsString().trimmed(), stored) == 0) {
             next = kind == 1 ? &PnzBeall.kovki : &PnzBeall.kovbe;
             *next = stored + 1;
         }
@@ -849,7 +853,7 @@ void TfrmBizbe::FormShortCut(FormKey& key)
     const bool searchVisible = frmKeres && frmKeres->isVisible();
     if (key.modifiers != Qt::NoModifier && key.modifiers != Qt::KeypadModifier)
         return;
-    if (key.key == Qt::Key_F2 && key.target == edtPartner) {
+    if (key.key == Qt::Key_F2 && (key.target == edtPartner || key.target == edtPartner->lineEdit())) {
         spbPartnerClick();
         key.handled = true;
         return;

@@ -340,6 +340,44 @@ TEST_F(VoucherForm, WithAutopartnerOneTheCodeDialogAsksAndCancelStoresWithoutAPa
     EXPECT_EQ(RunSqlClient(QStringLiteral("insert into partner (PAZON) values ('x')"), m_db.name()).exitCode, 0);
 }
 
+TEST_F(VoucherForm, AFailedPostShowsItsErrorKeepsTheVoucherAndReleasesTheLocks)
+{
+    m_db.exec(QStringLiteral("create trigger refuse before insert on penztar for each row "
+                             "signal sqlstate '45000' set message_text = 'refused'"));
+    TfrmBizbe& f = OpenNew();
+    Type(u'b', {}, QStringLiteral("megmarad"), QStringLiteral("12"));
+    PgDn();
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_EQ(m_dialogs.shown().at(0).caption, QStringLiteral("HIBA!"));
+    EXPECT_EQ(m_dialogs.shown().at(0).text,
+              QStringLiteral("A művelet nem hajtható végre a következő táblán: ") + m_db.name() + QStringLiteral(": penztar"));
+    EXPECT_EQ(f.edtSzoveg[0]->text(), QStringLiteral("megmarad"));
+    EXPECT_EQ(f.ceOsszesen->Value(), 12);
+    EXPECT_EQ(VoucherTable->State(), DataSetState::Insert);
+    // The tables are unlocked: another connection writes them at once.
+    const ClientResult other = RunSqlClient(QStringLiteral("set lock_wait_timeout=2; update pnzbeall set cegnev='X'"),
+                                            m_db.name());
+    EXPECT_EQ(other.exitCode, 0) << other.errors.toStdString();
+    // Another try once the table takes rows again.
+    m_db.exec(QStringLiteral("drop trigger refuse"));
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1, osszeg")), QStringLiteral("200000\tmegmarad\t12.00\n"));
+    EXPECT_EQ(m_db.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")), QStringLiteral("X\t200001\n"));
+}
+
+TEST_F(VoucherForm, ThePartnerDropDownListsEveryNameOnce)
+{
+    m_db.exec(QStringLiteral("insert into partner (PAZON, PNEV1) values ('00000200', 'Zoltán'), ('00000100', 'Ágnes')"));
+    TfrmBizbe& f = OpenNew();
+    f.edtPartner->setFocus();
+    f.dteDate->setFocus();
+    f.edtPartner->setFocus();
+    QStringList items;
+    for (int i = 0; i < f.edtPartner->count(); ++i)
+        items << f.edtPartner->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Ágnes"), QStringLiteral("Zoltán")}));
+}
+
 TEST_F(VoucherForm, AZeroTotalIsRefusedAndNothingIsStored)
 {
     OpenNew();
