@@ -742,6 +742,8 @@ void FlushTables()
 
 void CloseTables()
 {
+    if (!frmPenzDb)
+        return;
     FlushTables();
     for (TUniSQLTable* table : {VoucherTable, &frmPenzDb->tblPartner, &frmPenzDb->tblPnzBeall})
         if (table->Active())
@@ -750,6 +752,8 @@ void CloseTables()
 
 void OpenTables()
 {
+    if (!frmPenzDb)
+        return;
     if (!frmPenzDb->dbLodrim.Connected())
         frmPenzDb->dbLodrim.SetConnected(true);
     for (TUniSQLTable* table : {VoucherTable, &frmPenzDb->tblPartner, &frmPenzDb->tblPnzBeall})
@@ -759,7 +763,7 @@ void OpenTables()
 
 bool VoucherTableEmpty()
 {
-    return VoucherTable->RecordCount() <= 0;
+    return !VoucherTable || VoucherTable->RecordCount() <= 0;
 }
 
 void GetVoucherStats(const QString& fromDate, const QString& toDate, VoucherStats& stats)

@@ -19,7 +19,7 @@ namespace karvo::test {
 class ScratchDatabaseName {
 public:
     ScratchDatabaseName()
-        : m_name(QStringLiteral("t_new_%1_%2").arg(::getpid()).arg(QRandomGenerator::global()->bounded(100000000)))
+        : m_name(QStringLiteral("Ceg_%1_%2").arg(::getpid()).arg(QRandomGenerator::global()->bounded(100000000)))
     {
     }
     ~ScratchDatabaseName() { RunSqlClient(QStringLiteral("DROP DATABASE IF EXISTS `%1`;").arg(m_name)); }

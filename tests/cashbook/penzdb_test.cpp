@@ -83,6 +83,7 @@ TEST_F(CompanyDatabase, AFirstStartCreatesTheDatabaseWithItsTablesAndTheDefaultS
                                  "information_schema.schemata WHERE schema_name='%1'")
                       .arg(db.name())),
               QStringLiteral("utf8mb4\tutf8mb4_hungarian_ci"));
+    EXPECT_EQ(Sql(QStringLiteral("SHOW DATABASES LIKE '%1'").arg(db.name())), db.name()) << "the name keeps its case";
     EXPECT_EQ(Sql(QStringLiteral("SHOW TABLES"), db.name()), QStringLiteral("partner\npenztar\npnzbeall"));
     EXPECT_EQ(Columns(db.name(), QStringLiteral("penztar")), kPenztarColumns);
     EXPECT_EQ(Columns(db.name(), QStringLiteral("partner")), kPartnerColumns);
@@ -249,7 +250,8 @@ TEST_F(CompanyDatabase, AnOrdinaryAccountWithoutTheFlushPrivilegeWorks)
     SavePnzBeall();
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join(u'\n').toStdString();
     EXPECT_EQ(Sql(QStringLiteral("SELECT kovbe FROM pnzbeall"), db.name()), QStringLiteral("200017"));
-    FlushTables();
+    EXPECT_NO_THROW(FlushTables());
+    EXPECT_NO_THROW(CloseTables());
 }
 
 TEST_F(CompanyDatabase, NamesThatAreNoCompanyDatabaseNeverReachTheServer)
@@ -294,6 +296,78 @@ TEST_F(CompanyDatabase, AnUnreachableServerShowsItsErrorAndEndsWithoutWritingSet
     EXPECT_FALSE(CompanyChooserPending);
     EXPECT_EQ(TBigIniFile(MainIniName).ReadString(QStringLiteral("INI"), QStringLiteral("DBNAME"), QStringLiteral("-")),
               QStringLiteral("-"));
+}
+
+TEST_F(CompanyDatabase, InSuiteModeAMissingDatabaseIsReportedAndThePartnerTableIsNeverMade)
+{
+    WriteFileBytes(program.file(QStringLiteral("talvoke")), "");
+    const ScratchDatabaseName missing;
+    const TestDatabase present;
+    for (const QString& name : {missing.name(), present.name()}) {
+        Start({});
+        ASSERT_TRUE(SuiteMode);
+        {
+            TBigIniFile ini(UserIniName);
+            ini.WriteString(QStringLiteral("USERINI"), QStringLiteral("DATALIAS"), name);
+            ini.UpdateFile();
+        }
+        const size_t before = dialogs.shown().size();
+        module->FormCreate();
+        const std::vector<MessageBoxRequest>& shown = dialogs.shown();
+        if (name == missing.name()) {
+            ASSERT_GE(shown.size(), before + 1);
+            EXPECT_EQ(shown[before].caption + u'|' + shown[before].text,
+                      QStringLiteral("HIBA!|\"%1\" adatbázis nem létezik!").arg(name));
+            EXPECT_FALSE(DatabaseOnServer(name));
+            EXPECT_EQ(endRequests, 1);
+            EXPECT_FALSE(CompanyChooserPending);
+        } else {
+            EXPECT_EQ(shown.size(), before);
+            EXPECT_EQ(Sql(QStringLiteral("SHOW TABLES"), name), QStringLiteral("penztar\npnzbeall"));
+            EXPECT_TRUE(VoucherTable->Active());
+        }
+        module.reset();
+    }
+}
+
+TEST_F(CompanyDatabase, TheMaintenanceStatementsRunOnTheCompanyTables)
+{
+    const TestDatabase db;
+    StartAndCreate(QStringLiteral("DB=") + db.name());
+    db.exec(QStringLiteral("INSERT INTO penztar (bizszam, nev) VALUES ('200001', 'Zoltán'), ('200002', 'O''Brien'), "
+                           "('200003', 'Zoltán'); INSERT INTO partner (PAZON) VALUES ('00000100');"));
+
+    TUniSQLQuery& values = module->sqlMezoErtekek;
+    values.SetParamName(QStringLiteral("PMEZONEV"), QStringLiteral("NEV"), VoucherColumnNames());
+    values.Open();
+    QStringList names;
+    for (values.First(); !values.Eof(); values.Next())
+        names << values.Fields(0).AsString();
+    values.Close();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("O'Brien"), QStringLiteral("Zoltán")}));
+
+    TUniSQLQuery& search = module->sqlStringKereses;
+    search.SetParamName(QStringLiteral("PMEZONEV"), QStringLiteral("nev"), VoucherColumnNames());
+    search.SetParam(QStringLiteral("PERTEK"), QStringLiteral("o'b"));
+    search.Open();
+    ASSERT_EQ(search.RecordCount(), 1);
+    EXPECT_EQ(search.FieldByName(QStringLiteral("bizszam")).AsString(), QStringLiteral("200002"));
+    search.Close();
+
+    EXPECT_THROW(module->sqlDelTbl.SetParamName(QStringLiteral("PTABLA"), QStringLiteral("mysql.user"),
+                                                CompanyTableNames()),
+                 DatabaseError);
+    CloseTables();
+    EXPECT_FALSE(VoucherTable->Active());
+    module->sqlDelTbl.SetParamName(QStringLiteral("PTABLA"), QStringLiteral("PARTNER"), CompanyTableNames());
+    module->sqlDelTbl.ExecSQL();
+    module->sqlRepair.ExecSQL();
+    OpenTables();
+    EXPECT_TRUE(VoucherTable->Active());
+    EXPECT_TRUE(module->tblPartner.Active());
+    EXPECT_EQ(module->tblPartner.RecordCount(), 0);
+    EXPECT_EQ(VoucherTable->RecordCount(), 3);
+    EXPECT_FALSE(VoucherTableEmpty());
 }
 
 TEST(CompanyDatabaseName, FollowsTheCompanyNameRule)

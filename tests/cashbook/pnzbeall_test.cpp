@@ -227,5 +227,15 @@ TEST_F(SettingsRecord, ARefusedSaveIsReportedAndLeavesTheRowAsItWas)
     EXPECT_FALSE(SettingsTable->Active());
 }
 
+TEST_F(SettingsRecord, WithMoreThanOneRowTheSaveFailsAndChangesNoRow)
+{
+    db.exec(QStringLiteral("INSERT INTO pnzbeall (kovbe) VALUES (300000);"));
+    PnzBeall.kovbe = 200555;
+    EXPECT_ANY_THROW(SavePnzBeall());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT kovbe FROM pnzbeall ORDER BY kovbe"), db.name()),
+              QStringLiteral("200000\n300000"));
+    EXPECT_FALSE(SettingsTable->Active());
+}
+
 } // namespace
 } // namespace karvo::test
