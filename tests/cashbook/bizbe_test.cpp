@@ -536,6 +536,31 @@ TEST_F(VoucherForm, ATitleClickSortsAndTheSearchFindsByTheSortColumn)
     search(QStringLiteral("209999"), false);
     EXPECT_EQ(m_dialogs.shown().back().text, QStringLiteral("Nincs ilyen: 209999"));
 
+    // PgDn in the field searches and leaves the dialog open; the arrow keys
+    // move the voucher form and the field shows where it stands.
+    QString afterPgDn;
+    QString afterDown;
+    bool openAfterPgDn = false;
+    bool closeRefused = false;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<TfrmKeres*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->edtBizszam->setEditText(QStringLiteral("200000"));
+        QTest::keyClick(dialog->edtBizszam->lineEdit(), Qt::Key_PageDown);
+        openAfterPgDn = dialog->isVisible();
+        afterPgDn = f.lblBizszam->text();
+        QTest::keyClick(dialog->edtBizszam->lineEdit(), Qt::Key_Down);
+        afterDown = dialog->edtBizszam->currentText();
+        closeRefused = !f.close();
+        dialog->bbnKerMegse->click();
+    });
+    QTest::keyClick(f.bbnKerElozo, Qt::Key_F7);
+    EXPECT_TRUE(openAfterPgDn);
+    EXPECT_EQ(afterPgDn, QStringLiteral("200000"));
+    EXPECT_EQ(afterDown, QStringLiteral("200001"));
+    EXPECT_TRUE(closeRefused);
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
+
     // By date: dots or none; a short date finds nothing.
     f.DBGrid1->horizontalHeader()->sectionClicked(2);
     EXPECT_EQ(VoucherTable->IndexFields(), QStringLiteral("DATUM"));
