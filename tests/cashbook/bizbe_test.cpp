@@ -365,6 +365,24 @@ TEST_F(VoucherForm, AFailedPostShowsItsErrorKeepsTheVoucherAndReleasesTheLocks)
     EXPECT_EQ(m_db.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")), QStringLiteral("X\t200001\n"));
 }
 
+TEST_F(VoucherForm, AFailureInsideTheLockStillUnlocksTheTablesAndEndsTheBusyState)
+{
+    TfrmBizbe& f = OpenNew();
+    // The settings row can no longer be read inside the lock.
+    m_db.exec(QStringLiteral("alter table pnzbeall change kovki kovki_x numeric(10, 0)"));
+    Type(u'b', {}, QStringLiteral("hibás"), QStringLiteral("5"));
+    PgDn();
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_TRUE(m_dialogs.shown().at(0).text.contains(QStringLiteral("kovki"))) << m_dialogs.shown().at(0).text.toStdString();
+    const ClientResult other = RunSqlClient(
+        QStringLiteral("set lock_wait_timeout=2; insert into penztar (bizszam) values ('1'); select count(*) from penztar"),
+        m_db.name());
+    EXPECT_EQ(other.exitCode, 0) << other.errors.toStdString();
+    EXPECT_EQ(other.output, QStringLiteral("1\n"));
+    EXPECT_TRUE(f.pnlMain->isEnabled());
+    EXPECT_EQ(f.edtSzoveg[0]->text(), QStringLiteral("hibás"));
+}
+
 TEST_F(VoucherForm, ThePartnerDropDownListsEveryNameOnce)
 {
     m_db.exec(QStringLiteral("insert into partner (PAZON, PNEV1) values ('00000200', 'Zoltán'), ('00000100', 'Ágnes')"));
