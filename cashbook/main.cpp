@@ -232,6 +232,8 @@ void TfrmMain::CreateControls()
     btnSzervizKilep =
         MakeButton(pnlGodMode, "btnSzervizKilep", QStringLiteral("&Kilépés a szervízmódból"), 440, 180);
     connect(btnSzervizKilep, &QPushButton::clicked, this, Guarded([this] { btnSzervizKilepClick(); }));
+    for (QPushButton* button : {bbnJav, bbnAtsz, bbnDel})
+        connect(button, &QPushButton::clicked, this, Guarded([this] { ServiceButtonClick(); }));
 }
 
 void TfrmMain::CreateMenu()
@@ -281,6 +283,10 @@ void TfrmMain::CreateMenu()
     Dokumentci1->setVisible(false);
     smExit = top("smExit", QStringLiteral("&Kilépés"));
 
+    on(Keress1, &TfrmMain::Keress1Click);
+    on(Storn1, &TfrmMain::Storn1Click);
+    on(Nyomtats1, &TfrmMain::Nyomtats1Click);
+    on(Pnztrjelent1, &TfrmMain::Pnztrjelent1Click);
     on(Cgvlts1, &TfrmMain::Cgvlts1Click);
     on(Tlts1, &TfrmMain::Tlts1Click);
     on(jraszervezs1, &TfrmMain::jraszervezs1Click);
@@ -575,6 +581,50 @@ void TfrmMain::Programfrissits1Click()
     QFile::copy(package, copy);
     StartProgram(copy, {}, ProgramDir);
     close();
+}
+
+bool TfrmMain::VoucherMissing(const QString& warning, bool insertCounts)
+{
+    const bool inserting = insertCounts && VoucherTable && VoucherTable->State() == DataSetState::Insert;
+    if (inserting || !VoucherTableEmpty())
+        return false;
+    MessageBoxKind(warning, kMsgWarning);
+    return true;
+}
+
+void TfrmMain::Keress1Click()
+{
+    if (VoucherMissing(QStringLiteral("Nincs megjeleníthető bizonylat!"), true))
+        return;
+    // The voucher form (browse) comes with its own unit.
+}
+
+void TfrmMain::Storn1Click()
+{
+    if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
+        return;
+    // The voucher form (reversal) comes with its own unit.
+}
+
+void TfrmMain::Nyomtats1Click()
+{
+    if (VoucherMissing(QStringLiteral("Nincs kinyomtatható bizonylat!"), true))
+        return;
+    // The voucher print dialog comes with its own unit.
+}
+
+void TfrmMain::Pnztrjelent1Click()
+{
+    if (VoucherMissing(QStringLiteral("Nincs nyomtatható bizonylat!"), true))
+        return;
+    // The period report dialog comes with its own unit.
+}
+
+void TfrmMain::ServiceButtonClick()
+{
+    if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
+        return;
+    // Correction, renumbering and deletion come with their own units.
 }
 
 void TfrmMain::Sg1Click() { ShowHelpTopic(m_helpFile, kMainHelpContext); }

@@ -317,3 +317,32 @@ TEST_F(MainWindowWithCompany, FullDeleteEmptiesTheTablesKeepsTheSettingsAndRelea
         EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
     }
 }
+
+TEST_F(MainWindowWithCompany, CommandsThatNeedAVoucherWarnOnAnEmptyCashBook)
+{
+    Open();
+    database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft'"));
+    const size_t before = dialogs.shown().size();
+    window->Keress1->trigger();
+    window->Storn1->trigger();
+    window->Nyomtats1->trigger();
+    window->Pnztrjelent1->trigger();
+    window->bbnDel->click();
+    QStringList warnings;
+    for (size_t i = before; i < dialogs.shown().size(); ++i)
+        warnings << dialogs.shown()[i].caption + u'|' + dialogs.shown()[i].text;
+    EXPECT_EQ(warnings, (QStringList{QStringLiteral("FIGYELEM!|Nincs megjeleníthető bizonylat!"),
+                                     QStringLiteral("FIGYELEM!|Nincs bizonylat a pénztárban!"),
+                                     QStringLiteral("FIGYELEM!|Nincs kinyomtatható bizonylat!"),
+                                     QStringLiteral("FIGYELEM!|Nincs nyomtatható bizonylat!"),
+                                     QStringLiteral("FIGYELEM!|Nincs bizonylat a pénztárban!")}));
+}
+
+TEST_F(MainWindowWithCompany, TableRepairRunsAndLeavesTheCompanyConnected)
+{
+    Open();
+    const size_t before = dialogs.shown().size();
+    window->jraszervezs1->trigger();
+    EXPECT_EQ(dialogs.shown().size(), before);
+    EXPECT_TRUE(window->DataModule()->dbLodrim.Connected());
+}
