@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -375,6 +377,7 @@ void TfrmMain::FormActivate()
         m_helpFile = ProgramDir + QStringLiteral("LODRIM.HLP");
         SetFormHelpFile(this, m_helpFile);
         lblDatabase->setText(DatabaseName);
+        FormResize();
         setWindowTitle(windowTitle() + QStringLiteral(" (") + DatabaseName + u')');
 
         const QString first = Upper(StartParameter(1));
@@ -439,6 +442,11 @@ void TfrmMain::FormResize()
     }
     bottom -= kStatusHeight;
     Panel1->setGeometry(0, bottom, width, kStatusHeight);
+    // The company name follows the database name, however long that is.
+    lblDatabase->adjustSize();
+    lblDatabase->move(8, (kStatusHeight - lblDatabase->height()) / 2);
+    const int nameLeft = lblDatabase->text().isEmpty() ? 8 : lblDatabase->geometry().right() + 16;
+    LabelCegnev->setGeometry(nameLeft, 4, std::max(0, width - nameLeft - 8), 16);
     imgMain->setGeometry(0, 0, width, bottom);
     Label1->raise();
 }
@@ -562,8 +570,11 @@ void TfrmMain::Tlts1Click()
 
 void TfrmMain::Programfrissits1Click()
 {
-    const QString package = FindSiblingProgram(QStringLiteral("newver"));
-    if (package.isEmpty()) {
+    // The update package beside the program, with or without ".exe".
+    QString package = ResolvePath(ProgramDir + QStringLiteral("newver"));
+    if (!QFileInfo(package).isFile())
+        package = ResolvePath(ProgramDir + QStringLiteral("newver.exe"));
+    if (!QFileInfo(package).isFile()) {
         MessageBoxKind(QStringLiteral("A frissítő csomag (newver) nem található a program mappájában."),
                        kMsgWarning);
         return;

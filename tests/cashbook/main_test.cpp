@@ -346,3 +346,36 @@ TEST_F(MainWindowWithCompany, TableRepairRunsAndLeavesTheCompanyConnected)
     EXPECT_EQ(dialogs.shown().size(), before);
     EXPECT_TRUE(window->DataModule()->dbLodrim.Connected());
 }
+
+TEST_F(MainWindowWithCompany, TheUpdatePackageRunsOnlyWhenSafeAndConfirmed)
+{
+    Open();
+    const QString package = program.file(QStringLiteral("newver"));
+    const QString marker = program.file(QStringLiteral("updated"));
+    WriteFileBytes(package, QStringLiteral("#!/bin/sh\necho \"$0\" > '%1'\n").arg(marker).toUtf8());
+    const QByteArray path = QFile::encodeName(package);
+
+    // Writable by the group: refused before any question.
+    ASSERT_EQ(::chmod(path.constData(), 0775), 0);
+    size_t before = dialogs.shown().size();
+    window->Programfrissits1->trigger();
+    ASSERT_EQ(dialogs.shown().size(), before + 1);
+    EXPECT_EQ(dialogs.shown().back().caption, QStringLiteral("HIBA!"));
+    EXPECT_TRUE(dialogs.shown().back().text.contains(package));
+    EXPECT_TRUE(window->isVisible());
+
+    // Safe, but the operator says No.
+    ASSERT_EQ(::chmod(path.constData(), 0755), 0);
+    dialogs.queue(NoAnswerButton);
+    window->Programfrissits1->trigger();
+    EXPECT_TRUE(dialogs.shown().back().text.contains(package));
+    EXPECT_TRUE(window->isVisible());
+
+    // Yes: the copy "_newver" runs and the window closes.
+    dialogs.queue(YesButton);
+    window->Programfrissits1->trigger();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marker); }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(ReadFileBytes(marker).trimmed(), QFile::encodeName(program.file(QStringLiteral("_newver"))));
+}
