@@ -227,17 +227,20 @@ protected:
 
     // The program started with "DB=<database>" and let past the guard; the
     // window shown and activated, so the data module is up.
-    void Open(const QString& extraIni = {})
+    void Open(const QString& extraIni = {}, const QString& firstParameter = {}, bool staysOpen = true)
     {
         const DbServerAccount& a = TestDbServer();
         WriteMainIni(a.user, a.password, {}, extraIni);
-        const QString first = QStringLiteral("DB=") + database.name();
+        const QString first =
+            firstParameter.isEmpty() ? QStringLiteral("DB=") + database.name() : firstParameter;
         Start(first);
         module.reset();
         ServiceMode = false;
         window = std::make_unique<TfrmMain>(QStringList{QStringLiteral("lodrim"), first, QStringLiteral("RESTART")});
         window->show();
         window->activateWindow();
+        if (!staysOpen)
+            return;
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr; }, 10000));
     }
@@ -378,4 +381,17 @@ TEST_F(MainWindowWithCompany, TheUpdatePackageRunsOnlyWhenSafeAndConfirmed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marker); }, 10000));
     QTest::qWait(100);
     EXPECT_EQ(ReadFileBytes(marker).trimmed(), QFile::encodeName(program.file(QStringLiteral("_newver"))));
+}
+
+TEST_F(MainWindowWithCompany, CommandFileStartRunsTheFileAndEndsOnlyWhenTheFileIsThere)
+{
+    const QString dbName = QStringLiteral("DBNAME=") + database.name() + QStringLiteral("\r\n");
+    Open(dbName, QStringLiteral(" commandfile "));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("LODRIM (") + database.name() + u')');
+    EXPECT_TRUE(window->isVisible()) << "no lodrim.cmd: the program runs on";
+    window.reset();
+
+    WriteFileBytes(program.file(QStringLiteral("lodrim.cmd")), "");
+    Open(dbName, QStringLiteral("COMMANDFILE"), false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr && !window->isVisible(); }, 5000));
 }
