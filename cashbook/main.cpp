@@ -159,8 +159,7 @@ TfrmMain::TfrmMain(const QStringList& arguments) : m_arguments(arguments)
     SetFormHelpFile(this, QStringLiteral("lodrim.hlp"));
 
     // The patch mode never opens the window.
-    const QString programFile = m_arguments.value(0, QCoreApplication::applicationFilePath());
-    if (ExpandFileName(programFile).contains(QStringLiteral("patch"))) {
+    if (QCoreApplication::applicationFilePath().contains(QStringLiteral("patch"))) {
         RunPatchMode();
         EndProgramNow(0);
     }
