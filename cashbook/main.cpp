@@ -158,19 +158,20 @@ TfrmMain::TfrmMain(const QStringList& arguments) : m_arguments(arguments)
     SetHelpContext(this, kMainHelpContext);
     SetFormHelpFile(this, QStringLiteral("lodrim.hlp"));
 
+    CreateControls();
+    CreateMenu();
+
+    // The guard checks as the form is loaded, before the form's creation.
+    XJustOne1 = new TXJustOne(this);
+    XJustOne1->Terminate = false;
+    XJustOne1->AlreadyExist = [this](TXJustOne* sender) { XJustOne1AlreadyExist(sender); };
+    XJustOne1->Loaded();
+
     // The patch mode never opens the window.
     if (QCoreApplication::applicationFilePath().contains(QStringLiteral("patch"))) {
         RunPatchMode();
         EndProgramNow(0);
     }
-
-    CreateControls();
-    CreateMenu();
-
-    XJustOne1 = new TXJustOne(this);
-    XJustOne1->Terminate = false;
-    XJustOne1->AlreadyExist = [this](TXJustOne* sender) { XJustOne1AlreadyExist(sender); };
-    XJustOne1->Loaded();
 
     ReadServiceSequence();
     SetMainForm(this);
