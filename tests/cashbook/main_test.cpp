@@ -395,3 +395,24 @@ TEST_F(MainWindowWithCompany, CommandFileStartRunsTheFileAndEndsOnlyWhenTheFileI
     Open(dbName, QStringLiteral("COMMANDFILE"), false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr && !window->isVisible(); }, 5000));
 }
+
+TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteKeepsTheSettingsForTheNextSave)
+{
+    Open();
+    database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft', kovbe=200008, elsobe=200001"));
+    LoadPnzBeall();
+    database.exec(QStringLiteral("create trigger refuse_settings before insert on pnzbeall for each row "
+                                 "signal sqlstate '45000' set message_text = 'no'"));
+    dialogs.queue(YesButton);
+    window->Teljestrls1->trigger();
+    EXPECT_EQ(Count(QStringLiteral("pnzbeall")), QStringLiteral("0"));
+    EXPECT_TRUE(Shown().constLast().startsWith(QStringLiteral("HIBA!|Nem lehet írni"))) << Shown().constLast().toStdString();
+    EXPECT_EQ(PnzBeall.cegnev, QStringLiteral("Kis Kft"));
+    EXPECT_EQ(PnzBeall.kovbe, 200001);
+
+    // The locks went with the failure; saving again brings the row back.
+    database.exec(QStringLiteral("set lock_wait_timeout=3; drop trigger refuse_settings"));
+    SavePnzBeall();
+    EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")).trimmed(),
+              QStringLiteral("Kis Kft\t200001"));
+}
