@@ -179,6 +179,9 @@ TfrmBizbe::TfrmBizbe(QWidget* parent) : TfrmSblMdiChild(parent)
 
 TfrmBizbe::~TfrmBizbe()
 {
+    // A form freed without closing leaves no half-entered row behind either.
+    if (VoucherTable && (VoucherTable->State() == DataSetState::Insert || VoucherTable->State() == DataSetState::Edit))
+        VoucherTable->Cancel();
     if (frmPenzDb)
         frmPenzDb->OnVoucherRowChanged = nullptr;
     if (frmBizbe == this)
