@@ -260,7 +260,7 @@ TEST(Lodrim, RestartStartsANewCopyWithTheFirstParameterAndRestartAndTheOldOneEnd
         copies = RunningCopies(inst.folder.lodrim());
         return copies.size() == 1;
     }));
-    ASSERT_EQ(copies.size(), 1);
+    ASSERT_EQ(copies.size(), 1) << old->readAll().toStdString() << inst.folder.traceLines().join(u'\n').toStdString();
     EXPECT_EQ(copies[0].mid(1), (QStringList{first, QStringLiteral("RESTART")}));
     EXPECT_TRUE(inst.windowShown());
     EXPECT_EQ(inst.refusals(), 0);

@@ -243,6 +243,8 @@ protected:
             return;
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr; }, 10000));
+        ASSERT_FALSE(window->DataModule()->EndRequested()) << Shown().join(u'\n').toStdString();
+        ASSERT_EQ(Count(QStringLiteral("pnzbeall")), QStringLiteral("1")) << Shown().join(u'\n').toStdString();
     }
     int Reminders() const { return Shown().filter(kReminder).size(); }
     QString Count(const QString& table) const
