@@ -322,6 +322,9 @@ TEST_F(VoucherForm, WithAutopartnerOneTheCodeDialogAsksAndCancelStoresWithoutAPa
     WhenModal([&](QWidget* modal) {
         auto* dialog = dynamic_cast<TfrmAutopartner*>(modal);
         ASSERT_NE(dialog, nullptr);
+        dialog->SetCode(QString());
+        dialog->bbnRendben->click();
+        EXPECT_TRUE(dialog->isVisible());
         dialog->SetCode(QStringLiteral("00000700"));
         dialog->bbnRendben->click();
         EXPECT_TRUE(dialog->isVisible());
@@ -333,7 +336,8 @@ TEST_F(VoucherForm, WithAutopartnerOneTheCodeDialogAsksAndCancelStoresWithoutAPa
     QStringList shown;
     for (const MessageBoxRequest& box : m_dialogs.shown())
         shown << box.caption + u'|' + box.text;
-    EXPECT_EQ(shown, QStringList{QStringLiteral("HIBA!|A megadott partnerkód már létezik!")});
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("HIBA!|A partnerkódot kötelező megadni!"),
+                                  QStringLiteral("HIBA!|A megadott partnerkód már létezik!")}));
     EXPECT_EQ(m_db.exec(QStringLiteral("select PAZON, PNEV1 from partner order by PAZON")),
               QStringLiteral("00000700\tMeglévő\nABC12345\tHarmadik\n"));
     // The partner lock is gone: another connection writes the table.
