@@ -73,6 +73,11 @@ TfrmPjelento::TfrmPjelento(const TReportContext& context, QWidget* parent) : Tfr
         query->SetDatabase(context.Database);
     sqlPjelent.setObjectName(QStringLiteral("sqlPjelent"));
     sqlPjelent.SetSQL(kVouchersSql);
+    for (const char* name : {"bizszam", "datum", "nev", "szoveg1", "szoveg2", "szoveg3", "storno"})
+        sqlPjelent.AddField<StringField>(QString::fromLatin1(name), 40);
+    for (const char* name : {"bevetel", "kiadas"})
+        sqlPjelent.AddField<FloatField>(QString::fromLatin1(name))->SetCurrency(true);
+    sqlPjelent.AddField<StringField>(QStringLiteral("kibe"), 7);
     sqlOsszegzo.setObjectName(QStringLiteral("sqlOsszegzo"));
     sqlOsszegzo.SetSQL(kTotalsSql);
 

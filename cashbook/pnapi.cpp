@@ -261,7 +261,7 @@ void TFormPnapi::BTnOkClick()
                 lastDay = k;
             if (d.key < from || d.key > to)
                 d = TPnapiDay{QString(8, u' ')};
-            else if (std::fabs(d.income) < 0.001 && std::fabs(d.expense) < 0.001)
+            if (std::fabs(d.income) < 0.001 && std::fabs(d.expense) < 0.001)
                 d.key = QString(10, u' ');
         }
 

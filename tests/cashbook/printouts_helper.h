@@ -2,6 +2,7 @@
 
 #include "cashbook/reportrun.h"
 #include "dbaccess/unisqltable.h"
+#include "platform/codec1250.h"
 #include "tests/foundation/forms_testing.h"
 #include "tests/support/testsupport.h"
 
