@@ -1,11 +1,18 @@
 #include "designer/laptervmain.h"
 
+#include "designer/ftpreview.h"
+#include "designer/ftpreviewform.h"
+#include "designer/previewtrace.h"
+#include "designer/rtfkezelo.h"
 #include "designer/templatefile.h"
 #include "designer/uzenoform.h"
 #include "designer/wordwrappanel.h"
 #include "foundation/atmeretez.h"
 #include "foundation/formprepsettings.h"
+#include "platform/errors.h"
+#include "platform/exitservice.h"
 #include "platform/guard.h"
+#include "platform/printer.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
 #include "platform/sysinfo.h"
@@ -20,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -128,11 +136,19 @@ TFormLaptervMain::TFormLaptervMain(QStringList arguments, QWidget* parent)
     ScrollBox1->setWidgetResizable(false);
     setCentralWidget(ScrollBox1);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, Guarded([this] { Timer1Timer(); }));
 
     FormCreate();
 }
 
-TFormLaptervMain::~TFormLaptervMain() = default;
+TFormLaptervMain::~TFormLaptervMain()
+{
+    // The preview window before the printer it prints on.
+    m_preview.reset();
+}
 
 void TFormLaptervMain::FormCreate()
 {
@@ -143,6 +159,7 @@ void TFormLaptervMain::FormCreate()
     m_settingsFolder = ResolvePath(ProgramFolder() + DesignerSettingsFolderName(HostComputerName()));
     CreateFolder(m_settingsFolder);
     m_settingsFolder = AddTrailingSeparator(m_settingsFolder);
+    SetPreviewTraceFolder(m_settingsFolder);
 
     m_model = TemplateModel();
     for (const QObject* child : findChildren<QObject*>()) {
@@ -176,11 +193,87 @@ void TFormLaptervMain::FormActivate()
 {
     if (Activated)
         return;
+    // Set first, so an activation during the modal work below does nothing.
     Activated = true;
-    if (Argument(1).isEmpty())
+    const QString first = Argument(1);
+    if (first.isEmpty()) {
         CloseAfterReport = false;
-    else if (Argument(1) == u"FRMEDIT")
+        return;
+    }
+    const bool printAtOnce = Argument(4) == u"PRINT";
+    if (printAtOnce)
+        showMinimized();
+    if (first == u"PRINTERSETUP") {
+        PreviewForm().PrinterSetup(Argument(2));
+        RequestTerminate();
+    } else if (first == u"FRMEDIT") {
         LoadTemplate(UpperCaseFileNamePart(Argument(2)));
+        Preview().ReportTitle = Report.ReportTitle;
+        Preview().ReportEmail = Report.ReportEmail;
+        Preview().ReportFax = Report.ReportFax;
+    } else if (ExtractFileName(first).toUpper().contains(QStringLiteral(".XSD"))) {
+        CloseAfterReport = false;
+    } else {
+        ScrollBox1->setVisible(false);
+        Timer1->start();
+    }
+}
+
+TFtPreview& TFormLaptervMain::Preview()
+{
+    if (!m_preview) {
+        if (!m_printer)
+            m_printer = std::make_unique<TPrinter>();
+        m_preview = CreatePreviewEngine(m_arguments, *m_printer, &m_previewForm);
+    }
+    return *m_preview;
+}
+
+TFormFtPreview& TFormLaptervMain::PreviewForm()
+{
+    Preview();
+    return *m_previewForm;
+}
+
+void TFormLaptervMain::Timer1Timer()
+{
+    Timer1->stop();
+    const QString dataFile = Argument(1);
+    if (dataFile.isEmpty())
+        return;
+    const QString name = ExtractFileName(dataFile);
+    const qsizetype dot = name.indexOf(u'.');
+    const QString base = dot < 0 ? name : name.left(dot);
+    QString templateFile = Argument(2) + base + QStringLiteral(".FRM");
+    if (!FileExistsResolved(templateFile))
+        templateFile = Argument(3) + base + QStringLiteral(".FRM");
+    try {
+        LoadTemplate(templateFile);
+    } catch (...) {
+        // The caller waits for this program: a template that cannot be
+        // loaded ends the run instead of leaving the designer open.
+        if (ShowWarning)
+            ShowWarning(ExceptionText(std::current_exception()));
+        close();
+        return;
+    }
+    TFtPreview& engine = Preview();
+    engine.ReportTitle = Report.ReportTitle;
+    engine.ReportEmail = Report.ReportEmail;
+    engine.ReportFax = Report.ReportFax;
+    DataFileName = dataFile;
+    engine.FillCallback = [this] { FtpTimer(); };
+    engine.Show();
+    ShowTextFile(Argument(5));
+    close();
+}
+
+void TFormLaptervMain::FtpTimer()
+{
+    PreviewForm().Timer1->stop();
+    FillReport(DataFileName, Preview(), QStringLiteral("GR"));
+    if (Argument(4) == u"PRINT")
+        PreviewForm().BtnPrintClick();
 }
 
 void TFormLaptervMain::ScrollToTopLeft()

@@ -8,14 +8,19 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QFrame;
 class QScrollArea;
+class QTimer;
 
 namespace karvo {
 
 class TBlockPanel;
+class TFormFtPreview;
+class TFtPreview;
+class TPrinter;
 
 // The designer window. It holds one template: the model below, shown as
 // white section panels stacked in the section area, each holding its block
@@ -59,6 +64,15 @@ public:
     // The command-line dispatch on the first activation (template editing).
     void FormActivate();
 
+    // The batch run of a report data file (Timer1).
+    void Timer1Timer();
+    // The fill callback the preview window runs once it is on screen.
+    void FtpTimer();
+    // The preview engine with its window, made on first use.
+    TFtPreview& Preview();
+    TFormFtPreview& PreviewForm();
+    QTimer* Timer1;
+
     // Builds the panels again from the model.
     void RefreshView();
 
@@ -83,6 +97,9 @@ private:
     TemplateModel m_model;
     QString m_settingsFolder;
     QWidget* m_sectionArea = nullptr;
+    std::unique_ptr<TPrinter> m_printer;
+    std::unique_ptr<TFtPreview> m_preview;
+    TFormFtPreview* m_previewForm = nullptr;
 };
 
 // The designer settings folder's name: the computer name without every

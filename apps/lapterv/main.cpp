@@ -1,10 +1,13 @@
 #include "designer/laptervmain.h"
 #include "foundation/formprepsettings.h"
 #include "foundation/stilus.h"
+#include "platform/activation.h"
 #include "platform/application.h"
 #include "platform/exitservice.h"
 #include "platform/guard.h"
 #include "platform/paths.h"
+#include "platform/testautomation.h"
+
 
 #include <memory>
 
@@ -29,7 +32,9 @@ int main(int argc, char* argv[])
         mainWindow = std::make_unique<karvo::TFormLaptervMain>(QCoreApplication::arguments());
     });
     if (mainWindow) {
+        karvo::EnsureFirstActivation(mainWindow.get(), 0);
         mainWindow->show();
+        karvo::StartTestAutomation();
         app.exec();
     }
     mainWindow.reset();

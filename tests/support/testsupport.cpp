@@ -158,6 +158,11 @@ void TempProgramFolder::setAnswers(const QStringList& answers) const
     WriteFileBytes(answersPath(), (answers.join(u'\n') + u'\n').toUtf8());
 }
 
+void TempProgramFolder::setPresses(const QStringList& buttonNames) const
+{
+    WriteFileBytes(pressesPath(), (buttonNames.join(u'\n') + u'\n').toUtf8());
+}
+
 QStringList TempProgramFolder::traceLines() const
 {
     QFile trace(tracePath());
@@ -177,6 +182,7 @@ QProcessEnvironment TempProgramFolder::environment() const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
     env.insert(QStringLiteral("KARVO_DIALOG_TRACE"), tracePath());
     env.insert(QStringLiteral("KARVO_DIALOG_ANSWERS"), answersPath());
+    env.insert(QStringLiteral("KARVO_TEST_PRESS"), pressesPath());
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;

@@ -95,6 +95,9 @@ public:
     QString runtimeDir() const { return file(QStringLiteral("run/")); }
     QString tracePath() const { return file(QStringLiteral("dialog-trace.txt")); }
     QString answersPath() const { return file(QStringLiteral("dialog-answers.txt")); }
+    // Buttons the program's test automation presses in turn (KARVO_TEST_PRESS).
+    QString pressesPath() const { return file(QStringLiteral("button-presses.txt")); }
+    void setPresses(const QStringList& buttonNames) const;
 
     void copyProgram(const QString& sourcePath, const QString& name);
     void setAnswers(const QStringList& answers) const;

@@ -1,0 +1,197 @@
+#pragma once
+
+// The cash book's data module: the two server connections, the three company
+// tables and every schema and maintenance statement of a company database;
+// beside it the program-wide globals of the cash book, the settings record
+// held in memory and the cash book's keys of the settings files.
+
+#include "dbaccess/unisqltable.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace karvo {
+
+// --- Program-wide globals ----------------------------------------------------
+
+extern QString ProgramDir;        // ends with "/"
+extern QString WorkDir;           // ends with "/"
+extern bool SuiteMode;            // the suite's "talvoke" stands beside the program
+extern QString CompanyFolderName; // DataAlias + "/"
+extern QString MainIniName;       // karvo.ini in the program folder
+extern QString UserIniName;       // karvouser.ini in the work folder
+extern bool ServiceMode;
+extern QString DatabaseName;      // the current company database
+extern QString ServerHost;
+extern QString ServerPort;
+extern QString ServerUser;
+extern QString ServerPassword;
+extern QString SuiteProgramPath;
+extern QString BackupDir;         // ends with "/"
+// The program's first start parameter ("DB=name", "CEGVALTAS" ...).
+extern QString FirstStartParameter;
+// Set when the operator refused to create a missing company database (or it
+// has a name no company database may have): the company chooser opens.
+extern bool CompanyChooserPending;
+
+inline const QString kDefaultDatabaseName = QStringLiteral("lodrim");
+
+// The unit's start, after the start-up configuration: for the running program
+// (its folder and first argument) or for a given program folder.
+void InitCashGlobals();
+void InitCashGlobals(const QString& programFolder, const QString& firstStartParameter);
+
+void ReadIniSettings();
+void WriteIniSettings();
+
+// --- Company database names ---------------------------------------------------
+
+// Trimmed, each remaining blank replaced by "_".
+QString NormalizeCompanyDatabaseName(const QString& name);
+// A normalised name that follows the company-name rule (A-Z in either case,
+// digits, "-", "_", not empty) and names no system schema of the server.
+bool IsCompanyDatabaseName(const QString& name);
+
+// Whether a missing database of that name is created only after asking:
+// every name but the default one.
+bool CreationNeedsConsent(const QString& name);
+
+// --- The settings record --------------------------------------------------------
+
+struct TPnzBeall {
+    QString cegnev;
+    QString cegcim;
+    QString cegadoszam;
+    QString tovidir;
+    std::int64_t kovki = 0;
+    std::int64_t kovbe = 0;
+    QString lpt;
+    QString lptkod;
+    bool winstilus = false;
+    std::int64_t elsoki = 0;
+    std::int64_t elsobe = 0;
+    double nyitosszeg = 0;
+    QString nyitdatum;
+    QString naplo;
+    std::uint8_t peldany = 0;
+    std::uint8_t bizperlap = 0;
+    std::uint8_t ureselotte = 0;
+    std::uint8_t uresutana = 0;
+    QString prini;
+    QChar ebizszam;
+    QString azonnalnyomtat;
+    QString penznem;
+    std::int32_t autopartner = 0;
+    QString tartalek;
+};
+
+extern TPnzBeall PnzBeall;
+
+void DefaultPnzBeall();
+// Reads the settings row; only a table without rows gets the defaults.
+void LoadPnzBeall();
+void SavePnzBeall();
+
+// --- Voucher statistics -----------------------------------------------------------
+
+struct VoucherStats {
+    std::int64_t incomeCount = 0;
+    std::int64_t incomeLowest = -1;
+    std::int64_t incomeHighest = -1;
+    std::int64_t expenseCount = 0;
+    std::int64_t expenseLowest = -1;
+    std::int64_t expenseHighest = -1;
+};
+
+// --- The data module ----------------------------------------------------------------
+
+class TfrmPenzDb : public QObject {
+public:
+    explicit TfrmPenzDb(QObject* owner = nullptr);
+    ~TfrmPenzDb() override;
+
+    // The module's start: connects, makes sure the database and its tables
+    // exist, upgrades old settings tables and loads the settings record.
+    // Errors it does not handle itself reach the caller.
+    void FormCreate();
+    void FormDestroy();
+
+    void EnsureDatabase();
+    bool DatabaseExists(const QString& name);
+    bool TableExists(const QString& name);
+    bool CreateTableIfMissing(TUniSQLQuery& createQuery, TUniSQLTable& table);
+
+    void MoveNext(DataSet& dataset) { dataset.Next(); }
+    void MovePrior(DataSet& dataset) { dataset.Prior(); }
+    void MoveFirst(DataSet& dataset) { dataset.First(); }
+    void MoveLast(DataSet& dataset) { dataset.Last(); }
+    bool LocateSorted(DataSet& dataset, const QString& fieldName, const QString& value);
+    void tblPenztar2AfterScroll();
+
+    // The program was asked to end (the server could not be reached, or the
+    // company connection failed): the main window does nothing more.
+    bool EndRequested() const { return m_endRequested; }
+    // How the module asks the program to end; the terminate request unless
+    // replaced.
+    std::function<void()> OnRequestEnd;
+    // Set by the voucher form: refreshes its fields from the current row.
+    std::function<void()> OnVoucherRowChanged;
+
+    TUniSQLDatabase dbLodrim;
+    TUniSQLDatabase dbMysql;
+    TUniSQLTable tblPenztar2;
+    TUniSQLTable tblPartner;
+    TUniSQLTable tblPnzBeall;
+    TUniSQLQuery sqlPenztarCreate;
+    TUniSQLQuery sqlPartnerCreate;
+    TUniSQLQuery sqlPnzBeallCreate;
+    TUniSQLQuery sqlLodrimCreate;
+    TUniSQLQuery sqlMysqlDatabases;
+    TUniSQLQuery sqlMysqlTables;
+    TUniSQLQuery sqlFlushTables;
+    TUniSQLQuery sqlPnzBeallFlush;
+    TUniSQLQuery sqlRepair;
+    TUniSQLQuery sqlDelTbl;
+    TUniSQLQuery sqlStatBeKi;
+    TUniSQLQuery sqlAzonnalnyomtat;
+    TUniSQLQuery sqlPenznem;
+    TUniSQLQuery sqlAutopartner;
+    TUniSQLQuery sqlAddAzonnalNyomtat;
+    TUniSQLQuery sqlAddPenznem;
+    TUniSQLQuery sqlAddAutopartner;
+    TUniSQLQuery sqlMezoErtekek;
+    TUniSQLQuery sqlStringKereses;
+
+private:
+    void RequestEnd();
+    // Opens and closes the probe; on "unknown column" runs the upgrade.
+    void ProbeColumn(TUniSQLQuery& probe, TUniSQLQuery& upgrade);
+    bool ConnectCompany(const QString& name);
+
+    bool m_endRequested = false;
+};
+
+// Global shortcuts set by the module.
+extern TfrmPenzDb* frmPenzDb;
+extern TUniSQLTable* VoucherTable;
+extern TUniSQLTable* SettingsTable;
+extern TUniSQLQuery* StatQuery;
+
+// The table and column names the program itself passes to :PTABLA and
+// :PMEZONEV.
+const QStringList& CompanyTableNames();
+const QStringList& VoucherColumnNames();
+
+// Runs the flush of the company tables; a refused flush is ignored.
+void FlushTables();
+void CloseTables();
+void OpenTables();
+bool VoucherTableEmpty();
+void GetVoucherStats(const QString& fromDate, const QString& toDate, VoucherStats& stats);
+bool CheckNextNumbers();
+
+} // namespace karvo

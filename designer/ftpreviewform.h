@@ -1,0 +1,158 @@
+#pragma once
+
+#include "designer/ftpreview.h"
+#include "designer/grafprint.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QScrollBar;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+
+namespace karvo {
+
+class TPrinter;
+
+// The preview window: one page of the engine at a time, paging, zoom,
+// search, and the print panel over the page area.
+class TFormFtPreview : public QDialog {
+    Q_OBJECT
+public:
+    // Closes with result OK or Ignore, like the window's buttons.
+    static constexpr int kResultOK = 1;
+    static constexpr int kResultCancel = 2;
+    static constexpr int kResultIgnore = 5;
+
+    // `arguments` as the program got them (the program's name first).
+    TFormFtPreview(QStringList arguments, TPrinter& printer, QWidget* parent = nullptr);
+    ~TFormFtPreview() override;
+
+    void Attach(TFtPreview& engine);
+    TFtPreview& Engine() { return *m_engine; }
+
+    // The one-line prompt; tests put their own answers here.
+    std::function<QString(const QString& caption, const QString& prompt, const QString& text)> Input;
+    // Timed messages of the window and its printing.
+    std::function<void(const QString&)> ShowMessage;
+
+    QString SearchText;
+    PrintParameters Print;
+
+    // Top bar.
+    QFrame* PanelTop;
+    QToolButton *BtnFirst, *BtnPrior, *BtnNext, *BtnLast;
+    QPushButton *BtnKeres, *BtnTovabb, *BtnGoto;
+    QLabel* Label1;
+    QToolButton *BtnZoomP, *BtnZoomM;
+    // Bottom bar.
+    QFrame* PanelBottom;
+    QLineEdit *Edit1, *Edit2;
+    QPushButton *BtnExport, *BtnEmail, *BtnFont, *BtnPrint, *BtnOK, *BtnCANCEL;
+    // Page area with the split view's left pane.
+    QFrame* Paneljobb;
+    QScrollArea* ScrollBox1;
+    QLabel* Image1;
+    QScrollBar* ScrollBar1;
+    QFrame* PanelBal;
+    QScrollArea* ScrollBoxBal;
+    QLabel* Image2;
+    QFrame* PanelElvalaszt;
+    QTimer *Timer1, *Timer2, *Timer3;
+    // Print panel.
+    QFrame* PanelPrint;
+    QLabel* LabelPrn;
+    QGroupBox *GroupBox1, *GroupBox2, *GroupBox3;
+    QRadioButton *AllPagesRb, *RangeRb, *RbmodGr, *rbModTXT;
+    QSpinBox *FromEdt, *ToEdt, *EditCopy, *EditFelsoMargo, *EditBalMargo, *EditXszorzo, *EditYszorzo,
+        *EditFontsz;
+    QComboBox *cbPrinters, *CBPrTipus, *Cbport;
+    QPushButton *BtnPrnOK, *BtnPrnCancel, *BtnPrnSave;
+
+    QString PreviewFolder() const;
+
+    void UpdatePageButtons();
+    void BtnFirstClick();
+    void BtnPriorClick();
+    void BtnNextClick();
+    void BtnLastClick();
+    void BtnZoomPClick();
+    void BtnZoomMClick();
+    void BtnKeresClick();
+    void BtnTovabbClick();
+    void BtnGotoClick();
+    void BtnFontClick();
+    void BtnCANCELClick();
+    void BtnPrintClick();
+    void BtnPrnOKClick();
+    void BtnPrnCancelClick();
+    void BtnPrnSaveClick();
+    void PageRangeRule();
+    void ModeRule();
+    void LoadPrintSettings();
+    void SplitAt(int x);
+
+    // The "PRINTERSETUP" run: the print panel alone, storing the settings in
+    // `folder` + "FtPreview.ini".
+    int PrinterSetup(const QString& folder);
+    // Shows the window modally; `fill` runs once about a second after.
+    int ShowModal(const std::function<void()>& fill);
+
+    void PageImagesChanged(double lowest);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void reject() override;
+
+private:
+    void BuildTopBar();
+    void BuildBottomBar();
+    void BuildPageArea();
+    void BuildPrintPanel();
+    void FormCreate();
+    void FormActivate();
+    void FormClose();
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void FormResize();
+    void LayoutBars();
+    void ShowPage();
+    void ScrollTo(int vertical);
+    void FocusPage();
+    void ClosePrintPanel();
+    void Zoom(double step);
+    bool ComputePrinterScales();
+    void PrintGraphic();
+    QString Argument(int position) const;
+    bool PrintAtOnce() const { return Argument(4) == u"PRINT"; }
+
+    QStringList m_arguments;
+    TPrinter& m_printer;
+    TFtPreview* m_engine = nullptr;
+    QString m_previewFolder;
+    std::function<void()> m_fill;
+    bool m_setupRun = false;
+};
+
+// Whether a failed print ends the program started with `arguments`.
+bool PrintErrorEndsProgram(const QStringList& arguments);
+
+// The engine with its preview window.
+std::unique_ptr<TFtPreview> CreatePreviewEngine(const QStringList& arguments, TPrinter& printer,
+                                                TFormFtPreview** form = nullptr);
+
+} // namespace karvo

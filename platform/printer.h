@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+
+class QPainter;
+class QPrinter;
+
+namespace karvo {
+
+// A printer that cannot be chosen, asked or written to.
+class PrinterError : public std::runtime_error {
+public:
+    explicit PrinterError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// The printer object of the program: the installed printers (CUPS) and, last
+// in the list, a file printer that writes one numbered PDF file per job.
+class TPrinter {
+public:
+    TPrinter();
+    ~TPrinter();
+    TPrinter(const TPrinter&) = delete;
+    TPrinter& operator=(const TPrinter&) = delete;
+
+    // The name the file printer has in the list.
+    static QString FilePrinterName();
+
+    // The installed printers, then the file printer.
+    QStringList Printers() const { return m_printers; }
+    int PrinterIndex() const { return m_index; }
+    // -1: the system's default printer (the file printer when none).
+    void SetPrinterIndex(int index);
+    bool IsFilePrinter() const;
+
+    // The title of the next job.
+    QString Title;
+    // Where and under which name the file printer writes its files:
+    // `<folder><base>_<n>.pdf`, n the first number not yet taken.
+    void SetFileOutput(const QString& folder, const QString& baseName);
+    QStringList WrittenFiles() const { return m_written; }
+
+    void SetLandscape(bool landscape);
+    bool Landscape() const;
+    // The printable area in device pixels; throws PrinterError when the
+    // printer does not tell its resolution.
+    int PageWidthPixels() const;
+    int PageHeightPixels() const;
+
+    void BeginDoc();
+    QPainter& Canvas();
+    void NewPage();
+    void EndDoc();
+    bool Printing() const { return m_painter != nullptr; }
+
+private:
+    void Select(int index);
+    QString NextFileName() const;
+
+    QStringList m_printers;
+    int m_index = -1;
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPainter> m_painter;
+    QString m_fileFolder;
+    QString m_fileBase = QStringLiteral("Lista");
+    QStringList m_written;
+};
+
+} // namespace karvo

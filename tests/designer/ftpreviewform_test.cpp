@@ -1,0 +1,364 @@
+// The preview window offscreen: paging, zoom, search, go-to-page and the
+// print panel's settings files.
+#include "designer/ftpreview.h"
+#include "designer/ftpreviewform.h"
+#include "designer/grafprint.h"
+#include "designer/previewtrace.h"
+#include "platform/printer.h"
+#include "tests/support/testsupport.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QProcess>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace karvo::test {
+namespace {
+
+TElem Text(const QString& text, double y1)
+{
+    TElem element;
+    element.kind = kElemText;
+    element.text = text;
+    element.x1 = 10, element.x2 = 80, element.y1 = y1, element.y2 = y1 + 5;
+    element.fontName = QStringLiteral("Arial");
+    element.size = 10;
+    return element;
+}
+
+class PreviewWindow : public ::testing::Test {
+protected:
+    void SetUp() override { Open(); }
+    void Open(const QString& fifth = {})
+    {
+        engine.reset();
+        engine = CreatePreviewEngine({QStringLiteral("lapterv"), folder.file(QStringLiteral("lista.v1.xml")),
+                                      QString(), QString(), QStringLiteral("PREVIEW"), fifth},
+                                     printer, &form);
+        form->Input = [this](const QString& caption, const QString&, const QString&) {
+            prompts.append(caption);
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        };
+        form->ShowMessage = [this](const QString& text) { messages.append(text); };
+    }
+    // Pages of numbered lines; "Ft" stands on pages 1 and 3 only.
+    void MakePages(int count)
+    {
+        for (int p = 0; p < count; ++p) {
+            TPage page;
+            page.elements.push_back(Text(QStringLiteral("Oldal %1").arg(p + 1), 10));
+            if (p == 0 || p == 2)
+                page.elements.push_back(Text(QStringLiteral("Összesen 100 Ft"), 50 + 10 * p));
+            engine->Pages.push_back(page);
+        }
+        engine->GotoPage(0);
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    QString File(const QString& name) const { return QString::fromLatin1(ReadFileBytes(folder.file(name))); }
+
+    TempFolder folder;
+    TPrinter printer;
+    std::unique_ptr<TFtPreview> engine;
+    TFormFtPreview* form = nullptr;
+    QStringList answers, prompts, messages;
+};
+
+TEST_F(PreviewWindow, PagingKeysAndButtonsFollowThePageList)
+{
+    MakePages(3);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Report megjelenítő"));
+    EXPECT_FALSE(form->BtnFirst->isEnabled());
+    EXPECT_TRUE(form->BtnLast->isEnabled());
+    struct Step {
+        Qt::Key key;
+        int page;
+    };
+    for (const Step step : {Step{Qt::Key_PageDown, 1}, Step{Qt::Key_PageDown, 2}, Step{Qt::Key_PageDown, 2},
+                            Step{Qt::Key_Home, 0}, Step{Qt::Key_PageUp, 0}, Step{Qt::Key_End, 2},
+                            Step{Qt::Key_PageUp, 1}}) {
+        QTest::keyClick(form->ScrollBox1, step.key);
+        EXPECT_EQ(engine->CurrentPage, step.page) << step.key;
+        EXPECT_EQ(form->Edit1->text(), QStringLiteral("%1/3").arg(step.page + 1));
+        EXPECT_EQ(form->BtnPrior->isEnabled(), step.page > 0);
+        EXPECT_EQ(form->BtnNext->isEnabled(), step.page < 2);
+    }
+    form->BtnFirst->click();
+    EXPECT_EQ(engine->CurrentPage, 0);
+}
+
+TEST_F(PreviewWindow, ZoomStepsHalfAMillimetreBetweenTwoAndSix)
+{
+    MakePages(1);
+    EXPECT_DOUBLE_EQ(engine->Screen.ScreenScaleX, 4.0);
+    EXPECT_DOUBLE_EQ(engine->Screen.ScreenScaleY, 3.5);
+    const int width = engine->PageImage.width();
+    QTest::keyClick(form->ScrollBox1, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_DOUBLE_EQ(engine->Screen.ScreenScaleX, 4.5);
+    EXPECT_DOUBLE_EQ(engine->Screen.ScreenScaleY, 4.0);
+    EXPECT_GT(engine->PageImage.width(), width);
+    for (int i = 0; i < 5; ++i)
+        form->BtnZoomP->click();
+    EXPECT_DOUBLE_EQ(engine->Screen.ScreenScaleX, 6.0);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(form->ScrollBox1, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_DOUBLE_EQ(engine->Screen.ScreenScaleX, 2.0);
+    EXPECT_DOUBLE_EQ(engine->Screen.ScreenScaleY, 1.5);
+    // The minus of the main keyboard does not zoom.
+    QTest::keyClick(form->ScrollBox1, Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(engine->Screen.ScreenScaleX, 2.0);
+
+    // A stored 450 zooms in 5.0, 5.5, 6.0 and stops there.
+    engine->Screen.ScreenScaleX = 4.5;
+    for (const double expected : {5.0, 5.5, 6.0, 6.0}) {
+        form->BtnZoomP->click();
+        EXPECT_DOUBLE_EQ(engine->Screen.ScreenScaleX, expected);
+    }
+    // Closing stores the scales.
+    form->BtnCANCEL->click();
+    EXPECT_TRUE(engine->Aborted);
+    EXPECT_TRUE(File(QStringLiteral("FtPreview.ini")).contains(QStringLiteral("[DRAW]\r\nXSZ=600\r\nYSZ=")));
+}
+
+TEST_F(PreviewWindow, SearchHighlightsEveryHitAndShowsTheFirst)
+{
+    MakePages(4);
+    engine->GotoPage(1);
+    ScriptedDialogs dialogs;
+    answers = {QStringLiteral("Ft")};
+    QTest::keyClick(form->ScrollBox1, Qt::Key_F7);
+    EXPECT_EQ(prompts, QStringList{QStringLiteral("Keresés")});
+    EXPECT_EQ(engine->CurrentPage, 0);
+    EXPECT_EQ(engine->Pages[0].elements[1].kind, kElemHighlightedText);
+    EXPECT_EQ(engine->Pages[2].elements[1].kind, kElemHighlightedText);
+    EXPECT_EQ(engine->Pages[0].elements[0].kind, kElemText);
+    // 30 pixels above the hit at 50 mm and 3.5 pixels a millimetre.
+    EXPECT_EQ(form->ScrollBar1->value(), std::min(175 - 30, form->ScrollBar1->maximum()));
+    EXPECT_TRUE(dialogs.shown().empty());
+
+    // F3 goes on from the page after the current one.
+    QTest::keyClick(form->ScrollBox1, Qt::Key_F3);
+    EXPECT_EQ(engine->CurrentPage, 2);
+    QTest::keyClick(form->ScrollBox1, Qt::Key_F3);
+    EXPECT_EQ(engine->CurrentPage, 2);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].caption, QStringLiteral("Figyelem"));
+    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("Nincs több ilyen"));
+
+    // Case counts; a search without hit clears the old marks and stays put.
+    answers = {QStringLiteral("ft")};
+    form->BtnKeres->click();
+    EXPECT_EQ(engine->CurrentPage, 2);
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.shown()[1].text, QStringLiteral("Nincs ilyen"));
+    EXPECT_EQ(engine->Pages[0].elements[1].kind, kElemText);
+    EXPECT_EQ(form->SearchText, QStringLiteral("ft"));
+}
+
+TEST_F(PreviewWindow, GoToPageTakesOnlyAPageThatExists)
+{
+    MakePages(3);
+    engine->GotoPage(1);
+    for (const QString& text : {QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("abc"), QString()}) {
+        answers = {text};
+        QTest::keyClick(form->ScrollBox1, Qt::Key_F4);
+        EXPECT_EQ(engine->CurrentPage, 1) << text.toStdString();
+    }
+    answers = {QStringLiteral("3")};
+    form->BtnGoto->click();
+    EXPECT_EQ(engine->CurrentPage, 2);
+    EXPECT_EQ(prompts.last(), QStringLiteral("Ugrás oldalszámhoz"));
+}
+
+TEST_F(PreviewWindow, PrintSettingsAreLoadedClampedAndStoredWithTheirKeys)
+{
+    WriteFileBytes(folder.file(QStringLiteral("FtPreview.ini")),
+                   "[INIT]\r\nALLPAGES=N\r\nRANGE=I\r\nFROM=2\r\nTO=40000\r\nCOPY=3\r\nFELSO=99\r\nBAL=5\r\n"
+                   "XSZORZO=50\r\nFONTSZ=120\r\nPORT=2\r\nPRTIPUS=1\r\nPRINTERS=7\r\n");
+    WriteFileBytes(folder.file(QStringLiteral("Nyomtatva.txt")), "[INI]\r\nTIME=old\r\n");
+    Open();
+    // The stamp of an earlier print is gone once the window exists.
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("Nyomtatva.txt"))));
+    EXPECT_TRUE(form->RangeRb->isChecked());
+    EXPECT_EQ(form->EditFelsoMargo->value(), 50);
+    EXPECT_EQ(form->ToEdt->value(), 32000);
+    EXPECT_EQ(form->cbPrinters->currentIndex(), -1);
+    form->BtnPrnSaveClick();
+    EXPECT_EQ(File(QStringLiteral("FtPreview.ini")).toStdString(),
+              std::string("[INIT]\r\nALLPAGES=N\r\nRANGE=I\r\nFROM=2\r\nTO=32000\r\nCOPY=3\r\nFELSO=50\r\nBAL=5\r\n"
+                          "XSZORZO=50\r\nFONTSZ=120\r\nPORT=2\r\nPRTIPUS=1\r\nPRINTERS=-1\r\nYSZORZO=100\r\n"
+                          "ModGR=I\r\nModTXT=N\r\n\r\n"));
+}
+
+TEST_F(PreviewWindow, PrintPanelSetsTheParametersPrintsTheRangeAndStamps)
+{
+    WriteFileBytes(folder.file(QStringLiteral("FtPreview.ini")),
+                   "[INIT]\r\nBAL=2\r\nFELSO=2\r\nXSZORZO=50\r\nFONTSZ=120\r\nCOPY=2\r\n");
+    Open();
+    MakePages(6);
+    engine->PreviewDataFile = folder.file(QStringLiteral("lista.v1.xml"));
+    form->BtnPrint->click();
+    EXPECT_TRUE(form->PanelPrint->isVisible());
+    EXPECT_FALSE(form->PanelTop->isVisible());
+    EXPECT_EQ(form->AllPagesRb->text(), QStringLiteral("Minden Lap"));
+    EXPECT_EQ(form->ToEdt->value(), 6);
+    EXPECT_FALSE(form->FromEdt->isEnabled());
+    // Pages 0 (taken as 1) to 5, two copies: jobs of pages 1-4 and 5, twice.
+    form->RangeRb->setChecked(true);
+    EXPECT_TRUE(form->FromEdt->isEnabled());
+    form->FromEdt->setValue(0);
+    form->ToEdt->setValue(5);
+    form->BtnPrnOK->click();
+    EXPECT_FALSE(form->PanelPrint->isVisible());
+    EXPECT_TRUE(form->PanelTop->isVisible());
+    EXPECT_TRUE(form->isVisible()); // not print-at-once: the preview stays
+
+    EXPECT_DOUBLE_EQ(form->Print.PrintLeftMargin, 4.2);
+    EXPECT_DOUBLE_EQ(form->Print.PrintTopMargin, 5.6);
+    EXPECT_DOUBLE_EQ(form->Print.PrintFontScale, 1.2);
+    EXPECT_DOUBLE_EQ(form->Print.PrintScaleX, printer.PageWidthPixels() / 210.0 * 0.5);
+    EXPECT_DOUBLE_EQ(form->Print.PrintScaleY, printer.PageHeightPixels() / 275.0);
+
+    const QStringList written = printer.WrittenFiles();
+    ASSERT_EQ(written, QStringList({folder.file(QStringLiteral("lista_1.pdf")), folder.file(QStringLiteral("lista_2.pdf")),
+                                    folder.file(QStringLiteral("lista_3.pdf")), folder.file(QStringLiteral("lista_4.pdf"))}));
+    QProcess info;
+    info.start(QStringLiteral("pdftotext"), {written[1], QStringLiteral("-")});
+    info.waitForFinished();
+    EXPECT_EQ(QString::fromUtf8(info.readAllStandardOutput()).trimmed(), QStringLiteral("Oldal 5"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[INI\\]\r\nTIME=\\d{4}\\.\\d{2}\\.\\d{2} [\\d:]+\r\n"))
+                    .match(File(QStringLiteral("Nyomtatva.txt")))
+                    .hasMatch());
+    EXPECT_TRUE(File(QStringLiteral("FtPreview.ini")).contains(QStringLiteral("RANGE=I\r\nFROM=0\r\nTO=5\r\n")));
+}
+
+TEST_F(PreviewWindow, AnEmailAddressOfTheReportIsPointedOutWhenThePanelOpens)
+{
+    MakePages(1);
+    form->BtnPrint->click();
+    EXPECT_TRUE(messages.isEmpty());
+    form->BtnPrnCancel->click();
+    EXPECT_FALSE(form->PanelPrint->isVisible());
+    EXPECT_TRUE(form->isVisible());
+    engine->ReportEmail = QStringLiteral("iroda@pelda.hu");
+    form->BtnPrint->click();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("E-Mail cím is adott, lehetőség szerint\r\nE-Mail -ben továbbitsa a dokumentumot!")});
+}
+
+TEST_F(PreviewWindow, NoCopiesArgumentHidesTheCopiesBoxAndPrintsOneCopy)
+{
+    WriteFileBytes(folder.file(QStringLiteral("FtPreview.ini")), "[INIT]\r\nCOPY=4\r\n");
+    for (const QString& fifth : {QStringLiteral("/NOPLDDLG"), QStringLiteral("/noplddlg")}) {
+        Open(fifth);
+        MakePages(1);
+        form->BtnPrint->click();
+        const bool hidden = fifth == u"/NOPLDDLG";
+        EXPECT_EQ(form->GroupBox2->isVisible(), !hidden) << fifth.toStdString();
+        EXPECT_EQ(form->EditCopy->value(), hidden ? 1 : 4) << fifth.toStdString();
+        form->BtnPrnCancel->click();
+    }
+}
+
+TEST_F(PreviewWindow, JobsBreakAfterEveryFourthPageNumber)
+{
+    MakePages(10);
+    printer.SetFileOutput(folder.path(), QStringLiteral("jobs"));
+    struct Case {
+        int first, last;
+        QList<int> pagesPerJob;
+    };
+    for (const Case& c : {Case{1, 9, {4, 4, 1}}, Case{5, 12, {4, 2}}, Case{3, 3, {1}}}) {
+        const qsizetype before = printer.WrittenFiles().size();
+        PrintPages(*engine, form->Print, printer, c.first, c.last, QStringLiteral("jobs.xml"), form->ShowMessage);
+        const QStringList files = printer.WrittenFiles().mid(before);
+        ASSERT_EQ(files.size(), c.pagesPerJob.size()) << c.first;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QProcess info;
+            info.start(QStringLiteral("pdfinfo"), {files[i]});
+            info.waitForFinished();
+            EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                            .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\n").arg(c.pagesPerJob[i]))))
+                << c.first << " job " << i;
+        }
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PreviewWindow, AJobThatCannotBeginStopsThePrintWithItsMessage)
+{
+    MakePages(2);
+    printer.SetFileOutput(folder.file(QStringLiteral("missing/")), QStringLiteral("x"));
+    EXPECT_THROW(PrintPages(*engine, form->Print, printer, 1, 2, QString(), form->ShowMessage), PrintFailed);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Hiba a nyomtatás közben(1), probálja meg késöbb!")});
+    EXPECT_FALSE(printer.Printing());
+    // The printer is usable again afterwards.
+    printer.SetFileOutput(folder.path(), QStringLiteral("x"));
+    PrintPages(*engine, form->Print, printer, 1, 2, QString(), form->ShowMessage);
+    EXPECT_EQ(printer.WrittenFiles(), QStringList{folder.file(QStringLiteral("x_1.pdf"))});
+}
+
+TEST_F(PreviewWindow, AWideTemplatePrintsLandscapeAndThePrinterReturnsToPortrait)
+{
+    MakePages(1);
+    engine->Landscape = true;
+    engine->PreviewDataFile = folder.file(QStringLiteral("lista.v1.xml"));
+    form->BtnPrint->click();
+    form->BtnPrnOK->click();
+    ASSERT_EQ(printer.WrittenFiles().size(), 1);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {printer.WrittenFiles()[0]});
+    info.waitForFinished();
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("842 x 595")));
+    EXPECT_FALSE(printer.Landscape());
+}
+
+TEST(PrintError, EndsOnlyABatchRun)
+{
+    struct Case {
+        QStringList arguments;
+        bool ends;
+    };
+    const QString program = QStringLiteral("lapterv");
+    for (const Case& c : {Case{{program}, false}, Case{{program, QStringLiteral("FRMEDIT"), QStringLiteral("a.frm")}, false},
+                          Case{{program, QStringLiteral("/doc/Report.XSD")}, false},
+                          Case{{program, QStringLiteral("/home/u/lista.xml"), QStringLiteral("/a/"), QStringLiteral("/b/"),
+                                QStringLiteral("PRINT")},
+                               true},
+                          Case{{program, QStringLiteral("/x.xsd.d/lista.xml")}, true}}) {
+        EXPECT_EQ(PrintErrorEndsProgram(c.arguments), c.ends) << c.arguments.join(u' ').toStdString();
+    }
+}
+
+TEST_F(PreviewWindow, PrintingTracesWhileTheSwitchFileExists)
+{
+    MakePages(2);
+    printer.SetFileOutput(folder.path(), QStringLiteral("trace"));
+    TempFolder settings;
+    WriteFileBytes(settings.file(QStringLiteral("DEBUG.TXT")), "old\r\n");
+    SetPreviewTraceFolder(settings.path());
+    // A start removes the old trace.
+    EXPECT_FALSE(QFileInfo::exists(settings.file(QStringLiteral("DEBUG.TXT"))));
+    PrintPages(*engine, form->Print, printer, 1, 1, QString(), form->ShowMessage);
+    EXPECT_FALSE(QFileInfo::exists(settings.file(QStringLiteral("DEBUG.TXT"))));
+
+    WriteFileBytes(settings.file(QStringLiteral("DEBUG.INI")), "");
+    PrintPages(*engine, form->Print, printer, 2, 2, QString(), form->ShowMessage);
+    EXPECT_EQ(QString::fromLatin1(ReadFileBytes(settings.file(QStringLiteral("DEBUG.TXT")))).toStdString(),
+              std::string("************* FtPreview.Print ********************\r\nBEGINDOC\r\n"
+                          "**************** Page.print \r\nElem.print Oldal 2\r\nENDDOC\r\n"));
+    SetPreviewTraceFolder(QString());
+}
+
+} // namespace
+} // namespace karvo::test
