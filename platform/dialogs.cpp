@@ -3,6 +3,8 @@
 #include "platform/exitservice.h"
 
 #include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -182,6 +184,32 @@ DialogButton ShowMessageBox(const MessageBoxRequest& request)
         answer = TerminateRequested() ? EscapeAnswer(request) : ShowQtBox(request);
     TraceDialog(request.caption, request.text, DialogButtonName(answer));
     return answer;
+}
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    const MessageBoxRequest request{caption, prompt + u' ' + value, DialogIcon::None, OkButton | CancelButton,
+                                    OkButton};
+    DialogButton answer = NoButton;
+    if (Answerer())
+        answer = Answerer()(request);
+    if (answer == NoButton)
+        answer = NextEnvironmentAnswer();
+    QString typed = value;
+    if (answer == NoButton) {
+        if (TerminateRequested()) {
+            answer = CancelButton;
+        } else {
+            bool ok = false;
+            typed = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
+            answer = ok ? OkButton : CancelButton;
+        }
+    }
+    TraceDialog(caption, prompt + u' ' + typed, DialogButtonName(answer));
+    if (answer != OkButton)
+        return false;
+    value = typed;
+    return true;
 }
 
 } // namespace karvo

@@ -48,4 +48,9 @@ DialogButton NextEnvironmentAnswer();
 
 QString DialogButtonName(DialogButton button); // "ok", "yes", ...
 
+// The one-line input box: a caption, a prompt and the proposed text in
+// `value`. False when cancelled (`value` unchanged). The answerers decide as
+// for a box with OK and Cancel; OK keeps the proposed text.
+bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+
 } // namespace karvo

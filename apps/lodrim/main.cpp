@@ -1,3 +1,5 @@
+#include "cashbook/main.h"
+#include "cashbook/penzdb.h"
 #include "dbaccess/karvodb.h"
 #include "foundation/formprepsettings.h"
 #include "foundation/karvodir.h"
@@ -7,17 +9,17 @@
 #include "platform/guard.h"
 #include "platform/paths.h"
 
-#include <QMainWindow>
-#include <QMdiArea>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
     karvo::PrepareProcessForApplication();
     karvo::KarvoApplication app(argc, argv, karvo::ProgramProfile::CashBook,
-                                QStringLiteral("LODRIM"));
+                                QString::fromUtf8(karvo::kLodrimTitle));
 
     // Unit start, in order: the program folder becomes the current folder,
-    // then the style settings, then the start-up configuration.
+    // then the style settings, then the start-up configuration, then the
+    // cash book's own globals.
     try {
         karvo::KarvoDbUnitStart();
         karvo::StilusUnitStart(karvo::ProgramFolder());
@@ -26,19 +28,20 @@ int main(int argc, char* argv[])
         karvo::StartFormPreparation();
         karvo::KarvoDirUnitStart();
         karvo::StartFormPreparation();
+        karvo::InitCashGlobals();
     } catch (...) {
         karvo::ShowDefaultError(karvo::ExceptionText(std::current_exception()));
         karvo::EndProgramNow(1);
     }
 
-    QMainWindow mainWindow;
-    mainWindow.setObjectName(QStringLiteral("frmMain"));
-    mainWindow.setWindowTitle(QStringLiteral("LODRIM"));
-    mainWindow.setCentralWidget(new QMdiArea(&mainWindow));
-    mainWindow.resize(800, 600);
-    mainWindow.show();
-
-    app.exec();
+    // The main window; its first activation opens the company database.
+    std::unique_ptr<karvo::TfrmMain> mainWindow;
+    karvo::RunGuarded([&] { mainWindow = std::make_unique<karvo::TfrmMain>(); });
+    if (mainWindow && !karvo::TerminateRequested()) {
+        mainWindow->show();
+        app.exec();
+    }
+    mainWindow.reset();
     karvo::RunExitHooks();
     return 0;
 }

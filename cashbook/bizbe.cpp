@@ -1,0 +1,919 @@
+#include "cashbook/bizbe.h"
+
+#include "cashbook/autopartner.h"
+#include "cashbook/kereses.h"
+#include "cashbook/penzdb.h"
+#include "cashbook/tablelock.h"
+#include "cashbook/vouchernumber.h"
+#include "dbaccess/unisqltable.h"
+#include "foundation/atmeretez.h"
+#include "foundation/curredit.h"
+#include "foundation/dateedit.h"
+#include "foundation/uzeno.h"
+#include "platform/colors.h"
+#include "platform/dbgrid.h"
+#include "platform/formevents.h"
+#include "platform/formprops.h"
+#include "platform/guard.h"
+#include "platform/numconv.h"
+#include "platform/pascaldate.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace karvo {
+
+TfrmBizbe* frmBizbe = nullptr;
+
+namespace {
+
+constexpr std::uint32_t kBalancePanelColour = 0xE8AFAA; // stored as 0x00BBGGRR
+constexpr std::uint32_t kIncomeColour = 0xA2FDBC;
+constexpr std::uint32_t kExpenseColour = 0x9FCFFF;
+const QString kVoucherTable = QStringLiteral("penztar");
+
+// The grid's columns; a title click sorts by the first five.
+const std::vector<GridColumn>& VoucherGridColumns()
+{
+    static const std::vector<GridColumn> columns{
+        {QStringLiteral("BIZSZAM"), QStringLiteral("BIZSZÁM"), 80}, {QStringLiteral("KIBE"), QStringLiteral("IRÁNY"), 60},
+        {QStringLiteral("DATUM"), QStringLiteral("DÁTUM"), 70},     {QStringLiteral("NEV"), QStringLiteral("NÉV"), 230},
+        {QStringLiteral("OSSZEG"), QStringLiteral("ÖSSZEG"), 100},  {QStringLiteral("STORNO"), QStringLiteral("ST"), 30}};
+    return columns;
+}
+
+void Fill(QWidget* widget, std::uint32_t stored)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, ColorFromStored(stored));
+    palette.setColor(QPalette::Base, ColorFromStored(stored));
+    widget->setPalette(palette);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w = 0)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->move(x, y);
+    if (w > 0)
+        label->resize(w, 17);
+    else
+        label->adjustSize();
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int x, int y, int w = 110)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, y, w, 25);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void Post(TUniSQLTable& table, bool& failed)
+{
+    try {
+        table.Post();
+    } catch (const KarvoError&) {
+        failed = true;
+    }
+}
+
+// The form is busy until the guard ends.
+class BusyGuard {
+public:
+    explicit BusyGuard(QWidget* form) : m_form(form) { SetBusy(m_form, true); }
+    ~BusyGuard() { SetBusy(m_form, false); }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    QWidget* m_form;
+};
+
+// The next numbers as the settings row holds them now (tables locked).
+void ReadNextNumbers(TUniSQLDatabase& database)
+{
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    query.SetSQL({QStringLiteral("select kovbe, kovki from pnzbeall")});
+    query.Open();
+    if (!query.IsEmpty()) {
+        PnzBeall.kovbe = static_cast<std::int64_t>(query.FieldByName(QStringLiteral("kovbe")).AsFloat());
+        PnzBeall.kovki = static_cast<std::int64_t>(query.FieldByName(QStringLiteral("kovki")).AsFloat());
+    }
+    query.Close();
+}
+
+// Writes one kind's next number (none when `next` is negative) and the
+// print switch into the settings row, leaving the rest as other copies
+// saved it.
+void SaveNextNumber(TUniSQLDatabase& database, const QString& column, std::int64_t next, const QString& printAtOnce)
+{
+    TUniSQLQuery update;
+    update.SetDatabase(&database);
+    if (next >= 0) {
+        update.SetSQL({QStringLiteral("update pnzbeall set :PKOV = :PERTEK, azonnalnyomtat = ':PNYOMTAT'")});
+        update.SetParamName(QStringLiteral("PKOV"), column, {QStringLiteral("kovbe"), QStringLiteral("kovki")});
+        update.SetParamNumber(QStringLiteral("PERTEK"), static_cast<long long>(next));
+    } else {
+        update.SetSQL({QStringLiteral("update pnzbeall set azonnalnyomtat = ':PNYOMTAT'")});
+    }
+    update.SetParam(QStringLiteral("PNYOMTAT"), printAtOnce);
+    update.ExecSQL();
+}
+
+} // namespace
+
+TfrmBizbe::TfrmBizbe(QWidget* parent) : TfrmSblMdiChild(parent)
+{
+    setObjectName(QStringLiteral("frmBizbe"));
+    setWindowTitle(QStringLiteral("Bizonylat bevitel"));
+    frmBizbe = this;
+    m_bizszamMask = ParseEditMask(QStringLiteral("cccccccccccc;1; "));
+    m_mellekMask = ParseEditMask(QStringLiteral("99;1; "));
+    m_dsPenztar = std::make_unique<DataSource>(VoucherTable);
+    BuildControls();
+
+    FormEvents* events = FormEvents::Of(this);
+    FormEvents::ShortCutHandler hook = events->onShortCut;
+    events->onShortCut = [this, hook](FormKey& key) {
+        FormShortCut(key);
+        if (!key.handled && hook)
+            hook(key);
+    };
+    if (frmPenzDb)
+        frmPenzDb->OnVoucherRowChanged = [this] { bizonyBe(); };
+
+    SetHelpContextAll(this, 1100);
+    Fill(Panel1, kBalancePanelColour);
+    DeleteMode = false;
+    Mode = 3;
+    SortColumn = 0;
+    LastKind = 0;
+    cmbTipusChange();
+    const bool external = UsesExternalNumbers();
+    lblEbizszam->setEnabled(external);
+    bvlEbizszam->setEnabled(external);
+    for (int i = 0; i < 3; ++i) {
+        edtBizszam[i]->setVisible(external);
+        edtSzoveg[i]->setMaxLength(external ? 28 : 40);
+    }
+    lblCegnev2->setText(PnzBeall.cegnev);
+    chbNyomtat->setChecked(PnzBeall.azonnalnyomtat.toUpper() == u"I");
+    lblOsszeg->setText(QStringLiteral("Összeg(") + PnzBeall.penznem + u')');
+    SetupFormOwnColours(this);
+    bizonyBe();
+}
+
+TfrmBizbe::~TfrmBizbe()
+{
+    if (frmPenzDb)
+        frmPenzDb->OnVoucherRowChanged = nullptr;
+    if (frmBizbe == this)
+        frmBizbe = nullptr;
+}
+
+void TfrmBizbe::BuildControls()
+{
+    pnlTop = new QFrame(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setGeometry(0, 0, 696, 300);
+    pnlMain = new QFrame(pnlTop);
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    pnlMain->setGeometry(0, 0, 690, 296);
+    pnlMain->setFrameShape(QFrame::Panel);
+
+    QWidget* m = pnlMain;
+    lblCegnev2 = MakeLabel(m, "lblCegnev2", {}, 8, 6, 400);
+    lblBizszam = MakeLabel(m, "lblBizszam", {}, 560, 6, 120);
+    lblStorno = MakeLabel(m, "lblStorno", QStringLiteral("STORNÓ"), 470, 6, 80);
+    lblStorno->hide();
+    cmbTipus = new QComboBox(m);
+    cmbTipus->setObjectName(QStringLiteral("cmbTipus"));
+    cmbTipus->addItems({kIncomeKind, kExpenseKind});
+    cmbTipus->setGeometry(8, 28, 100, 21);
+    dteDate = new TdateEdit(m);
+    dteDate->setObjectName(QStringLiteral("dteDate"));
+    dteDate->setGeometry(120, 28, 100, 21);
+    lblPartner = MakeLabel(m, "lblPartner", QStringLiteral("Befizető:"), 8, 58, 70);
+    edtPartner = new QComboBox(m);
+    edtPartner->setObjectName(QStringLiteral("edtPartner"));
+    edtPartner->setEditable(true);
+    edtPartner->setInsertPolicy(QComboBox::NoInsert);
+    edtPartner->setGeometry(80, 56, 497, 21);
+    spbPartner = new QToolButton(m);
+    spbPartner->setObjectName(QStringLiteral("spbPartner"));
+    spbPartner->setText(QStringLiteral("F2"));
+    spbPartner->setGeometry(580, 56, 25, 21);
+    lblEbizszam = MakeLabel(m, "lblEbizszam", QStringLiteral("E. bizszam"), 8, 84, 90);
+    bvlEbizszam = new QFrame(m);
+    bvlEbizszam->setObjectName(QStringLiteral("bvlEbizszam"));
+    SetKind(bvlEbizszam, ControlKind::Bevel);
+    bvlEbizszam->setGeometry(8, 100, 100, 2);
+    bvlEbizszam->setFrameShape(QFrame::HLine);
+    lblOsszeg = MakeLabel(m, "lblOsszeg", {}, 500, 84, 130);
+    for (int i = 0; i < 3; ++i) {
+        const int y = 106 + i * 26;
+        edtBizszam[i] = new QLineEdit(m);
+        edtBizszam[i]->setObjectName(QStringLiteral("edtBizszam%1").arg(i + 1));
+        edtBizszam[i]->setGeometry(8, y, 100, 21);
+        ApplyEditMask(*edtBizszam[i], m_bizszamMask);
+        edtSzoveg[i] = new QLineEdit(m);
+        edtSzoveg[i]->setObjectName(QStringLiteral("edtSzoveg%1").arg(i + 1));
+        edtSzoveg[i]->setGeometry(112, y, 380, 21);
+        ceOsszeg[i] = new TCurrencyEdit(m);
+        ceOsszeg[i]->setObjectName(QStringLiteral("ceOsszeg%1").arg(i + 1));
+        ceOsszeg[i]->setGeometry(500, y, 130, 21);
+        ceOsszeg[i]->setToolTip(QStringLiteral("c - törlés, k - kalkulátor"));
+        connect(ceOsszeg[i], &TCurrencyEdit::OnExit, this, Guarded([this] { OsszegExit(); }));
+    }
+    MakeLabel(m, "lblMellek", QStringLiteral("Melléklet:"), 8, 190, 60);
+    medMellek = new QLineEdit(m);
+    medMellek->setObjectName(QStringLiteral("medMellek"));
+    medMellek->setGeometry(70, 188, 30, 21);
+    ApplyEditMask(*medMellek, m_mellekMask);
+    MakeLabel(m, "lblOsszesen", QStringLiteral("Összesen:"), 420, 190, 70);
+    ceOsszesen = new TCurrencyEdit(m);
+    ceOsszesen->setObjectName(QStringLiteral("ceOsszesen"));
+    ceOsszesen->setGeometry(500, 188, 130, 21);
+    ceOsszesen->setReadOnly(true);
+    chbNyomtat = new QCheckBox(QStringLiteral("Azonnal nyomtat"), m);
+    chbNyomtat->setObjectName(QStringLiteral("chbNyomtat"));
+    chbNyomtat->setGeometry(8, 220, 130, 21);
+    Panel1 = new QFrame(m);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(150, 216, 300, 28);
+    Panel1->setFrameShape(QFrame::Panel);
+    MakeLabel(Panel1, "lblEgyenleg", QStringLiteral("   Jelenlegi egyenleg:"), 4, 6, 140);
+    CEEgyenleg = new TCurrencyEdit(Panel1);
+    CEEgyenleg->setObjectName(QStringLiteral("CEEgyenleg"));
+    CEEgyenleg->setGeometry(150, 3, 140, 21);
+    CEEgyenleg->setReadOnly(true);
+    bbnMegse = MakeButton(m, "bbnMegse", QStringLiteral("ESC &Mégsem"), 420, 260);
+    SetCancelButton(bbnMegse, true);
+    bbnOk = MakeButton(m, "bbnOk", QStringLiteral("PgDn &Rendben"), 540, 260);
+    bbnOk->setDefault(true);
+
+    pnlBottom = new QFrame(this);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    pnlBottom->setGeometry(0, 300, 696, 180);
+    QWidget* b = pnlBottom;
+    lblKerTitle = MakeLabel(b, "lblKerTitle", QStringLiteral("BÖNGÉSZÉS"), 8, 4, 120);
+    bbnKerElozo = MakeButton(b, "bbnKerElozo", QStringLiteral("Fel &Előző"), 8, 24, 95);
+    bbnKerKov = MakeButton(b, "bbnKerKov", QStringLiteral("Le &Következő"), 106, 24, 95);
+    bbnKerElso = MakeButton(b, "bbnKerElso", QStringLiteral("Home &E&lső"), 204, 24, 95);
+    bbnKerUtolso = MakeButton(b, "bbnKerUtolso", QStringLiteral("END &Utolsó"), 302, 24, 95);
+    bbnKereses = MakeButton(b, "bbnKereses", QStringLiteral("F7 &Keresés"), 400, 24, 95);
+    bbnKerOk = MakeButton(b, "bbnKerOk", QStringLiteral("PgDn &Storno"), 498, 24, 95);
+    bbnKerMegse = MakeButton(b, "bbnKerMegse", QStringLiteral("ESC &Mégsem"), 596, 24, 95);
+    DBGrid1 = new DBGrid(b);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGeometry(8, 54, 680, 120);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->SetColumns(VoucherGridColumns());
+    DBGrid1->SetDataSource(m_dsPenztar.get());
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            Guarded([this](int column) { DBGrid1TitleClick(column); }));
+    pnlBottom->hide();
+
+    // Tab order of the voucher panel.
+    QList<QWidget*> order{cmbTipus, dteDate, edtPartner};
+    for (int i = 0; i < 3; ++i)
+        order << edtBizszam[i] << edtSzoveg[i] << ceOsszeg[i];
+    order << medMellek << ceOsszesen << chbNyomtat << bbnMegse << bbnOk;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+
+    connect(bbnOk, &QPushButton::clicked, this, Guarded([this] { bbnOkClick(); }));
+    connect(bbnMegse, &QPushButton::clicked, this, [this] { close(); });
+    connect(bbnKerMegse, &QPushButton::clicked, this, [this] { close(); });
+    connect(bbnKerOk, &QPushButton::clicked, this, Guarded([this] { bbnKerOkClick(); }));
+    connect(bbnKerElozo, &QPushButton::clicked, this, Guarded([this] { bbnKerElozoClick(); }));
+    connect(bbnKerKov, &QPushButton::clicked, this, Guarded([this] { bbnKerKovClick(); }));
+    connect(bbnKerElso, &QPushButton::clicked, this, Guarded([this] { bbnKerElsoClick(); }));
+    connect(bbnKerUtolso, &QPushButton::clicked, this, Guarded([this] { bbnKerUtolsoClick(); }));
+    connect(bbnKereses, &QPushButton::clicked, this, Guarded([this] { bbnKeresesClick(); }));
+    connect(spbPartner, &QToolButton::clicked, this, Guarded([this] { spbPartnerClick(); }));
+    connect(cmbTipus, &QComboBox::activated, this, Guarded([this](int) { cmbTipusChange(); }));
+    cmbTipus->installEventFilter(this);
+    edtPartner->installEventFilter(this);
+}
+
+bool TfrmBizbe::UsesExternalNumbers() const { return PnzBeall.ebizszam == u'I'; }
+
+QString TfrmBizbe::KindText() const { return cmbTipus->currentIndex() < 0 ? QString() : cmbTipus->currentText(); }
+
+void TfrmBizbe::SetDateFormat()
+{
+    // The program's formats are fixed at start ("yyyy/mm/dd", separator
+    // "."), and every date text of this form is built from them.
+}
+
+void TfrmBizbe::showEvent(QShowEvent* event)
+{
+    TfrmSblMdiChild::showEvent(event);
+    SetDateFormat();
+    CentreMainPanel();
+}
+
+void TfrmBizbe::resizeEvent(QResizeEvent* event)
+{
+    TfrmSblMdiChild::resizeEvent(event);
+    pnlTop->resize(width(), pnlTop->height());
+    pnlBottom->setGeometry(0, pnlTop->height(), width(), std::max(0, height() - pnlTop->height()));
+    DBGrid1->resize(std::max(0, pnlBottom->width() - 16), std::max(0, pnlBottom->height() - 60));
+    CentreMainPanel();
+}
+
+void TfrmBizbe::CentreMainPanel()
+{
+    const QPoint offset((pnlTop->width() - pnlMain->width()) / 2, (pnlTop->height() - pnlMain->height()) / 2);
+    if (pnlMain->pos() != offset)
+        pnlMain->move(offset);
+}
+
+// --- Kinds, totals and the balance -----------------------------------------
+
+void TfrmBizbe::ShowKindColours(int kind)
+{
+    if (kind == 0) {
+        lblPartner->setText(QStringLiteral("Befizető:"));
+        Fill(pnlMain, kIncomeColour);
+    } else if (kind == 1) {
+        lblPartner->setText(QStringLiteral("Felvevő:"));
+        Fill(pnlMain, kExpenseColour);
+    }
+}
+
+void TfrmBizbe::cmbTipusChange()
+{
+    const int kind = cmbTipus->currentIndex();
+    ShowKindColours(kind);
+    if (kind == 0)
+        lblBizszam->setText(QString::number(PnzBeall.kovbe));
+    else if (kind == 1)
+        lblBizszam->setText(QString::number(PnzBeall.kovki));
+}
+
+double TfrmBizbe::Balance()
+{
+    TUniSQLQuery query;
+    query.SetDatabase(&frmPenzDb->dbLodrim);
+    query.SetSQL({QStringLiteral("select max(nyitosszeg) osszeg from pnzbeall"), QStringLiteral("union all"),
+                  QStringLiteral("select sum(osszeg) from penztar where kibe='Bevétel' and storno<>'I'"),
+                  QStringLiteral("union all"),
+                  QStringLiteral("select 0 - sum(osszeg) from penztar where kibe='Kiadás' and storno<>'I'")});
+    query.Open();
+    double balance = 0;
+    for (query.First(); !query.Eof(); query.Next())
+        if (!query.Fields(0).IsNull())
+            balance += query.Fields(0).AsFloat();
+    query.Close();
+    return balance;
+}
+
+void TfrmBizbe::ShowBalance(bool colour)
+{
+    const double balance = Balance();
+    CEEgyenleg->SetValue(balance);
+    if (!colour)
+        return;
+    const bool negative = balance < 0;
+    Fill(CEEgyenleg, negative ? 0x0000FF : 0xFFFFFF);
+    SetTextColor(CEEgyenleg, negative ? 0xFFFFFF : 0x000000);
+    QFont font = CEEgyenleg->font();
+    font.setBold(negative);
+    CEEgyenleg->setFont(font);
+}
+
+void TfrmBizbe::Total()
+{
+    ceOsszesen->SetValue(ceOsszeg[0]->Value() + ceOsszeg[1]->Value() + ceOsszeg[2]->Value());
+}
+
+void TfrmBizbe::WarnNegativeBalance()
+{
+    if (KindText() == kExpenseKind && ceOsszesen->Value() > CEEgyenleg->Value())
+        ShowPlainMessage(QStringLiteral("FIGYELEM NEGATIVBA MEGY AZ EGYENLEG!"));
+}
+
+void TfrmBizbe::OsszegExit()
+{
+    Total();
+    WarnNegativeBalance();
+}
+
+// --- Showing and filling a row ---------------------------------------------
+
+void TfrmBizbe::ClearFields()
+{
+    lblBizszam->clear();
+    edtPartner->setEditText({});
+    for (int i = 0; i < 3; ++i) {
+        edtBizszam[i]->clear();
+        edtSzoveg[i]->clear();
+        ceOsszeg[i]->SetValue(0);
+    }
+    ceOsszesen->SetValue(0);
+    medMellek->clear();
+    lblStorno->hide();
+}
+
+void TfrmBizbe::bizonyBe()
+{
+    TUniSQLTable* table = VoucherTable;
+    if (!table || !table->Active())
+        return;
+    if (table->State() != DataSetState::Insert && table->IsEmpty())
+        return;
+    auto text = [table](const char* name) { return table->FieldByName(QString::fromLatin1(name)).AsString(); };
+    lblBizszam->setText(text("bizszam"));
+    const int kind = cmbTipus->findText(text("kibe"));
+    cmbTipus->setCurrentIndex(kind);
+    ShowKindColours(kind);
+    const QString datum = text("datum");
+    dteDate->SetText(datum.size() == 8 ? NormalizeDateText(datum) : QString());
+    edtPartner->setEditText(text("nev"));
+    const bool external = UsesExternalNumbers();
+    for (int i = 0; i < 3; ++i) {
+        const QString line = table->FieldByName(QStringLiteral("szoveg%1").arg(i + 1)).AsString();
+        if (external) {
+            SetMaskedText(*edtBizszam[i], m_bizszamMask, line.left(12));
+            edtSzoveg[i]->setText(line.mid(12, 28));
+        } else {
+            edtBizszam[i]->clear();
+            edtSzoveg[i]->setText(line);
+        }
+        ceOsszeg[i]->SetValue(table->FieldByName(QStringLiteral("osszeg%1").arg(i + 1)).AsFloat());
+    }
+    ceOsszesen->SetValue(table->FieldByName(QStringLiteral("osszeg")).AsFloat());
+    SetMaskedText(*medMellek, m_mellekMask, text("tartalek").mid(1, 2));
+    lblStorno->setVisible(text("storno") == u"I");
+}
+
+void TfrmBizbe::bizonyKi()
+{
+    TUniSQLTable& table = *VoucherTable;
+    const QString kind = KindText();
+    const HighestVoucherNumber highest = QueryHighestVoucherNumber(frmPenzDb->dbLodrim, kind);
+    const int width = VoucherNumberWidth(highest);
+    table.FieldByName(QStringLiteral("kibe")).SetAsString(kind);
+    table.FieldByName(QStringLiteral("datum")).SetAsString(StripDateSeparators(dteDate->Text()));
+    table.FieldByName(QStringLiteral("nev")).SetAsString(edtPartner->currentText());
+    Field& bizszam = table.FieldByName(QStringLiteral("bizszam"));
+    if (table.State() != DataSetState::Edit)
+        bizszam.SetAsString(NextVoucherNumber(highest, kind == kExpenseKind ? PnzBeall.kovki : PnzBeall.kovbe));
+    bizszam.SetAsString(LeftPad(bizszam.AsString().trimmed(), width, u'0'));
+    table.FieldByName(QStringLiteral("tartalek")).SetAsString(u' ' + MaskedText(*medMellek, m_mellekMask));
+    const bool external = UsesExternalNumbers();
+    for (int i = 0; i < 3; ++i) {
+        QString line = edtSzoveg[i]->text();
+        if (external)
+            line = MaskedText(*edtBizszam[i], m_bizszamMask).leftJustified(12, u' ', true) + line;
+        table.FieldByName(QStringLiteral("szoveg%1").arg(i + 1)).SetAsString(line);
+        table.FieldByName(QStringLiteral("osszeg%1").arg(i + 1)).SetAsFloat(ceOsszeg[i]->Value());
+    }
+    table.FieldByName(QStringLiteral("osszeg")).SetAsFloat(ceOsszesen->Value());
+    table.FieldByName(QStringLiteral("storno")).SetAsString(QStringLiteral("N"));
+}
+
+// --- Modes -----------------------------------------------------------------
+
+void TfrmBizbe::StartNew()
+{
+    ShowBalance(true);
+    DeleteMode = false;
+    ClearFields();
+    VoucherTable->Append();
+    Mode = 3;
+    dteDate->SetValue(Today());
+    cmbTipus->setCurrentIndex(LastKind);
+    cmbTipusChange();
+    SetMaskedText(*medMellek, m_mellekMask, QStringLiteral("0"));
+    cmbTipus->setFocus();
+}
+
+void TfrmBizbe::StartBrowse()
+{
+    SetDateFormat();
+    DeleteMode = false;
+    Mode = 1;
+    SetBusy(pnlTop, true);
+    lblBizszam->show();
+    bbnOk->hide();
+    bbnMegse->hide();
+    bbnOk->setDefault(false);
+    SetCancelButton(bbnMegse, false);
+    Panel1->hide();
+    pnlBottom->show();
+    bbnKerOk->hide();
+    // Shown by the main window for a reversal or a deletion, it is what PgDn presses.
+    bbnKerOk->setDefault(true);
+    SetCancelButton(bbnKerMegse, true);
+    bbnKerElozo->setFocus();
+    bizonyBe();
+    if (VoucherTable->IsEmpty()) {
+        dteDate->SetText({});
+        cmbTipus->setCurrentIndex(-1);
+    }
+}
+
+void TfrmBizbe::StartModify()
+{
+    DeleteMode = false;
+    lblBizszam->show();
+    pnlBottom->show();
+    bbnKerOk->hide();
+    bbnKerMegse->hide();
+    bbnKerOk->setDefault(false);
+    SetCancelButton(bbnKerMegse, false);
+    bizonyBe();
+    if (!VoucherTable->IsEmpty())
+        VoucherTable->Edit();
+    Mode = 2;
+    cmbTipus->setEnabled(false);
+    dteDate->setFocus();
+}
+
+// --- Storing ---------------------------------------------------------------
+
+void TfrmBizbe::bbnOkClick()
+{
+    SetDateFormat();
+    bbnOk->setFocus();
+    TUniSQLTable& table = *VoucherTable;
+    if (Mode == 2 && table.State() != DataSetState::Edit) {
+        if (table.IsEmpty())
+            return;
+        table.Edit();
+    }
+    Total();
+    if (!(ceOsszesen->Value() > 0)) {
+        ShowMessageKind(QStringLiteral("Az összeg nem lehet nulla vagy negatív!"), kMsgError);
+        ceOsszeg[0]->setFocus();
+        return;
+    }
+    if (MaskedText(*medMellek, m_mellekMask).trimmed().isEmpty())
+        SetMaskedText(*medMellek, m_mellekMask, QStringLiteral("0"));
+    bool failed = false;
+    {
+        BusyGuard busy(this);
+        AutoPartner();
+        const int kind = cmbTipus->currentIndex();
+        TUniSQLDatabase& database = frmPenzDb->dbLodrim;
+        TableLock lock(database, VoucherLockStatement());
+        // Another copy may have stored vouchers and next numbers since this
+        // copy read the settings row: only the row as it stands now counts,
+        // and only the kind's next number and the print switch are written.
+        ReadNextNumbers(database);
+        bizonyKi();
+        Post(table, failed);
+        if (failed)
+            ShowMessageKind(QStringLiteral("A művelet nem hajtható végre a következő táblán: ") + DatabaseName
+                                + QStringLiteral(": ") + kVoucherTable,
+                            kMsgError);
+        std::int64_t stored = 0;
+        std::int64_t* next = nullptr;
+        // A voucher that was not stored leaves the next number alone, so the
+        // next try gets the same number and no number is skipped.
+        if (!failed && Mode != 2 && PascalValInt(table.FieldByName(QStringLiteral("bizszam")).AsString().trimmed(), stored) == 0) {
+            next = kind == 1 ? &PnzBeall.kovki : &PnzBeall.kovbe;
+            *next = stored + 1;
+        }
+        PnzBeall.azonnalnyomtat = chbNyomtat->isChecked() ? QStringLiteral("I") : QStringLiteral("N");
+        SaveNextNumber(database, next == &PnzBeall.kovki ? QStringLiteral("kovki") : QStringLiteral("kovbe"),
+                       next ? *next : -1, PnzBeall.azonnalnyomtat);
+        lock.Release();
+        // The voucher print dialog comes with the printouts; until then a
+        // ticked "Azonnal nyomtat" prints nothing.
+    }
+    if (failed) {
+        // The entered voucher stays for another try.
+        return;
+    }
+    if (Mode == 2) {
+        StartModify();
+    } else {
+        LastKind = std::max(0, cmbTipus->currentIndex());
+        StartNew();
+    }
+}
+
+void TfrmBizbe::AutoPartner()
+{
+    const QString name = edtPartner->currentText().trimmed();
+    if (PnzBeall.autopartner == 0 || name.isEmpty() || focusWidget() == bbnMegse)
+        return;
+    TUniSQLDatabase& database = frmPenzDb->dbLodrim;
+    {
+        TUniSQLQuery find;
+        find.SetDatabase(&database);
+        find.SetSQL({QStringLiteral("select PAZON, upper(trim(PNEV1)) PNEV1 from partner"),
+                     QStringLiteral("where upper(trim(PNEV1))=':PPNEV'")});
+        find.SetParam(QStringLiteral("PPNEV"), name.toUpper());
+        find.Open();
+        const bool known = !find.IsEmpty();
+        find.Close();
+        if (known)
+            return;
+    }
+    TableLock lock(database, PartnerLockStatement());
+    QString highest = QStringLiteral("00000000");
+    {
+        TUniSQLQuery last;
+        last.SetDatabase(&database);
+        last.SetSQL({QStringLiteral("select max(PAZON) as MAXSORSZ from partner")});
+        last.Open();
+        if (!last.IsEmpty())
+            highest = last.FieldByName(QStringLiteral("MAXSORSZ")).AsString();
+        last.Close();
+    }
+    const QString six = highest.left(6);
+    QString proposal;
+    if (six.isEmpty()) {
+        proposal = QStringLiteral("00000100");
+    } else if (six.size() == 6) {
+        std::int64_t value = 0;
+        if (PascalValInt(six, value) == 0)
+            proposal = ZeroPad(6, value + 1).leftJustified(8, u'0');
+    }
+    QString code = proposal;
+    if (proposal.isEmpty() || PnzBeall.autopartner == 1) {
+        TfrmAutopartner dialog(this);
+        dialog.lbluzenet->setText(
+            proposal.isEmpty()
+                ? QStringLiteral("A megadott partnerhez nem lehetett automatikusan azonosítót rendelni, ezért a "
+                                 "rögzítéshez azt az alábbi beviteli mezőben kell megadni.")
+                : QStringLiteral("A megadott partner nem szerepel a partnerlistában."));
+        dialog.lblPnev->setText(edtPartner->currentText());
+        dialog.SetCode(proposal);
+        if (dialog.exec() != QDialog::Accepted)
+            return; // the lock ends with the guard; the voucher has no partner
+        code = dialog.Code();
+    }
+    TUniSQLQuery insert;
+    insert.SetDatabase(&database);
+    insert.SetSQL({QStringLiteral("insert into partner (PAZON, PNEV1, PNEV2, EVALL, BANK, BANKSZ1_1, BANKSZ2, "
+                                  "BANKSZ3, ADOSZAM_1, IRSZ, ORSZAG, MEGYE, VAROS, CIM, JELLEG, FIZMOD, HATIDO, "
+                                  "PENZNEM, NYELV, MEGJ, AMENTES, ALLAPOT, FELDAT, MODDAT, FELH, GEP)"),
+                   QStringLiteral("values (':PPAZON', ':PPNEV1', '', '', '', '', '', '', '', '', 'H', '', '', '', "
+                                  "'', '', 0, 'HUF', 'HU', '', 'N', 'E', curdate(), curdate(), '', '')")});
+    insert.SetParam(QStringLiteral("PPAZON"), code.left(8));
+    insert.SetParam(QStringLiteral("PPNEV1"), name.left(40));
+    insert.ExecSQL();
+    lock.Release();
+}
+
+// --- Browsing --------------------------------------------------------------
+
+void TfrmBizbe::bbnKerElozoClick()
+{
+    frmPenzDb->MovePrior(*VoucherTable);
+    if (VoucherTable->Bof()) {
+        ShowMessageKind(QStringLiteral("Nincs több adat!"), kMsgWarning);
+        frmPenzDb->MoveFirst(*VoucherTable);
+    }
+}
+
+void TfrmBizbe::bbnKerKovClick()
+{
+    frmPenzDb->MoveNext(*VoucherTable);
+    if (VoucherTable->Eof()) {
+        ShowMessageKind(QStringLiteral("Nincs több adat!"), kMsgWarning);
+        frmPenzDb->MoveLast(*VoucherTable);
+    }
+}
+
+void TfrmBizbe::bbnKerElsoClick() { frmPenzDb->MoveFirst(*VoucherTable); }
+
+void TfrmBizbe::bbnKerUtolsoClick() { frmPenzDb->MoveLast(*VoucherTable); }
+
+void TfrmBizbe::bbnKerOkClick()
+{
+    if (DeleteMode)
+        Delete();
+    else
+        Reverse();
+}
+
+void TfrmBizbe::Delete()
+{
+    const QString number = lblBizszam->text().trimmed();
+    if (VoucherTable->IsEmpty())
+        return;
+    if (MessageBoxKind(QStringLiteral("Biztos hogy törlöd a \"%1\" számú bizonylatot?").arg(number), kMsgQuestion)
+        != kAnswerYes)
+        return;
+    try {
+        VoucherTable->Delete();
+    } catch (const KarvoError&) {
+        ShowMessageKind(QStringLiteral("A törlés művelet nem hajtható végre a következő táblán: ") + DatabaseName
+                            + QStringLiteral(": ") + kVoucherTable,
+                        kMsgError);
+        return;
+    }
+    frmPenzDb->LocateSorted(*VoucherTable, QStringLiteral("bizszam"), number);
+    ShowPlainMessage(QStringLiteral("Ellenőrizd, javítsd a beállításokban a következő bizonylatszám adatot!"));
+}
+
+void TfrmBizbe::Reverse()
+{
+    TUniSQLTable& table = *VoucherTable;
+    if (table.IsEmpty())
+        return;
+    const QString number = table.FieldByName(QStringLiteral("bizszam")).AsString();
+    if (MessageBoxKind(QStringLiteral("Biztos hogy stornírozza a \"%1\" számú bizonylatot?").arg(number.trimmed()),
+                       kMsgQuestion)
+        != kAnswerYes)
+        return;
+    pnlBottom->setEnabled(false);
+    auto text = [&table](const QString& name) { return table.FieldByName(name).AsString(); };
+    const QString kind = text(QStringLiteral("kibe"));
+    const QString nev = text(QStringLiteral("nev"));
+    const QString szoveg1 = text(QStringLiteral("szoveg1"));
+    const QString szoveg2 = text(QStringLiteral("szoveg2"));
+    const QString szoveg3 = text(QStringLiteral("szoveg3"));
+    double amounts[3];
+    for (int i = 0; i < 3; ++i)
+        amounts[i] = table.FieldByName(QStringLiteral("osszeg%1").arg(i + 1)).AsFloat();
+    const double total = table.FieldByName(QStringLiteral("osszeg")).AsFloat();
+    DeleteMode = false;
+    ClearFields();
+    table.Append();
+    Mode = 3;
+    cmbTipus->setCurrentIndex(kind != kExpenseKind ? 1 : 0);
+    edtPartner->setEditText(nev);
+    SetMaskedText(*edtBizszam[0], m_bizszamMask, szoveg1.left(12));
+    edtSzoveg[0]->setText(number + QStringLiteral(" STORNOJA ") + szoveg1);
+    // Lines 2 and 3 as showing the row gives them, so an external number
+    // is not put in front of the text a second time.
+    const QString lines[2] = {szoveg2, szoveg3};
+    for (int i = 1; i < 3; ++i) {
+        const QString& line = lines[i - 1];
+        if (UsesExternalNumbers()) {
+            SetMaskedText(*edtBizszam[i], m_bizszamMask, line.left(12));
+            edtSzoveg[i]->setText(line.mid(12, 28));
+        } else {
+            edtSzoveg[i]->setText(line);
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        ceOsszeg[i]->SetValue(amounts[i]);
+    ceOsszesen->SetValue(total);
+    dteDate->SetValue(Today());
+    bbnMegse->show();
+    bbnOk->show();
+    bbnOk->setDefault(true);
+    Panel1->show();
+    cmbTipusChange();
+    SetMaskedText(*medMellek, m_mellekMask, QStringLiteral("0"));
+    ShowBalance(false);
+    OsszegExit();
+    SetBusy(pnlTop, false);
+    cmbTipus->setFocus();
+    lblStorno->hide();
+}
+
+void TfrmBizbe::DBGrid1TitleClick(int column)
+{
+    if (column < 0 || column > 4)
+        return;
+    std::vector<GridColumn> columns = DBGrid1->gridModel().Columns();
+    if (columns.at(SortColumn).title.startsWith(u'*'))
+        columns.at(SortColumn).title.remove(0, 1);
+    SortColumn = column;
+    VoucherTable->Close();
+    VoucherTable->SetIndexFields(columns.at(column).fieldName);
+    VoucherTable->Open();
+    if (!columns.at(column).title.startsWith(u'*'))
+        columns.at(column).title.prepend(u'*');
+    DBGrid1->SetColumns(columns);
+}
+
+void TfrmBizbe::bbnKeresesClick() { RunSearchDialog(); }
+
+void TfrmBizbe::RunSearchDialog()
+{
+    TfrmKeres* dialog = PrepareSearchDialog();
+    const GridColumn& column = DBGrid1->gridModel().Columns().at(SortColumn);
+    QString title = column.title;
+    if (title.startsWith(u'*'))
+        title.remove(0, 1);
+    dialog->lblBizszam->setText(title);
+    dialog->SearchColumn = column.fieldName.toUpper();
+    DataSetEvent scroll = VoucherTable->AfterScroll;
+    VoucherTable->AfterScroll = nullptr;
+    m_dsPenztar->SetDataSet(nullptr);
+    struct Reattach {
+        TfrmBizbe* form;
+        DataSetEvent scroll;
+        ~Reattach()
+        {
+            VoucherTable->AfterScroll = scroll;
+            form->m_dsPenztar->SetDataSet(VoucherTable);
+            RunGuarded([this] { form->bizonyBe(); });
+        }
+    } reattach{this, scroll};
+    dialog->exec();
+}
+
+void TfrmBizbe::edtPartnerEnter()
+{
+    TUniSQLQuery partners;
+    partners.SetDatabase(&frmPenzDb->dbLodrim);
+    partners.SetSQL({QStringLiteral("select PAZON, PNEV1 from partner order by PNEV1")});
+    partners.Open();
+    const QString typed = edtPartner->currentText();
+    edtPartner->clear();
+    for (partners.First(); !partners.Eof(); partners.Next())
+        edtPartner->addItem(partners.FieldByName(QStringLiteral("PNEV1")).AsString());
+    partners.Close();
+    edtPartner->setEditText(typed);
+}
+
+void TfrmBizbe::spbPartnerClick()
+{
+    // The partner form comes with the partner master data.
+}
+
+void TfrmBizbe::FormShortCut(FormKey& key)
+{
+    const bool searchVisible = frmKeres && frmKeres->isVisible();
+    if (key.modifiers != Qt::NoModifier && key.modifiers != Qt::KeypadModifier)
+        return;
+    if (key.key == Qt::Key_F2 && (key.target == edtPartner || key.target == edtPartner->lineEdit())) {
+        spbPartnerClick();
+        key.handled = true;
+        return;
+    }
+    if (!pnlBottom->isVisible() || (Mode != 1 && !searchVisible))
+        return;
+    QPushButton* press = nullptr;
+    switch (key.key) {
+    case Qt::Key_Home: press = bbnKerElso; break;
+    case Qt::Key_End: press = bbnKerUtolso; break;
+    case Qt::Key_Up: press = bbnKerElozo; break;
+    case Qt::Key_Down: press = bbnKerKov; break;
+    case Qt::Key_F7:
+        if (!searchVisible)
+            press = bbnKereses;
+        break;
+    case Qt::Key_Escape:
+        if (Mode == 1 && !searchVisible) {
+            key.handled = true;
+            close();
+            return;
+        }
+        break;
+    default: break;
+    }
+    if (press) {
+        key.handled = true;
+        press->click();
+    }
+}
+
+void TfrmBizbe::closeEvent(QCloseEvent* event)
+{
+    if (frmKeres && frmKeres->isVisible() && Mode == 1) {
+        event->ignore();
+        return;
+    }
+    if (VoucherTable && (VoucherTable->State() == DataSetState::Insert || VoucherTable->State() == DataSetState::Edit))
+        VoucherTable->Cancel();
+    TfrmSblMdiChild::closeEvent(event);
+}
+
+bool TfrmBizbe::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == cmbTipus || watched == edtPartner)) {
+        if (watched == cmbTipus)
+            RunGuarded([this] { cmbTipusChange(); });
+        else
+            RunGuarded([this] { edtPartnerEnter(); });
+    } else if (event->type() == QEvent::KeyPress && watched == cmbTipus) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const QString typed = press->text().toUpper();
+        if (typed == u"B" || typed == u"K") {
+            cmbTipus->setCurrentIndex(typed == u"B" ? 0 : 1);
+            RunGuarded([this] { cmbTipusChange(); });
+            dteDate->setFocus();
+            return true;
+        }
+    }
+    return TfrmSblMdiChild::eventFilter(watched, event);
+}
+
+} // namespace karvo

@@ -1,0 +1,132 @@
+#pragma once
+
+// The voucher form: entry of new vouchers, browsing, reversal, correction
+// and deletion, working on the data module's voucher table.
+
+#include "foundation/sblmdichild.h"
+#include "platform/dataset.h"
+#include "platform/editmask.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace karvo {
+
+class DBGrid;
+class TCurrencyEdit;
+class TdateEdit;
+struct FormKey;
+
+inline const QString kIncomeKind = QStringLiteral("Bevétel");
+inline const QString kExpenseKind = QStringLiteral("Kiadás");
+
+class TfrmBizbe : public TfrmSblMdiChild {
+public:
+    explicit TfrmBizbe(QWidget* parent = nullptr);
+    ~TfrmBizbe() override;
+
+    void StartNew();
+    void StartBrowse();
+    void StartModify();
+    // Shows the current row of the voucher table.
+    void bizonyBe();
+    // Fills the current row from the form, numbering included (tables locked).
+    void bizonyKi();
+
+    // Event handlers.
+    void bbnOkClick();
+    void bbnKerOkClick();
+    void bbnKerElozoClick();
+    void bbnKerKovClick();
+    void bbnKerElsoClick();
+    void bbnKerUtolsoClick();
+    void bbnKeresesClick();
+    void cmbTipusChange();
+    void OsszegExit();
+    void DBGrid1TitleClick(int column);
+    void edtPartnerEnter();
+    void spbPartnerClick();
+    void FormShortCut(FormKey& key);
+
+    int Mode = 3; // 1 browse, 2 correction, 3 new
+    bool DeleteMode = false;
+    int LastKind = 0;
+    int SortColumn = 0;
+
+    // Controls.
+    QFrame* pnlTop = nullptr;
+    QFrame* pnlMain = nullptr;
+    QFrame* pnlBottom = nullptr;
+    QLabel* lblCegnev2 = nullptr;
+    QComboBox* cmbTipus = nullptr;
+    TdateEdit* dteDate = nullptr;
+    QLabel* lblPartner = nullptr;
+    QComboBox* edtPartner = nullptr;
+    QToolButton* spbPartner = nullptr;
+    QLabel* lblEbizszam = nullptr;
+    QFrame* bvlEbizszam = nullptr;
+    QLineEdit* edtBizszam[3] = {};
+    QLineEdit* edtSzoveg[3] = {};
+    TCurrencyEdit* ceOsszeg[3] = {};
+    QLabel* lblOsszeg = nullptr;
+    TCurrencyEdit* ceOsszesen = nullptr;
+    QLineEdit* medMellek = nullptr;
+    QCheckBox* chbNyomtat = nullptr;
+    QFrame* Panel1 = nullptr;
+    TCurrencyEdit* CEEgyenleg = nullptr;
+    QLabel* lblBizszam = nullptr;
+    QLabel* lblStorno = nullptr;
+    QPushButton* bbnOk = nullptr;
+    QPushButton* bbnMegse = nullptr;
+    QLabel* lblKerTitle = nullptr;
+    QPushButton* bbnKerElozo = nullptr;
+    QPushButton* bbnKerKov = nullptr;
+    QPushButton* bbnKerElso = nullptr;
+    QPushButton* bbnKerUtolso = nullptr;
+    QPushButton* bbnKerOk = nullptr;
+    QPushButton* bbnKerMegse = nullptr;
+    QPushButton* bbnKereses = nullptr;
+    DBGrid* DBGrid1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void SetDateFormat();
+    void ShowBalance(bool colour);
+    double Balance();
+    void ShowKindColours(int kind);
+    void Total();
+    void WarnNegativeBalance();
+    bool UsesExternalNumbers() const;
+    void ClearFields();
+    void AutoPartner();
+    void Delete();
+    void Reverse();
+    void RunSearchDialog();
+    void CentreMainPanel();
+    QString KindText() const;
+
+    EditMask m_bizszamMask;
+    EditMask m_mellekMask;
+    std::unique_ptr<DataSource> m_dsPenztar;
+};
+
+// The voucher form while it exists.
+extern TfrmBizbe* frmBizbe;
+
+} // namespace karvo

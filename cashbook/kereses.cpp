@@ -1,0 +1,172 @@
+#include "cashbook/kereses.h"
+
+#include "cashbook/bizbe.h"
+#include "cashbook/penzdb.h"
+#include "dbaccess/unisqltable.h"
+#include "foundation/atmeretez.h"
+#include "foundation/uzeno.h"
+#include "platform/formevents.h"
+#include "platform/formprops.h"
+#include "platform/guard.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace karvo {
+
+TfrmKeres* frmKeres = nullptr;
+
+TfrmKeres::TfrmKeres(QWidget* parent) : TfrmSblDialog(parent)
+{
+    setObjectName(QStringLiteral("frmKeres"));
+    setWindowTitle(QStringLiteral("Keresés"));
+    frmKeres = this;
+    setFixedSize(300, 110);
+    lblBizszam = new QLabel(QStringLiteral("Bizonylatszám:"), this);
+    lblBizszam->setObjectName(QStringLiteral("lblBizszam"));
+    lblBizszam->setTextFormat(Qt::PlainText);
+    lblBizszam->setGeometry(12, 14, 110, 17);
+    edtBizszam = new QComboBox(this);
+    edtBizszam->setObjectName(QStringLiteral("edtBizszam"));
+    edtBizszam->setEditable(true);
+    edtBizszam->setInsertPolicy(QComboBox::NoInsert);
+    edtBizszam->setGeometry(126, 12, 161, 21);
+    bbnKerOk = new QPushButton(QStringLiteral("PgDn &Ugrás"), this);
+    bbnKerOk->setObjectName(QStringLiteral("bbnKerOk"));
+    bbnKerOk->setGeometry(40, 66, 110, 25);
+    bbnKerOk->setDefault(true);
+    bbnKerMegse = new QPushButton(QStringLiteral("ESC &Vissza"), this);
+    bbnKerMegse->setObjectName(QStringLiteral("bbnKerMegse"));
+    bbnKerMegse->setGeometry(160, 66, 110, 25);
+    SetCancelButton(bbnKerMegse, true);
+    SetButtonModalResult(bbnKerMegse, mrCancel);
+    connect(bbnKerOk, &QPushButton::clicked, this, Guarded([this] { bbnKerOkClick(); }));
+    edtBizszam->installEventFilter(this);
+    if (edtBizszam->lineEdit())
+        edtBizszam->lineEdit()->installEventFilter(this);
+    SetHelpContextAll(this, 1200);
+    FormCreate();
+}
+
+TfrmKeres::~TfrmKeres()
+{
+    if (frmKeres == this)
+        frmKeres = nullptr;
+}
+
+TfrmKeres* PrepareSearchDialog()
+{
+    if (!frmKeres)
+        new TfrmKeres(QApplication::activeWindow());
+    return frmKeres;
+}
+
+void TfrmKeres::showEvent(QShowEvent* event)
+{
+    TfrmSblDialog::showEvent(event);
+    RunGuarded([this] { FormActivate(); });
+}
+
+void TfrmKeres::FormActivate()
+{
+    edtBizszam->clear();
+    TUniSQLQuery& values = frmPenzDb->sqlMezoErtekek;
+    values.Close();
+    values.SetParamName(QStringLiteral("PMEZONEV"), SearchColumn, VoucherColumnNames());
+    values.Open();
+    const bool date = SearchColumn == u"DATUM";
+    for (values.First(); !values.Eof(); values.Next()) {
+        QString value = values.Fields(0).AsString();
+        if (date && value.size() > 7)
+            value = value.mid(0, 4) + u'.' + value.mid(4, 2) + u'.' + value.mid(6, 2);
+        edtBizszam->addItem(value);
+    }
+    values.Close();
+    edtBizszam->setEditText({});
+    edtBizszam->setFocus();
+}
+
+void TfrmKeres::bbnKerOkClick()
+{
+    if (edtBizszam->currentText().isEmpty()) {
+        accept();
+        return;
+    }
+    Search(true);
+}
+
+void TfrmKeres::Search(bool closeWhenFound)
+{
+    const QString typed = edtBizszam->currentText();
+    if (typed.isEmpty())
+        return;
+    TUniSQLTable& vouchers = *VoucherTable;
+    if (SearchColumn == u"NEV") {
+        TUniSQLQuery& find = frmPenzDb->sqlStringKereses;
+        find.Close();
+        find.SetParamName(QStringLiteral("PMEZONEV"), SearchColumn, VoucherColumnNames());
+        find.SetParam(QStringLiteral("PERTEK"), typed);
+        find.Open();
+        if (!find.IsEmpty()) {
+            const QString number = find.FieldByName(QStringLiteral("BIZSZAM")).AsString();
+            vouchers.First();
+            while (!vouchers.Eof() && vouchers.FieldByName(QStringLiteral("BIZSZAM")).AsString() != number)
+                vouchers.Next();
+        } else {
+            vouchers.Last();
+        }
+        find.Close();
+        if (closeWhenFound)
+            accept();
+        return;
+    }
+    QString value = typed;
+    if (SearchColumn == u"DATUM") {
+        value.clear();
+        for (const QChar c : typed)
+            if (c >= u'0' && c <= u'9')
+                value += c;
+    }
+    QString quoted = value;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    if (!frmPenzDb->LocateSorted(vouchers, SearchColumn, u'\'' + quoted + u'\'')) {
+        MessageBoxKind(QStringLiteral("Nincs ilyen: ") + typed, kMsgWarning);
+        return;
+    }
+    if (closeWhenFound)
+        accept();
+}
+
+bool TfrmKeres::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool inEdit = watched == edtBizszam || watched == edtBizszam->lineEdit();
+    if (inEdit && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_PageDown) {
+            RunGuarded([this] { Search(false); });
+            return true;
+        }
+    }
+    if (inEdit && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int code = key->key();
+        if (code == Qt::Key_PageDown)
+            return true; // the search runs on the release
+        if ((code == Qt::Key_End || code == Qt::Key_Home || code == Qt::Key_Up || code == Qt::Key_Down) && frmBizbe
+            && frmBizbe->isVisible()) {
+            FormKey formKey;
+            formKey.key = code;
+            formKey.target = edtBizszam;
+            RunGuarded([&] { frmBizbe->FormShortCut(formKey); });
+            edtBizszam->setEditText(frmBizbe->lblBizszam->text());
+            return true;
+        }
+    }
+    return TfrmSblDialog::eventFilter(watched, event);
+}
+
+} // namespace karvo

@@ -1,0 +1,691 @@
+#include "cashbook/main.h"
+
+#include "cashbook/penzdb.h"
+#include "foundation/atmeretez.h"
+#include "foundation/bigini.h"
+#include "foundation/kezstilus.h"
+#include "foundation/uzeno.h"
+#include "platform/dialogs.h"
+#include "platform/exitservice.h"
+#include "platform/formevents.h"
+#include "platform/formprops.h"
+#include "platform/guard.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace karvo {
+
+namespace {
+
+constexpr int kMainHelpContext = 100;
+constexpr int kStatusHeight = 24;
+constexpr int kServicePanelHeight = 41;
+
+QString Upper(const QString& text) { return text.trimmed().toUpper(); }
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int pixelSize, bool bold)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left, int width)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, 8, width, 25);
+    return button;
+}
+
+} // namespace
+
+QChar ServiceKeyCharacter(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    switch (qtKey) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return {};
+    default:
+        break;
+    }
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
+        // Keypad digits have codes of their own on Windows (0x60 on).
+        if (modifiers & Qt::KeypadModifier)
+            return QChar(0x60 + (qtKey - Qt::Key_0));
+        return QChar(qtKey);
+    }
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return QChar(qtKey);
+    if (qtKey > 0 && qtKey < 0x100)
+        return QChar(qtKey);
+    return QChar(0xFFFD); // a key no sequence holds
+}
+
+bool FeedServiceSequence(QString& buffer, QChar character, const QString& sequence)
+{
+    if (character.isNull())
+        return false;
+    const QChar upper = character.toUpper();
+    if (buffer.isEmpty() || buffer.back() != upper)
+        buffer += upper;
+    if (!sequence.startsWith(buffer)) {
+        buffer.clear();
+        return false;
+    }
+    if (buffer == sequence) {
+        buffer.clear();
+        return true;
+    }
+    return false;
+}
+
+QStringList RestartArguments(const QString& firstParameter, const QString& chosenDatabase)
+{
+    QString first = firstParameter;
+    if (!chosenDatabase.isEmpty() && Upper(first).startsWith(QStringLiteral("DB=")))
+        first = QStringLiteral("DB=") + chosenDatabase;
+    // An empty first parameter vanishes from a command line; so it does here.
+    QStringList arguments;
+    if (!first.isEmpty())
+        arguments << first;
+    arguments << QStringLiteral("RESTART");
+    return arguments;
+}
+
+bool RestartRequested(const QStringList& arguments)
+{
+    for (int i = 1; i <= 4 && i < arguments.size(); ++i) {
+        if (arguments[i] == u"RESTART")
+            return true;
+    }
+    return false;
+}
+
+QString UpdatePackageRefusal(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return QStringLiteral("A frissítő csomag nem olvasható: ") + path;
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("A frissítő csomag más felhasználó fájlja, ezért nem indítható: ") + path;
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("A frissítő csomagot más felhasználók is módosíthatják, ezért nem indítható: ") +
+               path;
+    return {};
+}
+
+// --- Creation ------------------------------------------------------------------
+
+TfrmMain::TfrmMain(const QStringList& arguments) : m_arguments(arguments)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("LODRIM"));
+    SetHelpContext(this, kMainHelpContext);
+    SetFormHelpFile(this, QStringLiteral("lodrim.hlp"));
+
+    // The patch mode never opens the window.
+    const QString programFile = m_arguments.value(0, QCoreApplication::applicationFilePath());
+    if (ExpandFileName(programFile).contains(QStringLiteral("patch"))) {
+        RunPatchMode();
+        EndProgramNow(0);
+    }
+
+    CreateControls();
+    CreateMenu();
+
+    XJustOne1 = new TXJustOne(this);
+    XJustOne1->Terminate = false;
+    XJustOne1->AlreadyExist = [this](TXJustOne* sender) { XJustOne1AlreadyExist(sender); };
+    XJustOne1->Loaded();
+
+    ReadServiceSequence();
+    SetMainForm(this);
+
+    InstallKeyHook(this);
+    // The key hook chained in front of the window's own shortcut handler.
+    FormEvents* events = FormEvents::Of(this);
+    auto hooked = events->onShortCut;
+    events->onShortCut = [this, hooked](FormKey& key) {
+        if (hooked)
+            hooked(key);
+        if (!key.handled && key.key != 0)
+            FormShortCut(key);
+    };
+    SetupFormOwnColours(this);
+    FormResize();
+}
+
+TfrmMain::~TfrmMain() { FormEvents::FireDestroy(this); }
+
+void TfrmMain::CreateControls()
+{
+    resize(800, 560);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("MDIClient"));
+    setCentralWidget(m_client);
+    m_mdiArea = new QMdiArea(m_client);
+    m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+
+    pnlMain = new QFrame(m_client);
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    pnlMain->setAutoFillBackground(true);
+
+    imgMain = new QLabel(pnlMain);
+    imgMain->setObjectName(QStringLiteral("imgMain"));
+    imgMain->setAlignment(Qt::AlignCenter);
+    SetKind(imgMain, ControlKind::Image);
+
+    Label1 = MakeLabel(pnlMain, "Label1", QStringLiteral("V 2.11"), 13, false);
+    Label1->setGeometry(8, 8, 60, 16);
+    Label1->installEventFilter(this);
+
+    Panel1 = new QFrame(pnlMain);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    lblDatabase = MakeLabel(Panel1, "lblDatabase", {}, 16, true);
+    lblDatabase->setStyleSheet(QStringLiteral("color: black"));
+    lblDatabase->setGeometry(8, 2, 200, 20);
+    LabelCegnev = MakeLabel(Panel1, "LabelCegnev", {}, 13, true);
+    LabelCegnev->setGeometry(220, 4, 560, 16);
+
+    pnlGodMode = new QFrame(pnlMain);
+    pnlGodMode->setObjectName(QStringLiteral("pnlGodMode"));
+    pnlGodMode->setFrameShape(QFrame::Panel);
+    pnlGodMode->setFrameShadow(QFrame::Raised);
+    pnlGodMode->hide();
+    bbnJav = MakeButton(pnlGodMode, "bbnJav", QStringLiteral("&Javítás"), 8, 100);
+    bbnAtsz = MakeButton(pnlGodMode, "bbnAtsz", QStringLiteral("Átszá&mozás"), 116, 100);
+    bbnDel = MakeButton(pnlGodMode, "bbnDel", QStringLiteral("&Törlés"), 224, 100);
+    bbnAdatImport = MakeButton(pnlGodMode, "bbnAdatImport", QStringLiteral("Adat&import"), 332, 100);
+    btnSzervizKilep =
+        MakeButton(pnlGodMode, "btnSzervizKilep", QStringLiteral("&Kilépés a szervízmódból"), 440, 180);
+    connect(btnSzervizKilep, &QPushButton::clicked, this, Guarded([this] { btnSzervizKilepClick(); }));
+}
+
+void TfrmMain::CreateMenu()
+{
+    mnuMain = menuBar();
+    mnuMain->setObjectName(QStringLiteral("mnuMain"));
+    auto item = [this](QMenu* menu, const char* name, const QString& caption) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    auto menu = [this](const char* name, const QString& caption) {
+        QMenu* sub = mnuMain->addMenu(caption);
+        sub->setObjectName(QString::fromLatin1(name));
+        return sub;
+    };
+    auto top = [this](const char* name, const QString& caption) {
+        QAction* action = mnuMain->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    auto on = [this](QAction* action, void (TfrmMain::*handler)()) {
+        connect(action, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
+    };
+
+    Bizonylat1 = menu("Bizonylat1", QStringLiteral("&Bizonylat"));
+    Bevitel1 = item(Bizonylat1, "Bevitel1", QStringLiteral("&Bevitel"));
+    Keress1 = item(Bizonylat1, "Keress1", QStringLiteral("&Keresés"));
+    Storn1 = item(Bizonylat1, "Storn1", QStringLiteral("&Stornó"));
+    Nyomtats1 = item(Bizonylat1, "Nyomtats1", QStringLiteral("Nyomtatás"));
+    Pnztrjelent1 = top("Pnztrjelent1", QStringLiteral("&Pénztárjelentő"));
+    Napitlag1 = top("Napitlag1", QStringLiteral("Napi átlag"));
+    Rovancs1 = top("Rovancs1", QStringLiteral("Rovancs"));
+    Szervz1 = menu("Szervz1", QStringLiteral("S&zerviz"));
+    Cgvlts1 = item(Szervz1, "Cgvlts1", QStringLiteral("&Cégváltás"));
+    Ments1 = item(Szervz1, "Ments1", QStringLiteral("&Mentés"));
+    Tlts1 = item(Szervz1, "Tlts1", QStringLiteral("&Töltés"));
+    jraszervezs1 = item(Szervz1, "jraszervezs1", QStringLiteral("&Újraszervezés"));
+    Teljestrls1 = item(Szervz1, "Teljestrls1", QStringLiteral("Teljes törlés"));
+    Belltsok1 = item(Szervz1, "Belltsok1", QStringLiteral("Beállítások"));
+    Partnerek1 = item(Szervz1, "Partnerek1", QStringLiteral("Partnerek"));
+    Programfrissits1 = item(Szervz1, "Programfrissits1", QStringLiteral("Program frissités"));
+    Adatimport1 = item(Szervz1, "Adatimport1", QStringLiteral("Adat import"));
+    smHelp = menu("smHelp", QStringLiteral("&Segítség"));
+    Sg1 = item(smHelp, "Sg1", QStringLiteral("S&úgó"));
+    Dokumentci1 = item(smHelp, "Dokumentci1", QStringLiteral("&Dokumentáció"));
+    Dokumentci1->setVisible(false);
+    smExit = top("smExit", QStringLiteral("&Kilépés"));
+
+    on(Cgvlts1, &TfrmMain::Cgvlts1Click);
+    on(Tlts1, &TfrmMain::Tlts1Click);
+    on(jraszervezs1, &TfrmMain::jraszervezs1Click);
+    on(Teljestrls1, &TfrmMain::Teljestrls1Click);
+    on(Programfrissits1, &TfrmMain::Programfrissits1Click);
+    on(Sg1, &TfrmMain::Sg1Click);
+    on(Dokumentci1, &TfrmMain::Dokumentci1Click);
+    connect(smExit, &QAction::triggered, this, [this] { close(); });
+}
+
+void TfrmMain::ReadServiceSequence()
+{
+    TBigIniFile ini(MainIniName.isEmpty() ? QStringLiteral("karvo.ini") : MainIniName);
+    const QString value =
+        Upper(ini.ReadString(QStringLiteral("LODRIM"), QString::fromLatin1(kServiceSequenceKey),
+                             QString::fromLatin1(kDefaultServiceSequence)));
+    ServiceSequence = value.isEmpty() ? QString::fromLatin1(kDefaultServiceSequence) : value;
+}
+
+void TfrmMain::ShowPlainMessage(const QString& text)
+{
+    ShowMessageBox({QString::fromUtf8(kLodrimTitle), text, DialogIcon::None, OkButton, OkButton});
+}
+
+QString TfrmMain::StartParameter(int index) const { return m_arguments.value(index); }
+
+// --- Patch mode ----------------------------------------------------------------
+
+void TfrmMain::RunPatchMode()
+{
+    QString folder = MapWindowsPath(QStringLiteral("c:\\Program Files\\drxovelarik"));
+    if (!InputQuery(QStringLiteral("Ovelarik program javitás"), QStringLiteral("Hely:"), folder))
+        return;
+    const QString target = ResolvePath(AddTrailingSeparator(folder) + QStringLiteral("lodrim"));
+    if (!QFileInfo::exists(target)) {
+        ShowPlainMessage(QStringLiteral("HIBA! A megadott helyen nem található LODRIM.EXE fájl."));
+        return;
+    }
+    QFile::remove(target);
+    if (QFile::copy(QCoreApplication::applicationFilePath(), target))
+        ShowPlainMessage(QStringLiteral("Javitás sikeressen végrehajtva."));
+    else
+        ShowPlainMessage(QStringLiteral("HIBA! Javitás sikertelen."));
+}
+
+// --- Activation, closing, layout --------------------------------------------------
+
+bool TfrmMain::event(QEvent* event)
+{
+    const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate && !m_inActivate) {
+        if (m_skipActivation)
+            m_skipActivation = false; // already served
+        else
+            RunGuarded([this] { FormActivate(); });
+    } else if (event->type() == QEvent::Show && !m_showSeen) {
+        m_showSeen = true;
+        // Without a window manager a new window may never be activated: the
+        // first activation then runs once the window is up.
+        QTimer::singleShot(0, this, [this] {
+            activateWindow();
+            if (FirstActivation && !m_inActivate)
+                RunGuarded([this] { FormActivate(); });
+        });
+    }
+    return result;
+}
+
+void TfrmMain::FormActivate()
+{
+    m_inActivate = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_inActivate};
+
+    LabelCegnev->clear();
+    if (FirstActivation) {
+        FirstActivation = false;
+        OpenCompany();
+        if (TerminateRequested() || m_dataModule->EndRequested())
+            return;
+        const QPixmap logo(ResolvePath(ProgramDir + QStringLiteral("logo.bmp")));
+        if (!logo.isNull())
+            imgMain->setPixmap(logo);
+        m_helpFile = ProgramDir + QStringLiteral("LODRIM.HLP");
+        SetFormHelpFile(this, m_helpFile);
+        lblDatabase->setText(DatabaseName);
+        setWindowTitle(windowTitle() + QStringLiteral(" (") + DatabaseName + u')');
+
+        const QString first = Upper(StartParameter(1));
+        if (first == u"CEGVALTAS" || CompanyChooserPending) {
+            CompanyChooserPending = false;
+            Cgvlts1Click();
+            if (m_restartPending || TerminateRequested())
+                return;
+        }
+        const QString commandFile = ResolvePath(ProgramDir + QStringLiteral("lodrim.cmd"));
+        if (first.startsWith(QStringLiteral("COMMANDFILE")) && QFileInfo::exists(commandFile)) {
+            RunCommandFile(commandFile);
+            close();
+            return;
+        }
+    }
+    LabelCegnev->setText(PnzBeall.cegnev.trimmed());
+    if (LabelCegnev->text().isEmpty())
+        ShowPlainMessage(QStringLiteral("Kérem, hogy a Szerviz/Beállitások menüpontban adja meg a cég nevét és "
+                                        "az egyéb beállításokat!"));
+    // The activation that gives the window back after this one's boxes (or
+    // that comes late for a new window) was served by this run.
+    m_skipActivation = !isActiveWindow();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (HasMdiChild() && !TerminateRequested()) {
+        if (QMdiSubWindow* window = m_mdiArea->activeSubWindow() ? m_mdiArea->activeSubWindow()
+                                                                 : m_mdiArea->subWindowList().constLast()) {
+            if (QWidget* form = window->widget())
+                form->close();
+            else
+                window->close();
+        }
+        pnlMain->show();
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QMainWindow::closeEvent(event);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmMain::FormResize()
+{
+    if (!m_client)
+        return;
+    const QRect area = m_client->rect();
+    m_mdiArea->setGeometry(area);
+    pnlMain->setGeometry(area);
+    const int width = pnlMain->width();
+    int bottom = pnlMain->height();
+    if (pnlGodMode->isVisibleTo(pnlMain)) {
+        bottom -= kServicePanelHeight;
+        pnlGodMode->setGeometry(0, bottom, width, kServicePanelHeight);
+    }
+    bottom -= kStatusHeight;
+    Panel1->setGeometry(0, bottom, width, kStatusHeight);
+    imgMain->setGeometry(0, 0, width, bottom);
+    Label1->raise();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease)
+        RunGuarded([this] { ShowHelpTopic(m_helpFile, 0); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Work forms ------------------------------------------------------------------
+
+void TfrmMain::AttachMdiChild(TfrmSblMdiChild* form)
+{
+    // The keys the work form's own shortcut handling leaves reach the window's.
+    FormEvents* events = FormEvents::Of(form);
+    auto own = events->onShortCut;
+    QPointer<TfrmMain> self(this);
+    events->onShortCut = [own, self](FormKey& key) {
+        if (own)
+            own(key);
+        if (self && !key.handled && key.key != 0)
+            self->FormShortCut(key);
+    };
+    form->ShowInMdiArea(m_mdiArea);
+    EnableMenuItems(mnuMain, true);
+    smHelp->menuAction()->setEnabled(true);
+    smExit->setEnabled(true);
+    smExit->setText(QStringLiteral("&Vissza"));
+    pnlMain->hide();
+    pnlGodMode->hide();
+}
+
+bool TfrmMain::HasMdiChild() const { return !m_mdiArea->subWindowList().isEmpty(); }
+
+void TfrmMain::WaitForMdiChildren()
+{
+    while (HasMdiChild() && !TerminateRequested()) {
+        QEventLoop loop;
+        for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+            connect(window, &QObject::destroyed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        loop.exec();
+    }
+    smExit->setText(QStringLiteral("&Kilépés"));
+    EnableMenuItems(mnuMain, false);
+    pnlMain->show();
+    pnlGodMode->setVisible(ServiceMode);
+    FormResize();
+}
+
+// --- Keys and service mode ---------------------------------------------------------
+
+void TfrmMain::FormShortCut(FormKey& key)
+{
+    if (key.key == Qt::Key_Escape) {
+        key.handled = true;
+        close();
+        return;
+    }
+    if (key.key == Qt::Key_F1) {
+        key.handled = true;
+        ShowHelpTopic(m_helpFile, kMainHelpContext);
+        return;
+    }
+    if (HasMdiChild() || key.autoRepeat)
+        return;
+    if (FeedServiceSequence(KeyBuffer, ServiceKeyCharacter(key.key, key.modifiers), ServiceSequence))
+        SetServiceMode(!ServiceMode);
+}
+
+void TfrmMain::SetServiceMode(bool on)
+{
+    ServiceMode = on;
+    pnlGodMode->setVisible(on);
+    FormResize();
+}
+
+void TfrmMain::btnSzervizKilepClick() { SetServiceMode(!ServiceMode); }
+
+// --- Single instance and restart ------------------------------------------------------
+
+void TfrmMain::XJustOne1AlreadyExist(TXJustOne*)
+{
+    if (RestartRequested(m_arguments))
+        return;
+    ShowPlainMessage(
+        QStringLiteral("A LODRIM program már fut ezen a gépen. Ez a prg. csak egy példányban inditható!"));
+    RequestTerminate();
+}
+
+void TfrmMain::Restart()
+{
+    m_restartPending = true;
+    close();
+    QString program = ResolvePath(ProgramDir + QStringLiteral("lodrim"));
+    if (!QFileInfo::exists(program))
+        program = ResolvePath(ProgramDir + QStringLiteral("lodrim.exe"));
+    StartProgram(program, RestartArguments(StartParameter(1), ChosenDatabase), ProgramDir);
+    RequestTerminate();
+}
+
+// --- Menu commands ---------------------------------------------------------------
+
+void TfrmMain::Cgvlts1Click()
+{
+    ChosenDatabase.clear();
+    // The company chooser comes with its own form.
+    if (!ChosenDatabase.isEmpty()) {
+        DatabaseName = ChosenDatabase;
+        WriteIniSettings();
+        Restart();
+    }
+}
+
+void TfrmMain::Tlts1Click()
+{
+    // The restore comes with its own form; whatever it did, the program starts again.
+    Restart();
+}
+
+void TfrmMain::Programfrissits1Click()
+{
+    const QString package = FindSiblingProgram(QStringLiteral("newver"));
+    if (package.isEmpty()) {
+        MessageBoxKind(QStringLiteral("A frissítő csomag (newver) nem található a program mappájában."),
+                       kMsgWarning);
+        return;
+    }
+    if (const QString refusal = UpdatePackageRefusal(package); !refusal.isEmpty()) {
+        MessageBoxKind(refusal, kMsgError);
+        return;
+    }
+    if (MessageBoxKind(QStringLiteral("Indulhat a program frissítése? A frissítő csomag: ") + package,
+                       kMsgQuestion) != kAnswerYes)
+        return;
+    const QFileInfo info(package);
+    const QString copy = info.absolutePath() + QStringLiteral("/_") + info.fileName();
+    DeleteFileResolved(copy);
+    QFile::copy(package, copy);
+    StartProgram(copy, {}, ProgramDir);
+    close();
+}
+
+void TfrmMain::Sg1Click() { ShowHelpTopic(m_helpFile, kMainHelpContext); }
+
+void TfrmMain::Dokumentci1Click()
+{
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(ResolvePath(ProgramDir + QStringLiteral("lodrim.rtf"))));
+}
+
+void TfrmMain::RunCommandFile(const QString&)
+{
+    // The command-file import comes with its own unit.
+}
+
+// --- The company database -----------------------------------------------------------
+
+void TfrmMain::OpenCompany()
+{
+    // Its creation connects, or asks the program to end.
+    m_dataModule = new TfrmPenzDb(this);
+    m_dataModule->FormCreate();
+}
+
+bool TfrmMain::ConnectCompany()
+{
+    try {
+        m_dataModule->dbLodrim.SetConnected(true);
+        return true;
+    } catch (...) {
+        ShowErrorBox(QStringLiteral("Az adatbázishoz nem lehet kapcsolódni: ") + DatabaseName,
+                     QStringLiteral("HIBA!"));
+        return false;
+    }
+}
+
+void TfrmMain::jraszervezs1Click()
+{
+    if (!m_dataModule)
+        return;
+    if (!m_dataModule->dbLodrim.Connected() && !ConnectCompany())
+        return;
+    TprogressDisplay progress(this);
+    progress.AddStep(QStringLiteral("Adatbázistáblák ellenőrzése, javítása"));
+    progress.Show();
+    m_dataModule->sqlRepair.Open();
+    m_dataModule->sqlRepair.Close();
+    progress.NextStep();
+    m_dataModule->dbLodrim.SetConnected(false);
+    ConnectCompany();
+}
+
+namespace {
+
+// The company tables locked on the company connection for as long as it
+// lives; released whatever happens meanwhile.
+class CompanyTableLock {
+public:
+    CompanyTableLock(TUniSQLDatabase& database, bool keepPartners) : m_query(nullptr)
+    {
+        m_query.SetDatabase(&database);
+        m_query.SetSQL({keepPartners
+                            ? QStringLiteral("lock tables penztar write, pnzbeall write, partner read")
+                            : QStringLiteral("lock tables penztar write, pnzbeall write, partner write")});
+        m_query.ExecSQL();
+    }
+    ~CompanyTableLock()
+    {
+        try {
+            m_query.SetSQL({QStringLiteral("unlock tables")});
+            m_query.ExecSQL();
+        } catch (...) {
+            // A lost connection has released the locks already.
+        }
+    }
+    CompanyTableLock(const CompanyTableLock&) = delete;
+    CompanyTableLock& operator=(const CompanyTableLock&) = delete;
+
+private:
+    TUniSQLQuery m_query;
+};
+
+} // namespace
+
+void TfrmMain::Teljestrls1Click()
+{
+    if (!m_dataModule)
+        return;
+    if (MessageBoxKind(QStringLiteral("A teljes törlés során MINDEN eddig bevitt adat elveszik! Indulhat a "
+                                      "teljes törlés?"),
+                       kMsgQuestion) != kAnswerYes)
+        return;
+    CloseTables();
+    CompanyTableLock lock(m_dataModule->dbLodrim, SuiteMode);
+    QStringList tables{QStringLiteral("penztar"), QStringLiteral("pnzbeall")};
+    if (!SuiteMode)
+        tables << QStringLiteral("partner");
+    TUniSQLQuery& remove = m_dataModule->sqlDelTbl;
+    for (const QString& table : tables) {
+        QString listed = table;
+        for (const QString& name : CompanyTableNames()) {
+            if (name.compare(table, Qt::CaseInsensitive) == 0)
+                listed = name;
+        }
+        remove.SetParamName(QStringLiteral("PTABLA"), listed, CompanyTableNames());
+        remove.ExecSQL();
+    }
+    OpenTables();
+    PnzBeall.kovbe = PnzBeall.elsobe;
+    PnzBeall.kovki = PnzBeall.elsoki;
+    SavePnzBeall();
+}
+
+} // namespace karvo

@@ -1,0 +1,565 @@
+#include "cashbook/autopartner.h"
+#include "cashbook/bizbe.h"
+#include "cashbook/kereses.h"
+#include "dbaccess/sqldriver.h"
+#include "dbaccess/unisqltable.h"
+#include "foundation/curredit.h"
+#include "foundation/dateedit.h"
+#include "platform/dbgrid.h"
+#include "tests/cashbook/company_helper.h"
+#include "tests/foundation/forms_testing.h"
+#include "tests/support/testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <QStringList>
+#include <ostream>
+#include <thread>
+
+// Texts read in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace karvo::test {
+namespace {
+
+// Types a text key by key; characters beyond ASCII travel as key text.
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(widget, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+class VoucherForm : public ::testing::Test {
+protected:
+    void SetUp() override { m_company = std::make_unique<CompanyScope>(m_db.name());
+        SetSettings(QStringLiteral("ebizszam='N'")); }
+    void TearDown() override
+    {
+        delete m_form.data();
+        delete frmKeres;
+        m_company.reset();
+    }
+
+    // Settings changed in the row before the form reads them.
+    void SetSettings(const QString& assignments)
+    {
+        m_db.exec(QStringLiteral("update pnzbeall set ") + assignments);
+        LoadPnzBeall();
+    }
+
+    TfrmBizbe& OpenForm()
+    {
+        m_form = new TfrmBizbe;
+        m_form->resize(800, 560);
+        m_form->show();
+        QApplication::setActiveWindow(m_form);
+        return *m_form;
+    }
+
+    TfrmBizbe& OpenNew()
+    {
+        OpenForm();
+        m_form->chbNyomtat->setChecked(false);
+        m_form->StartNew();
+        return *m_form;
+    }
+
+    // Types a voucher as the cashier does: "b" or "k" in the kind box, the
+    // partner, the first line and its amount; PgDn stores it.
+    void Type(QChar kind, const QString& partner, const QString& text, const QString& amount)
+    {
+        TfrmBizbe& f = *m_form;
+        f.cmbTipus->setFocus();
+        QTest::keyClicks(f.cmbTipus, QString(kind));
+        if (!partner.isEmpty()) {
+            f.edtPartner->setFocus();
+            TypeText(f.edtPartner->lineEdit(), partner);
+        }
+        f.edtSzoveg[0]->setFocus();
+        TypeText(f.edtSzoveg[0], text);
+        f.ceOsszeg[0]->setFocus();
+        QTest::keyClicks(f.ceOsszeg[0], amount);
+    }
+    void PgDn()
+    {
+        QApplication::setActiveWindow(m_form);
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : m_form.data(), Qt::Key_PageDown);
+    }
+
+    QString Rows(const QString& columns, const QString& order = QStringLiteral("bizszam"))
+    {
+        return m_db.exec(QStringLiteral("select %1 from penztar order by %2").arg(columns, order));
+    }
+    QString Settings() { return m_db.exec(QStringLiteral("select kovbe, kovki from pnzbeall")); }
+    void Insert(const QString& number, const QString& kind, double amount, const QString& storno = QStringLiteral("N"),
+                const QString& name = QStringLiteral("Régi"), const QString& date = QStringLiteral("20040501"))
+    {
+        m_db.exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, osszeg, "
+                                 "tartalek, storno) values ('%1', '%5', '%2', '%6', 'szöveg', %3, %3, ' 1', %4)")
+                      .arg(number, kind, QString::number(amount, 'f', 2),
+                           storno.isNull() ? QStringLiteral("NULL") : u'\'' + storno + u'\'', date, name));
+    }
+    void ReopenVouchers()
+    {
+        VoucherTable->Close();
+        VoucherTable->Open();
+    }
+
+    FormPrepScope m_prep;
+    TestDatabase m_db;
+    std::unique_ptr<CompanyScope> m_company;
+    ScriptedDialogs m_dialogs;
+    QPointer<TfrmBizbe> m_form;
+};
+
+TEST_F(VoucherForm, FirstVouchersOfANewCompanyTakeTheNextNumbersAndSaveTheFollowingOnes)
+{
+    OpenNew();
+    Type(u'b', {}, QStringLiteral("első"), QStringLiteral("100"));
+    PgDn();
+    Type(u'b', {}, QStringLiteral("második"), QStringLiteral("50"));
+    PgDn();
+    Type(u'k', {}, QStringLiteral("kiadás"), QStringLiteral("30"));
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, kibe, szoveg1, osszeg, storno, tartalek"), QStringLiteral("kibe, bizszam")),
+              QStringLiteral("200000\tBevétel\telső\t100.00\tN\t 0\n"
+                             "200001\tBevétel\tmásodik\t50.00\tN\t 0\n"
+                             "100000\tKiadás\tkiadás\t30.00\tN\t 0\n"));
+    EXPECT_EQ(Settings(), QStringLiteral("200002\t100001\n"));
+    EXPECT_EQ(PnzBeall.kovbe, 200002);
+    // The form stands ready for the next voucher of the last kind.
+    EXPECT_EQ(m_form->Mode, 3);
+    EXPECT_EQ(m_form->cmbTipus->currentText(), QStringLiteral("Kiadás"));
+    EXPECT_EQ(m_form->lblBizszam->text(), QStringLiteral("100001"));
+    EXPECT_TRUE(m_dialogs.shown().empty());
+}
+
+TEST_F(VoucherForm, TheNextNumberFollowsTheHighestStoredOneInItsWidth)
+{
+    struct Case {
+        QString stored;
+        QString next;
+    };
+    for (const Case& c : {Case{QStringLiteral("000123"), QStringLiteral("000124")},
+                          Case{QStringLiteral("99"), QStringLiteral("000100")},
+                          Case{QStringLiteral("999999"), QStringLiteral("1000000")},
+                          Case{QStringLiteral("0000041"), QStringLiteral("0000042")}}) {
+        m_db.exec(QStringLiteral("delete from penztar"));
+        Insert(c.stored, QStringLiteral("Bevétel"), 5);
+        // An expense number never counts for an income voucher.
+        Insert(QStringLiteral("999998"), QStringLiteral("Kiadás"), 1);
+        ReopenVouchers();
+        OpenNew();
+        Type(u'b', {}, QStringLiteral("x"), QStringLiteral("1"));
+        PgDn();
+        EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam from penztar where szoveg1='x'")), c.next + u'\n')
+            << c.stored.toStdString();
+        delete m_form.data();
+    }
+}
+
+TEST_F(VoucherForm, AnExternalNumberStandsInFrontOfTheTextInTwelveCharacters)
+{
+    SetSettings(QStringLiteral("ebizszam='I'"));
+    TfrmBizbe& f = OpenNew();
+    EXPECT_FALSE(f.edtBizszam[0]->isHidden());
+    EXPECT_EQ(f.edtSzoveg[0]->maxLength(), 28);
+    f.edtBizszam[0]->setFocus();
+    QTest::keyClick(f.edtBizszam[0], Qt::Key_Home);
+    QTest::keyClicks(f.edtBizszam[0], QStringLiteral("12"));
+    Type(u'b', {}, QStringLiteral("ABC"), QStringLiteral("10"));
+    PgDn();
+    EXPECT_EQ(m_db.exec(QStringLiteral("select concat('[', szoveg1, ']') from penztar")),
+              QStringLiteral("[12          ABC]\n"));
+    // Shown again, the number and the text come apart.
+    ReopenVouchers();
+    f.StartBrowse();
+    VoucherTable->First();
+    EXPECT_EQ(f.edtBizszam[0]->text().trimmed(), QStringLiteral("12"));
+    EXPECT_EQ(f.edtSzoveg[0]->text(), QStringLiteral("ABC"));
+}
+
+TEST_F(VoucherForm, WithoutExternalNumbersTheirFieldsAreHiddenAndTextsTake40Characters)
+{
+    TfrmBizbe& f = OpenNew();
+    EXPECT_TRUE(f.edtBizszam[0]->isHidden());
+    EXPECT_EQ(f.edtSzoveg[2]->maxLength(), 40);
+}
+
+TEST_F(VoucherForm, TheFormWaitsForAnotherCopyThatHoldsTheLocksAndNumbersAfterIt)
+{
+    const ServerLogin login = TestServerLogin();
+    std::atomic<bool> locked{false};
+    std::atomic<bool> failed{false};
+    OpenNew();
+    Type(u'b', {}, QStringLiteral("várt"), QStringLiteral("7"));
+    std::thread other([&] {
+        try {
+            auto connection = SqlConnection::Connect({login.host, login.user, login.password, login.port.toInt(),
+                                                      m_db.name()});
+            connection->ApplySessionSettings();
+            connection->ExecuteDiscardingResults(QStringLiteral("LOCK TABLES penztar WRITE, pnzbeall WRITE"));
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            connection->ExecuteDiscardingResults(
+                QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, osszeg, storno) "
+                               "values ('200005', '20240102', 'Bevétel', 'Másik', 3, 'N')"));
+            connection->ExecuteDiscardingResults(QStringLiteral("UNLOCK TABLES"));
+        } catch (const KarvoError&) {
+            failed = true;
+            locked = true;
+        }
+    });
+    while (!locked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QElapsedTimer waited;
+    waited.start();
+    PgDn();
+    const qint64 ms = waited.elapsed();
+    other.join();
+    ASSERT_FALSE(failed);
+    EXPECT_GE(ms, 400);
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, nev")), QStringLiteral("200005\tMásik\n200006\t\n"));
+    EXPECT_EQ(Settings(), QStringLiteral("200007\t100000\n"));
+}
+
+TEST_F(VoucherForm, CopiesStoringAtOnceDrawDistinctNumbersWithoutGaps)
+{
+    // Eight copies of the program, 250 vouchers each, income and expense in
+    // turn, all on one company database.
+    constexpr int kCopies = 8;
+    constexpr int kEach = 250;
+    std::vector<std::unique_ptr<QProcess>> copies;
+    TempFolder folder;
+    for (int i = 0; i < kCopies; ++i) {
+        auto copy = std::make_unique<QProcess>();
+        copy->setWorkingDirectory(folder.path());
+        copy->setProcessChannelMode(QProcess::MergedChannels);
+        copy->start(QStringLiteral(KARVO_CASHBOOK_PROBE_PATH),
+                    {QStringLiteral("store"), m_db.name(), QString::number(kEach)});
+        copies.push_back(std::move(copy));
+    }
+    for (auto& copy : copies) {
+        ASSERT_TRUE(copy->waitForFinished(120000));
+        const QString output = QString::fromUtf8(copy->readAll());
+        EXPECT_EQ(copy->exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("stored %1").arg(kEach))) << output.toStdString();
+    }
+    const int half = kCopies * kEach / 2;
+    EXPECT_EQ(m_db.exec(QStringLiteral("select kibe, count(*), count(distinct bizszam), min(bizszam), max(bizszam) "
+                                       "from penztar group by kibe order by kibe")),
+              QStringLiteral("Bevétel\t%1\t%1\t200000\t%2\nKiadás\t%1\t%1\t100000\t%3\n")
+                  .arg(half)
+                  .arg(200000 + half - 1)
+                  .arg(100000 + half - 1));
+    EXPECT_EQ(Settings(), QStringLiteral("%1\t%2\n").arg(200000 + half).arg(100000 + half));
+}
+
+TEST_F(VoucherForm, AutomaticPartnersGetTheNextCodeAndKeepTheirNamesLiterally)
+{
+    SetSettings(QStringLiteral("autopartner=2"));
+    OpenNew();
+    const QString first = QStringLiteral("O'Brien \"Kft\"");
+    Type(u'b', first, QStringLiteral("a"), QStringLiteral("1"));
+    PgDn();
+    Type(u'b', QStringLiteral("Második Bt"), QStringLiteral("b"), QStringLiteral("1"));
+    PgDn();
+    // A known name, in other case and with blanks, makes no new partner.
+    Type(u'b', QStringLiteral("  második bt "), QStringLiteral("c"), QStringLiteral("1"));
+    PgDn();
+    EXPECT_EQ(m_db.exec(QStringLiteral("select PAZON, PNEV1, ORSZAG, HATIDO, PENZNEM, NYELV, AMENTES, ALLAPOT, "
+                                       "FELDAT = curdate() from partner order by PAZON")),
+              QStringLiteral("00000100\tO'Brien \"Kft\"\tH\t0\tHUF\tHU\tN\tE\t1\n"
+                             "00000200\tMásodik Bt\tH\t0\tHUF\tHU\tN\tE\t1\n"));
+    EXPECT_EQ(Rows(QStringLiteral("nev")), QStringLiteral("O'Brien \"Kft\"\nMásodik Bt\n  második bt\n"));
+    EXPECT_TRUE(m_dialogs.shown().empty());
+}
+
+TEST_F(VoucherForm, WithAutopartnerOneTheCodeDialogAsksAndCancelStoresWithoutAPartner)
+{
+    SetSettings(QStringLiteral("autopartner=1"));
+    m_db.exec(QStringLiteral("insert into partner (PAZON, PNEV1) values ('00000700', 'Meglévő')"));
+    OpenNew();
+    QString proposal;
+    QString message;
+    QString name;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<TfrmAutopartner*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        proposal = dialog->Code();
+        message = dialog->lbluzenet->text();
+        name = dialog->lblPnev->text();
+        dialog->BitBtn1->click();
+    });
+    Type(u'b', QStringLiteral("Új Partner"), QStringLiteral("a"), QStringLiteral("1"));
+    PgDn();
+    EXPECT_EQ(proposal, QStringLiteral("00000800"));
+    EXPECT_EQ(message, QStringLiteral("A megadott partner nem szerepel a partnerlistában."));
+    EXPECT_EQ(name, QStringLiteral("Új Partner"));
+    EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from partner")), QStringLiteral("1\n"));
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, nev")), QStringLiteral("200000\tÚj Partner\n"));
+
+    // An existing code is refused, another one is taken.
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<TfrmAutopartner*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetCode(QStringLiteral("00000700"));
+        dialog->bbnRendben->click();
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->SetCode(QStringLiteral("ABC12345"));
+        dialog->bbnRendben->click();
+    });
+    Type(u'b', QStringLiteral("Harmadik"), QStringLiteral("b"), QStringLiteral("1"));
+    PgDn();
+    QStringList shown;
+    for (const MessageBoxRequest& box : m_dialogs.shown())
+        shown << box.caption + u'|' + box.text;
+    EXPECT_EQ(shown, QStringList{QStringLiteral("HIBA!|A megadott partnerkód már létezik!")});
+    EXPECT_EQ(m_db.exec(QStringLiteral("select PAZON, PNEV1 from partner order by PAZON")),
+              QStringLiteral("00000700\tMeglévő\nABC12345\tHarmadik\n"));
+    // The partner lock is gone: another connection writes the table.
+    EXPECT_EQ(RunSqlClient(QStringLiteral("insert into partner (PAZON) values ('x')"), m_db.name()).exitCode, 0);
+}
+
+TEST_F(VoucherForm, AFailedPostShowsItsErrorKeepsTheVoucherAndReleasesTheLocks)
+{
+    m_db.exec(QStringLiteral("create trigger refuse before insert on penztar for each row "
+                             "signal sqlstate '45000' set message_text = 'refused'"));
+    TfrmBizbe& f = OpenNew();
+    Type(u'b', {}, QStringLiteral("megmarad"), QStringLiteral("12"));
+    PgDn();
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_EQ(m_dialogs.shown().at(0).caption, QStringLiteral("HIBA!"));
+    EXPECT_EQ(m_dialogs.shown().at(0).text,
+              QStringLiteral("A művelet nem hajtható végre a következő táblán: ") + m_db.name() + QStringLiteral(": penztar"));
+    EXPECT_EQ(f.edtSzoveg[0]->text(), QStringLiteral("megmarad"));
+    EXPECT_EQ(f.ceOsszesen->Value(), 12);
+    EXPECT_EQ(VoucherTable->State(), DataSetState::Insert);
+    // The tables are unlocked: another connection writes them at once.
+    const ClientResult other = RunSqlClient(QStringLiteral("set lock_wait_timeout=2; update pnzbeall set cegnev='X'"),
+                                            m_db.name());
+    EXPECT_EQ(other.exitCode, 0) << other.errors.toStdString();
+    // Another try once the table takes rows again.
+    m_db.exec(QStringLiteral("drop trigger refuse"));
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1, osszeg")), QStringLiteral("200000\tmegmarad\t12.00\n"));
+    EXPECT_EQ(m_db.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")), QStringLiteral("X\t200001\n"));
+}
+
+TEST_F(VoucherForm, ThePartnerDropDownListsEveryNameOnce)
+{
+    m_db.exec(QStringLiteral("insert into partner (PAZON, PNEV1) values ('00000200', 'Zoltán'), ('00000100', 'Ágnes')"));
+    TfrmBizbe& f = OpenNew();
+    f.edtPartner->setFocus();
+    f.dteDate->setFocus();
+    f.edtPartner->setFocus();
+    QStringList items;
+    for (int i = 0; i < f.edtPartner->count(); ++i)
+        items << f.edtPartner->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Ágnes"), QStringLiteral("Zoltán")}));
+}
+
+TEST_F(VoucherForm, AZeroTotalIsRefusedAndNothingIsStored)
+{
+    OpenNew();
+    Type(u'b', {}, QStringLiteral("semmi"), QStringLiteral("0"));
+    PgDn();
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_EQ(m_dialogs.shown().at(0).caption, QStringLiteral("HIBA!"));
+    EXPECT_EQ(m_dialogs.shown().at(0).text, QStringLiteral("Az összeg nem lehet nulla vagy negatív!"));
+    EXPECT_EQ(QApplication::focusWidget(), m_form->ceOsszeg[0]);
+    EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar")), QStringLiteral("0\n"));
+    EXPECT_EQ(Settings(), QStringLiteral("200000\t100000\n"));
+}
+
+TEST_F(VoucherForm, TheBalanceLeavesOutCancelledVouchersAndAnExpenseOverItWarns)
+{
+    SetSettings(QStringLiteral("nyitosszeg=1000"));
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 500);
+    Insert(QStringLiteral("100000"), QStringLiteral("Kiadás"), 300);
+    Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 999, QStringLiteral("I"));
+    Insert(QStringLiteral("200002"), QStringLiteral("Bevétel"), 77, QString());
+    ReopenVouchers();
+    TfrmBizbe& f = OpenNew();
+    EXPECT_EQ(f.CEEgyenleg->text(), QStringLiteral("1 200.00"));
+    Type(u'k', {}, QStringLiteral("sok"), QStringLiteral("1500"));
+    f.ceOsszeg[1]->setFocus();
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_EQ(m_dialogs.shown().at(0).text, QStringLiteral("FIGYELEM NEGATIVBA MEGY AZ EGYENLEG!"));
+    PgDn();
+    EXPECT_EQ(m_db.exec(QStringLiteral("select osszeg from penztar where bizszam='100001'")), QStringLiteral("1500.00\n"));
+    EXPECT_EQ(f.CEEgyenleg->text(), QStringLiteral("-300.00"));
+}
+
+TEST_F(VoucherForm, AReversalStoresTheOppositeVoucherAndLeavesTheCancelledOneAlone)
+{
+    SetSettings(QStringLiteral("ebizszam='I'"));
+    m_db.exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, "
+                             "osszeg, tartalek, storno) values ('200000', '20040501', 'Bevétel', 'Fizető', "
+                             "'EXT-0000001Xbefizetett összeg', 40, '            második', 2, 42, ' 3', 'N')"));
+    ReopenVouchers();
+    TfrmBizbe& f = OpenForm();
+    f.StartBrowse();
+    f.bbnKerOk->setText(QStringLiteral("PgDn &Storno"));
+    f.bbnKerOk->show();
+    m_dialogs.queue(YesButton);
+    f.bbnKerOk->click();
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_EQ(m_dialogs.shown().at(0).text, QStringLiteral("Biztos hogy stornírozza a \"200000\" számú bizonylatot?"));
+    EXPECT_EQ(f.Mode, 3);
+    EXPECT_EQ(f.cmbTipus->currentText(), QStringLiteral("Kiadás"));
+    EXPECT_EQ(f.edtBizszam[0]->text(), QStringLiteral("EXT-0000001X"));
+    EXPECT_EQ(f.ceOsszesen->Value(), 42);
+    f.bbnOk->click();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, kibe, nev, szoveg1, szoveg2, osszeg, storno"), QStringLiteral("kibe, bizszam")),
+              QStringLiteral("200000\tBevétel\tFizető\tEXT-0000001Xbefizetett összeg\t            második\t42.00\tN\n"
+                             "100000\tKiadás\tFizető\tEXT-0000001X200000 STORNOJA EXT-0000001X\t            második\t42.00\tN\n"));
+}
+
+TEST_F(VoucherForm, ACorrectionKeepsTheNumberAndStoresTheVoucherUncancelled)
+{
+    Insert(QStringLiteral("123"), QStringLiteral("Kiadás"), 10, QStringLiteral("I"));
+    Insert(QStringLiteral("000124"), QStringLiteral("Kiadás"), 20);
+    ReopenVouchers();
+    TfrmBizbe& f = OpenForm();
+    VoucherTable->Last(); // "123" sorts after "000124"
+    f.StartModify();
+    EXPECT_FALSE(f.cmbTipus->isEnabled());
+    EXPECT_TRUE(f.lblStorno->isVisible());
+    f.edtSzoveg[0]->setText(QStringLiteral("javított"));
+    f.ceOsszeg[0]->setFocus();
+    QTest::keyClicks(f.ceOsszeg[0], QStringLiteral("15"));
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1, osszeg, storno")),
+              QStringLiteral("000123\tjavított\t15.00\tN\n000124\tszöveg\t20.00\tN\n"));
+    EXPECT_EQ(Settings(), QStringLiteral("200000\t100000\n"));
+    EXPECT_EQ(f.Mode, 2);
+}
+
+TEST_F(VoucherForm, DeletionAsksAndRemovesTheShownVoucher)
+{
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 1);
+    Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 2);
+    Insert(QStringLiteral("200002"), QStringLiteral("Bevétel"), 3);
+    ReopenVouchers();
+    TfrmBizbe& f = OpenForm();
+    f.StartBrowse();
+    f.DeleteMode = true;
+    f.bbnKerOk->setText(QStringLiteral("PgDn &Törlés"));
+    f.bbnKerOk->show();
+    VoucherTable->First();
+    VoucherTable->Next();
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
+    f.bbnKerOk->click(); // the default answer is No
+    EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar")), QStringLiteral("3\n"));
+    m_dialogs.queue(YesButton);
+    f.bbnKerOk->click();
+    ASSERT_EQ(m_dialogs.shown().size(), 3U);
+    EXPECT_EQ(m_dialogs.shown().at(1).text, QStringLiteral("Biztos hogy törlöd a \"200001\" számú bizonylatot?"));
+    EXPECT_EQ(m_dialogs.shown().at(2).text,
+              QStringLiteral("Ellenőrizd, javítsd a beállításokban a következő bizonylatszám adatot!"));
+    EXPECT_EQ(Rows(QStringLiteral("bizszam")), QStringLiteral("200000\n200002\n"));
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200002"));
+    EXPECT_EQ(Settings(), QStringLiteral("200000\t100000\n"));
+}
+
+TEST_F(VoucherForm, BrowseKeysMoveAndWarnAtTheEnds)
+{
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 1);
+    Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 2);
+    ReopenVouchers();
+    TfrmBizbe& f = OpenForm();
+    f.StartBrowse();
+    VoucherTable->First();
+    QTest::keyClick(f.bbnKerElozo, Qt::Key_Up);
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_EQ(m_dialogs.shown().at(0).text, QStringLiteral("Nincs több adat!"));
+    EXPECT_EQ(m_dialogs.shown().at(0).caption, QStringLiteral("FIGYELEM!"));
+    QTest::keyClick(f.bbnKerElozo, Qt::Key_End);
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
+    QTest::keyClick(f.bbnKerElozo, Qt::Key_Home);
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200000"));
+    QTest::keyClick(f.bbnKerElozo, Qt::Key_Down);
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
+}
+
+TEST_F(VoucherForm, ATitleClickSortsAndTheSearchFindsByTheSortColumn)
+{
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 1, QStringLiteral("N"), QStringLiteral("Cecil"),
+           QStringLiteral("20040503"));
+    Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 2, QStringLiteral("N"), QStringLiteral("adam"),
+           QStringLiteral("20040501"));
+    Insert(QStringLiteral("200002"), QStringLiteral("Bevétel"), 3, QStringLiteral("N"), QStringLiteral("Béla"),
+           QStringLiteral("20040502"));
+    ReopenVouchers();
+    TfrmBizbe& f = OpenForm();
+    f.StartBrowse();
+    auto search = [&](const QString& text, bool expectClose) {
+        bool stayedOpen = false;
+        WhenModal([&, text](QWidget* modal) {
+            auto* dialog = dynamic_cast<TfrmKeres*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->edtBizszam->setEditText(text);
+            dialog->bbnKerOk->click();
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen)
+                dialog->bbnKerMegse->click();
+        });
+        QTest::keyClick(f.bbnKerElozo, Qt::Key_F7);
+        EXPECT_EQ(stayedOpen, !expectClose) << text.toStdString();
+    };
+
+    // By voucher number (the first sort column).
+    search(QStringLiteral("200002"), true);
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200002"));
+    EXPECT_EQ(frmKeres->SearchColumn, QStringLiteral("BIZSZAM"));
+    EXPECT_EQ(frmKeres->lblBizszam->text(), QStringLiteral("BIZSZÁM"));
+    search(QStringLiteral("209999"), false);
+    EXPECT_EQ(m_dialogs.shown().back().text, QStringLiteral("Nincs ilyen: 209999"));
+
+    // By date: dots or none; a short date finds nothing.
+    f.DBGrid1->horizontalHeader()->sectionClicked(2);
+    EXPECT_EQ(VoucherTable->IndexFields(), QStringLiteral("DATUM"));
+    EXPECT_EQ(f.DBGrid1->gridModel().headerData(2, Qt::Horizontal).toString(), QStringLiteral("*DÁTUM"));
+    EXPECT_EQ(f.DBGrid1->gridModel().headerData(0, Qt::Horizontal).toString(), QStringLiteral("BIZSZÁM"));
+    VoucherTable->First();
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
+    search(QStringLiteral("2004.05.02"), true);
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200002"));
+    EXPECT_EQ(frmKeres->edtBizszam->itemText(0), QStringLiteral("2004.05.01"));
+    search(QStringLiteral("2004.5.1"), false);
+    EXPECT_EQ(m_dialogs.shown().back().text, QStringLiteral("Nincs ilyen: 2004.5.1"));
+
+    // By name, ignoring case; a quote in the text is only text.
+    f.DBGrid1->horizontalHeader()->sectionClicked(3);
+    EXPECT_EQ(f.DBGrid1->gridModel().headerData(2, Qt::Horizontal).toString(), QStringLiteral("DÁTUM"));
+    search(QStringLiteral("BE"), true);
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200002"));
+    search(QStringLiteral("x' or '1'='1"), true);
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200000"));
+    // The grid's STORNO column does not sort.
+    f.DBGrid1->horizontalHeader()->sectionClicked(5);
+    EXPECT_EQ(VoucherTable->IndexFields(), QStringLiteral("NEV"));
+}
+
+} // namespace
+} // namespace karvo::test

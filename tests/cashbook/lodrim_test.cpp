@@ -1,0 +1,269 @@
+// The real program in a program folder of its own, on an X server of its own,
+// against the private database server.
+
+#include "foundation/bigini.h"
+#include "foundation/karvodir.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace karvo;
+using namespace karvo::test;
+
+namespace {
+
+const QString kRefusal =
+    QStringLiteral("A LODRIM program már fut ezen a gépen. Ez a prg. csak egy példányban inditható!");
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// A virtual X server for the test; xdotool and import talk to it.
+class XServer {
+public:
+    XServer()
+    {
+        m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                 QStringLiteral("-screen"), QStringLiteral("0"),
+                                                 QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                                 QStringLiteral("tcp")});
+        if (!m_process.waitForStarted(10000))
+            return;
+        QByteArray out;
+        while (!out.contains('\n') && m_process.waitForReadyRead(10000))
+            out += m_process.readAllStandardOutput();
+        if (!out.trimmed().isEmpty())
+            m_display = u':' + QString::fromLatin1(out.trimmed());
+    }
+    ~XServer()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    const QString& display() const { return m_display; }
+
+    // Runs an X tool on this display; its standard output.
+    QString tool(const QString& program, const QStringList& arguments, int* exitCode = nullptr) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        p.setProcessEnvironment(env);
+        p.start(program, arguments);
+        p.waitForFinished(15000);
+        if (exitCode)
+            *exitCode = p.exitCode();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // The windows whose title is exactly `title`.
+    QStringList windows(const QString& title) const
+    {
+        return tool(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--name"),
+                     u'^' + QRegularExpression::escape(title) + u'$'})
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+// An installation of the program set up for the private server, with a
+// company database of its own.
+struct Installation {
+    TempProgramFolder folder;
+    TestDatabase database;
+    XServer x;
+
+    Installation()
+    {
+        const DbServerAccount& account = TestDbServer();
+        TBigIniFile ini(folder.file(QStringLiteral("KARVO.INI")));
+        ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVHOST"), account.host);
+        ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVPORT"), QString::number(account.port));
+        ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVUSER"), ScrambleSetting(account.user));
+        ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVPSW"), ScrambleSetting(account.password));
+        ini.WriteString(QStringLiteral("INI"), QStringLiteral("DBNAME"), database.name());
+        ini.UpdateFile();
+        // Every box a copy shows is answered (each copy reads the answers from the start).
+        folder.setAnswers(QStringList(8, QStringLiteral("ok")));
+    }
+    QString title() const { return QStringLiteral("LODRIM (") + database.name() + u')'; }
+
+    std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& program = {}) const
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = folder.environment();
+        env.insert(QStringLiteral("DISPLAY"), x.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(folder.path());
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(program.isEmpty() ? folder.lodrim() : program, arguments);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+    bool windowShown(int count = 1) const
+    {
+        return WaitFor([&] { return x.windows(title()).size() >= count; });
+    }
+    int refusals() const { return folder.traceLines().filter(kRefusal).size(); }
+    static void end(QProcess& process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(10000))
+            process.kill();
+    }
+};
+
+// The command lines of the running programs started from `programFile`.
+QList<QStringList> RunningCopies(const QString& programFile)
+{
+    QList<QStringList> found;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).canonicalFilePath() !=
+            QFileInfo(programFile).canonicalFilePath())
+            continue;
+        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        QStringList words;
+        for (const QByteArray& word : cmdline.readAll().split('\0'))
+            if (!word.isEmpty())
+                words << QString::fromLocal8Bit(word);
+        QStringList args = words.mid(1);
+        args.prepend(pid);
+        found << args;
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(Lodrim, StartsWithTheCompanyDatabaseInItsCaptionAndRefusesASecondCopy)
+{
+    Installation inst;
+    ASSERT_FALSE(inst.x.display().isEmpty());
+    auto first = inst.start({});
+    ASSERT_TRUE(inst.windowShown()) << first->readAll().toStdString();
+    inst.x.tool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                           inst.folder.file(QStringLiteral("main.png"))});
+
+    // A second copy says so and ends.
+    const auto second = inst.folder.run(inst.folder.lodrim(), {}, 20000);
+    EXPECT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(inst.refusals(), 1);
+
+    // Lower case or too late a RESTART does not let a copy in either.
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("x"), QStringLiteral("restart")},
+          QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                      QStringLiteral("RESTART")}}) {
+        const auto refused = inst.folder.run(inst.folder.lodrim(), arguments, 20000);
+        EXPECT_TRUE(refused.finished) << arguments.join(u' ').toStdString();
+    }
+    EXPECT_EQ(inst.refusals(), 3);
+
+    // "x RESTART" is let in: a second window with the same caption.
+    auto restarted = inst.start({QStringLiteral("x"), QStringLiteral("RESTART")});
+    EXPECT_TRUE(inst.windowShown(2));
+    EXPECT_EQ(inst.refusals(), 3);
+    // The first copy ends; the one let in keeps refusing newcomers.
+    Installation::end(*first);
+    const auto third = inst.folder.run(inst.folder.lodrim(), {}, 20000);
+    EXPECT_TRUE(third.finished);
+    EXPECT_EQ(inst.refusals(), 4);
+    Installation::end(*restarted);
+}
+
+TEST(Lodrim, ThePatchModeCopiesTheProgramAndNeverOpensTheWindow)
+{
+    TempProgramFolder folder;
+    const QString patcher = folder.file(QStringLiteral("patch/lodrim"));
+    QDir().mkpath(folder.file(QStringLiteral("patch")));
+    QFile::copy(folder.lodrim(), patcher);
+    const QString target = folder.home() + QStringLiteral("Program Files/drxovelarik/");
+    QDir().mkpath(target);
+    WriteFileBytes(target + QStringLiteral("lodrim"), "old");
+
+    folder.setAnswers({QStringLiteral("ok"), QStringLiteral("ok")});
+    const auto run = folder.run(patcher, {}, 20000);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(ReadFileBytes(target + QStringLiteral("lodrim")), ReadFileBytes(patcher));
+    const QStringList trace = folder.traceLines();
+    ASSERT_EQ(trace.size(), 2) << trace.join(u'\n').toStdString();
+    EXPECT_TRUE(trace[0].startsWith(QStringLiteral("Ovelarik program javitás | Hely: ") + folder.home() +
+                                    QStringLiteral("Program Files/drxovelarik | ok")))
+        << trace[0].toStdString();
+    EXPECT_TRUE(trace[1].contains(QStringLiteral("Javitás sikeressen végrehajtva.")));
+
+    // A folder without the program file.
+    QFile::remove(target + QStringLiteral("lodrim"));
+    folder.setAnswers({QStringLiteral("ok"), QStringLiteral("ok")});
+    folder.run(patcher, {}, 20000);
+    EXPECT_TRUE(folder.traceLines().constLast().contains(
+        QStringLiteral("HIBA! A megadott helyen nem található LODRIM.EXE fájl.")));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("lodrim")));
+
+    // Cancel ends the program without a word.
+    const int lines = folder.traceLines().size();
+    folder.setAnswers({QStringLiteral("cancel")});
+    const auto cancelled = folder.run(patcher, {}, 20000);
+    EXPECT_TRUE(cancelled.finished);
+    EXPECT_EQ(folder.traceLines().size(), lines + 1);
+}
+
+TEST(Lodrim, RestartStartsANewCopyWithTheFirstParameterAndRestartAndTheOldOneEnds)
+{
+    Installation inst;
+    ASSERT_FALSE(inst.x.display().isEmpty());
+    const QString first = QStringLiteral("DB=") + inst.database.name();
+    auto old = inst.start({first});
+    ASSERT_TRUE(inst.windowShown()) << old->readAll().toStdString();
+    const QString window = inst.x.windows(inst.title()).value(0);
+
+    // "Szerviz" / "Töltés" from the keyboard, as an operator would.
+    inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+z")});
+    QThread::msleep(300);
+    inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("t")});
+
+    EXPECT_TRUE(old->waitForFinished(15000));
+    EXPECT_EQ(old->exitCode(), 0);
+    QList<QStringList> copies;
+    EXPECT_TRUE(WaitFor([&] {
+        copies = RunningCopies(inst.folder.lodrim());
+        return copies.size() == 1;
+    }));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(copies[0].mid(1), (QStringList{first, QStringLiteral("RESTART")}));
+    EXPECT_TRUE(inst.windowShown());
+    EXPECT_EQ(inst.refusals(), 0);
+    ::kill(pid_t(copies[0][0].toInt()), SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return RunningCopies(inst.folder.lodrim()).isEmpty(); }));
+}

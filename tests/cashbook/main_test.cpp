@@ -1,0 +1,319 @@
+#include "cashbook/main.h"
+
+#include "cashbook/penzdb.h"
+#include "tests/cashbook/cashbook_testing.h"
+#include "foundation/sblmdichild.h"
+#include "tests/support/testsupport.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace karvo;
+using namespace karvo::test;
+
+namespace {
+
+// Types a text as key presses on the main window, one key a character.
+void Type(QWidget* window, const QString& keys)
+{
+    for (const QChar c : keys) {
+        const int key = c.isDigit() ? Qt::Key_0 + (c.unicode() - u'0') : Qt::Key_A + (c.toUpper().unicode() - u'A');
+        QTest::keyClick(window, Qt::Key(key));
+    }
+}
+
+// A main window of this process: its single-instance guard in a runtime
+// folder of its own (and let in by "RESTART" anyway), no company database.
+struct MainWindowFixture {
+    TempFolder runtime;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TfrmMain> window;
+
+    MainWindowFixture()
+    {
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        ServiceMode = false;
+        window = std::make_unique<TfrmMain>(QStringList{QStringLiteral("lodrim"), QStringLiteral("RESTART")});
+        window->FirstActivation = false; // no data module in these tests
+        PnzBeall.cegnev = QStringLiteral("Teszt Kft.");
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+};
+
+} // namespace
+
+TEST(MainWindow, ServiceSequenceCountsARepeatedKeyOnceAndResetsOnAWrongKey)
+{
+    const QString sequence = QStringLiteral("71BOTREN");
+    struct Case {
+        const char* typed;
+        bool completes;
+    };
+    const Case cases[] = {
+        {"71BOTREN", true},   {"71botren", true},  {"771BBOTTREEN", true}, {"71BOTRE", false},
+        {"71XBOTREN", false}, {"7X71BOTREN", true}, {"171BOTREN", true},    {"71BOTRENN", true},
+    };
+    for (const Case& c : cases) {
+        QString buffer;
+        bool completed = false;
+        for (const QChar ch : QString::fromLatin1(c.typed))
+            completed = FeedServiceSequence(buffer, ch, sequence) || completed;
+        EXPECT_EQ(completed, c.completes) << c.typed;
+    }
+    // A wrong key loses what was typed: the rest of the sequence no longer completes it.
+    QString buffer;
+    for (const QChar ch : QStringLiteral("71BOXTREN"))
+        EXPECT_FALSE(FeedServiceSequence(buffer, ch, sequence));
+    EXPECT_TRUE(buffer.isEmpty() || sequence.startsWith(buffer));
+}
+
+TEST(MainWindow, KeysBecomeWindowsKeyCodesAndBareModifiersAreIgnored)
+{
+    EXPECT_EQ(ServiceKeyCharacter(Qt::Key_7, Qt::NoModifier), QChar(u'7'));
+    EXPECT_EQ(ServiceKeyCharacter(Qt::Key_B, Qt::ShiftModifier), QChar(u'B'));
+    EXPECT_NE(ServiceKeyCharacter(Qt::Key_7, Qt::KeypadModifier), QChar(u'7'));
+    EXPECT_TRUE(ServiceKeyCharacter(Qt::Key_Shift, Qt::ShiftModifier).isNull());
+    EXPECT_TRUE(ServiceKeyCharacter(Qt::Key_Control, Qt::ControlModifier).isNull());
+    EXPECT_FALSE(ServiceKeyCharacter(Qt::Key_F5, Qt::NoModifier).isNull());
+}
+
+TEST(MainWindow, RestartArgumentsCarryTheFirstParameterAndTheChosenDatabase)
+{
+    struct Case {
+        QString first;
+        QString chosen;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {{}, {}, {QStringLiteral("RESTART")}},
+        {QStringLiteral("CEGVALTAS"), {}, {QStringLiteral("CEGVALTAS"), QStringLiteral("RESTART")}},
+        {QStringLiteral("DB=regi"), {}, {QStringLiteral("DB=regi"), QStringLiteral("RESTART")}},
+        {QStringLiteral("db=regi"), QStringLiteral("Uj_Ceg"), {QStringLiteral("DB=Uj_Ceg"), QStringLiteral("RESTART")}},
+        {QStringLiteral("CEGVALTAS"), QStringLiteral("Uj_Ceg"), {QStringLiteral("CEGVALTAS"), QStringLiteral("RESTART")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RestartArguments(c.first, c.chosen), c.expected) << c.first.toStdString();
+}
+
+TEST(MainWindow, OnlyAnExactRestartAmongTheFirstFourParametersLetsASecondCopyIn)
+{
+    const QString p = QStringLiteral("lodrim");
+    const QString r = QStringLiteral("RESTART");
+    const QString x = QStringLiteral("x");
+    EXPECT_TRUE(RestartRequested({p, r}));
+    EXPECT_TRUE(RestartRequested({p, x, r}));
+    EXPECT_TRUE(RestartRequested({p, x, x, x, r}));
+    EXPECT_FALSE(RestartRequested({p, x, x, x, x, r}));
+    EXPECT_FALSE(RestartRequested({p, QStringLiteral("restart")}));
+    EXPECT_FALSE(RestartRequested({p, QStringLiteral(" RESTART")}));
+    EXPECT_FALSE(RestartRequested({p}));
+}
+
+TEST(MainWindow, AnUpdatePackageOthersCanChangeIsRefused)
+{
+    TempFolder folder;
+    const QString package = folder.file(QStringLiteral("newver"));
+    WriteFileBytes(package, "#!/bin/sh\n");
+    struct Case {
+        mode_t mode;
+        bool refused;
+    };
+    for (const Case c : {Case{0700, false}, Case{0755, false}, Case{0775, true}, Case{0757, true}, Case{0722, true}}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), c.mode), 0);
+        EXPECT_EQ(!UpdatePackageRefusal(package).isEmpty(), c.refused) << std::oct << c.mode;
+    }
+    EXPECT_FALSE(UpdatePackageRefusal(folder.file(QStringLiteral("missing"))).isEmpty());
+}
+
+TEST(MainWindow, TheServiceSequenceTogglesTheServicePanel)
+{
+    MainWindowFixture f;
+    TfrmMain& w = *f.window;
+    EXPECT_FALSE(w.pnlGodMode->isVisible());
+    Type(&w, QStringLiteral("71BOTREN"));
+    EXPECT_TRUE(w.pnlGodMode->isVisible());
+    EXPECT_TRUE(ServiceMode);
+    // A wrong key in the middle: typing on from there does nothing.
+    Type(&w, QStringLiteral("71BOXTREN"));
+    EXPECT_TRUE(w.pnlGodMode->isVisible());
+    Type(&w, QStringLiteral("771BOTREN"));
+    EXPECT_FALSE(w.pnlGodMode->isVisible());
+    EXPECT_FALSE(ServiceMode);
+    // The panel's own button leaves service mode.
+    w.SetServiceMode(true);
+    w.btnSzervizKilep->click();
+    EXPECT_FALSE(w.pnlGodMode->isVisible());
+}
+
+TEST(MainWindow, AWorkFormLeavesOnlyHelpAndBackAndEscClosesItThenTheProgram)
+{
+    MainWindowFixture f;
+    TfrmMain& w = *f.window;
+    w.SetServiceMode(true);
+    auto* form = w.OpenMdiChild<TfrmSblMdiChild>();
+    QPointer<TfrmSblMdiChild> alive(form);
+    ASSERT_TRUE(w.HasMdiChild());
+
+    for (QAction* item : w.mnuMain->actions()) {
+        const bool usable = item == w.smHelp->menuAction() || item == w.smExit;
+        EXPECT_EQ(item->isEnabled(), usable) << item->text().toStdString();
+    }
+    EXPECT_EQ(w.smExit->text(), QStringLiteral("&Vissza"));
+    EXPECT_FALSE(w.pnlMain->isVisible());
+    EXPECT_FALSE(w.pnlGodMode->isVisible());
+
+    // The service sequence does nothing while a work form is open.
+    form->setFocus();
+    bool escSent = false;
+    QTimer::singleShot(0, [&] {
+        Type(form, QStringLiteral("71BOTREN"));
+        QTest::keyClick(form, Qt::Key_Escape);
+        escSent = true;
+    });
+    w.WaitForMdiChildren();
+    EXPECT_TRUE(escSent);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.smExit->text(), QStringLiteral("&Kilépés"));
+    for (QAction* item : w.mnuMain->actions())
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+    EXPECT_TRUE(w.pnlMain->isVisible());
+    EXPECT_TRUE(w.pnlGodMode->isVisible()); // service mode stayed on
+
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(MainWindow, ExitClosesTheWorkFormFirst)
+{
+    MainWindowFixture f;
+    TfrmMain& w = *f.window;
+    QPointer<TfrmSblMdiChild> form(w.OpenMdiChild<TfrmSblMdiChild>());
+    QTimer::singleShot(0, [&] {
+        w.smExit->trigger();
+        EXPECT_TRUE(w.isVisible());
+    });
+    w.WaitForMdiChildren();
+    EXPECT_TRUE(form.isNull());
+    w.smExit->trigger();
+    EXPECT_FALSE(w.isVisible());
+}
+
+// --- With the company database -------------------------------------------------------
+
+namespace {
+
+class MainWindowWithCompany : public CashbookStart {
+protected:
+    TestDatabase database;
+    TempFolder runtime;
+    std::unique_ptr<TfrmMain> window;
+
+    void SetUp() override { qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit()); }
+
+    // The program started with "DB=<database>" and let past the guard; the
+    // window shown and activated, so the data module is up.
+    void Open(const QString& extraIni = {})
+    {
+        const DbServerAccount& a = TestDbServer();
+        WriteMainIni(a.user, a.password, {}, extraIni);
+        const QString first = QStringLiteral("DB=") + database.name();
+        Start(first);
+        module.reset();
+        ServiceMode = false;
+        window = std::make_unique<TfrmMain>(QStringList{QStringLiteral("lodrim"), first, QStringLiteral("RESTART")});
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr; }, 10000));
+    }
+    int Reminders() const { return Shown().filter(kReminder).size(); }
+    QString Count(const QString& table) const
+    {
+        return database.exec(QStringLiteral("select count(*) from ") + table).trimmed();
+    }
+
+    static inline const QString kReminder = QStringLiteral(
+        "LODRIM házipénztár|Kérem, hogy a Szerviz/Beállitások menüpontban adja meg a cég nevét és az egyéb "
+        "beállításokat!");
+};
+
+} // namespace
+
+TEST_F(MainWindowWithCompany, TheCaptionNamesTheDatabaseAndTheStatusLineTheCompany)
+{
+    Open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("LODRIM (") + database.name() + u')');
+    EXPECT_EQ(window->lblDatabase->text(), database.name());
+    // A new company has no name yet: the reminder, at every activation.
+    EXPECT_TRUE(window->LabelCegnev->text().isEmpty());
+    EXPECT_EQ(Reminders(), 1);
+    window->FormActivate();
+    EXPECT_EQ(Reminders(), 2);
+
+    database.exec(QStringLiteral("update pnzbeall set cegnev='Próba Bt.'"));
+    LoadPnzBeall();
+    window->FormActivate();
+    EXPECT_EQ(window->LabelCegnev->text(), QStringLiteral("Próba Bt."));
+    EXPECT_EQ(Reminders(), 2);
+    // The caption grows only at the first activation.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("LODRIM (") + database.name() + u')');
+}
+
+TEST_F(MainWindowWithCompany, TheServiceSequenceComesFromTheSettings)
+{
+    Open(QStringLiteral("[LODRIM]\r\nSZERVIZKOD=ab12\r\n"));
+    Type(window.get(), QStringLiteral("71BOTREN"));
+    EXPECT_FALSE(window->pnlGodMode->isVisible());
+    Type(window.get(), QStringLiteral("AB12"));
+    EXPECT_TRUE(window->pnlGodMode->isVisible());
+}
+
+TEST_F(MainWindowWithCompany, FullDeleteEmptiesTheTablesKeepsTheSettingsAndReleasesTheLocks)
+{
+    for (const bool suite : {false, true}) {
+        SCOPED_TRACE(suite ? "suite mode" : "own partners");
+        if (!window)
+            Open();
+        SuiteMode = suite;
+        database.exec(QStringLiteral(
+            "insert into penztar (bizszam, kibe, osszeg) values ('200007', 'Bevétel', 10), ('100003', 'Kiadás', 5);"
+            "insert into partner (PAZON, PNEV1) values ('00000101', 'Szabó');"
+            "update pnzbeall set cegnev='Kis Kft', kovbe=200008, kovki=100004, elsobe=200001, elsoki=100001"));
+        LoadPnzBeall();
+
+        // No leaves everything.
+        dialogs.queue(NoAnswerButton);
+        window->Teljestrls1->trigger();
+        EXPECT_EQ(Count(QStringLiteral("penztar")), QStringLiteral("2"));
+
+        dialogs.queue(YesButton);
+        window->Teljestrls1->trigger();
+        EXPECT_EQ(Count(QStringLiteral("penztar")), QStringLiteral("0"));
+        EXPECT_EQ(Count(QStringLiteral("partner")), suite ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe, kovki from pnzbeall")).trimmed(),
+                  QStringLiteral("Kis Kft\t200001\t100001"));
+        EXPECT_EQ(PnzBeall.kovbe, 200001);
+        EXPECT_EQ(PnzBeall.kovki, 100001);
+        // Another connection gets at the tables at once.
+        const ClientResult r = RunSqlClient(
+            QStringLiteral("set lock_wait_timeout=3; insert into penztar (bizszam) values ('1'); delete from penztar;"
+                           "insert into partner (PAZON) values ('2'); delete from partner"),
+            database.name());
+        EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    }
+}
