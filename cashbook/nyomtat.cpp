@@ -122,8 +122,9 @@ void ShiftBandContent(QWidget* band, int delta)
             widget->move(widget->x(), widget->y() + delta);
 }
 
-TfrmNyomtat::TfrmNyomtat(const TReportContext& context, QWidget* parent)
-    : TfrmSblDialog(parent), m_context(context), m_rangeMask(ParseEditMask(QStringLiteral("9999999999;1; ")))
+TfrmNyomtat::TfrmNyomtat(ReportContextSource context, QWidget* parent)
+    : TfrmSblDialog(parent), m_contextSource(std::move(context)), m_context(m_contextSource()),
+      m_rangeMask(ParseEditMask(QStringLiteral("9999999999;1; ")))
 {
     setObjectName(QStringLiteral("frmNyomtat"));
     setWindowTitle(QStringLiteral("Bizonylat nyomtatás"));
@@ -155,7 +156,7 @@ TfrmNyomtat::TfrmNyomtat(const TReportContext& context, QWidget* parent)
     BuildReport(holder);
 
     sqlJelent.setObjectName(QStringLiteral("sqlJelent"));
-    sqlJelent.SetDatabase(context.Database);
+    sqlJelent.SetDatabase(m_context.Database);
     sqlJelent.SetSQL({QStringLiteral("select * from penztar"),
                       QStringLiteral("where bizszam >= ':BSZAMTOL' and bizszam <= ':BSZAMIG'"),
                       QStringLiteral("order by bizszam, datum")});
@@ -299,6 +300,7 @@ void TfrmNyomtat::PrintVouchers()
 {
     if (isVisible())
         bbnOk->setFocus();
+    m_context = m_contextSource();
     const TReportSettings& settings = m_context.Settings;
     if (settings.bizperlap == 1)
         WHeader1->MinSpaceInpage = 200;

@@ -24,9 +24,7 @@ void ShiftBandContent(QWidget* band, int delta);
 // number into both range fields and call PrintVouchers.
 class TfrmNyomtat : public TfrmSblDialog {
 public:
-    // `context` is the caller's and must outlive the dialog; it is read at
-    // every printout.
-    explicit TfrmNyomtat(const TReportContext& context, QWidget* parent = nullptr);
+    explicit TfrmNyomtat(ReportContextSource context, QWidget* parent = nullptr);
 
     bool DirectPrint = false;
 
@@ -61,7 +59,8 @@ private:
     TWField* Hinted(const char* name) const;
     QString Column(const char* name) const;
 
-    const TReportContext& m_context;
+    ReportContextSource m_contextSource;
+    TReportContext m_context; // read at the start of every run
     EditMask m_rangeMask;
 };
 

@@ -43,7 +43,8 @@ const QStringList kVouchersSql = {
 
 } // namespace
 
-TfrmPjelento::TfrmPjelento(const TReportContext& context, QWidget* parent) : TfrmSblDialog(parent), m_context(context)
+TfrmPjelento::TfrmPjelento(ReportContextSource context, QWidget* parent)
+    : TfrmSblDialog(parent), m_contextSource(std::move(context)), m_context(m_contextSource())
 {
     setObjectName(QStringLiteral("frmPjelento"));
     setWindowTitle(QStringLiteral("Pénztárjelentő"));
@@ -70,7 +71,7 @@ TfrmPjelento::TfrmPjelento(const TReportContext& context, QWidget* parent) : Tfr
     BuildReport(holder);
 
     for (TUniSQLQuery* query : {&sqlPjelent, &sqlOsszegzo})
-        query->SetDatabase(context.Database);
+        query->SetDatabase(m_context.Database);
     sqlPjelent.setObjectName(QStringLiteral("sqlPjelent"));
     sqlPjelent.SetSQL(kVouchersSql);
     for (const char* name : {"bizszam", "datum", "nev", "szoveg1", "szoveg2", "szoveg3", "storno"})
@@ -201,6 +202,9 @@ std::pair<double, double> TfrmPjelento::Totals(const QString& from, const QStrin
 
 void TfrmPjelento::bbnKerOkClick()
 {
+    m_context = m_contextSource();
+    for (TUniSQLQuery* query : {&sqlPjelent, &sqlOsszegzo})
+        query->SetDatabase(m_context.Database);
     if (dteTol->Value() > dteIg->Value())
         ShowMessageKind(QStringLiteral("Érvénytelen dátum!"), kMsgError);
     const QString from = StripDateSeparators(dteTol->Text());
@@ -277,9 +281,9 @@ void TfrmPjelento::WDetail1Enter()
     }
 }
 
-void ShowPeriodReport(const TReportContext& context, QWidget* parent)
+void ShowPeriodReport(ReportContextSource context, QWidget* parent)
 {
-    auto dialog = std::make_unique<TfrmPjelento>(context, parent);
+    auto dialog = std::make_unique<TfrmPjelento>(std::move(context), parent);
     dialog->exec();
 }
 

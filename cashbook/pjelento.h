@@ -15,7 +15,7 @@ namespace karvo {
 // "Pénztárjelentő": the period cash report. Created for one use and freed.
 class TfrmPjelento : public TfrmSblDialog {
 public:
-    explicit TfrmPjelento(const TReportContext& context, QWidget* parent = nullptr);
+    explicit TfrmPjelento(ReportContextSource context, QWidget* parent = nullptr);
 
     void bbnKerOkClick();
     void WDetail1Enter();
@@ -49,10 +49,11 @@ private:
     // Income and expense of a period, cancelled vouchers left out.
     std::pair<double, double> Totals(const QString& from, const QString& to);
 
-    const TReportContext& m_context;
+    ReportContextSource m_contextSource;
+    TReportContext m_context; // read at the start of every run
 };
 
 // The menu item: the dialog shown modally, then freed.
-void ShowPeriodReport(const TReportContext& context, QWidget* parent);
+void ShowPeriodReport(ReportContextSource context, QWidget* parent);
 
 } // namespace karvo

@@ -47,7 +47,8 @@ QStringList BeforeYearSql(const QString& column, const QString& kind)
 
 } // namespace
 
-TFormPnapi::TFormPnapi(const TReportContext& context, QWidget* parent) : QDialog(parent), m_context(context)
+TFormPnapi::TFormPnapi(ReportContextSource context, QWidget* parent)
+    : QDialog(parent), m_contextSource(std::move(context)), m_context(m_contextSource())
 {
     setObjectName(QStringLiteral("FormPnapi"));
     setWindowTitle(QStringLiteral("Pénztár napi záróegyenleg"));
@@ -72,7 +73,7 @@ TFormPnapi::TFormPnapi(const TReportContext& context, QWidget* parent) : QDialog
     BuildReport(holder);
 
     for (TUniSQLQuery* query : {&QPnznapi, &Qceg, &QAthozatB, &QAthozatK})
-        query->SetDatabase(context.Database);
+        query->SetDatabase(m_context.Database);
     QPnznapi.SetSQL({QStringLiteral("select datum as DATUM2, sum(osszeg) as BEVETEL, 0.0 as KIADAS, kibe as KIBE from penztar"),
                      QStringLiteral("where storno = 'N' and datum <= ':PDATUMIG' and kibe = 'Bevétel' group by datum, kibe"),
                      QStringLiteral("union all"),
@@ -213,7 +214,10 @@ double TFormPnapi::SumOf(TUniSQLQuery& query, const QString& yearStart)
 
 void TFormPnapi::BTnOkClick()
 {
-    QString from, to, listDate;
+    m_context = m_contextSource();
+    for (TUniSQLQuery* query : {&QPnznapi, &Qceg, &QAthozatB, &QAthozatK})
+        query->SetDatabase(m_context.Database);
+    QString from, to;
     {
         BusyCursor busy;
         from = DigitsOf(dateEditTol->Text());
@@ -335,9 +339,9 @@ void TFormPnapi::BTnOkClick()
     SetCurrencyDecimals(2);
 }
 
-void ShowDailyBalances(const TReportContext& context, QWidget* parent)
+void ShowDailyBalances(ReportContextSource context, QWidget* parent)
 {
-    auto dialog = std::make_unique<TFormPnapi>(context, parent);
+    auto dialog = std::make_unique<TFormPnapi>(std::move(context), parent);
     dialog->exec();
 }
 

@@ -28,7 +28,7 @@ class TFormPnapi : public QDialog {
 public:
     static constexpr int kDays = 366;
 
-    explicit TFormPnapi(const TReportContext& context, QWidget* parent = nullptr);
+    explicit TFormPnapi(ReportContextSource context, QWidget* parent = nullptr);
     ~TFormPnapi() override;
 
     void BTnOkClick();
@@ -66,9 +66,10 @@ private:
     bool Refuse(const QString& text, TdateEdit* focus);
     double SumOf(TUniSQLQuery& query, const QString& yearStart);
 
-    const TReportContext& m_context;
+    ReportContextSource m_contextSource;
+    TReportContext m_context; // read at the start of every run
 };
 
-void ShowDailyBalances(const TReportContext& context, QWidget* parent);
+void ShowDailyBalances(ReportContextSource context, QWidget* parent);
 
 } // namespace karvo

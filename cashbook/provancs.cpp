@@ -113,13 +113,14 @@ TWElement* TfrmProvancsRep::Element(const char* name) const
     return Wreport1->findChild<TWElement*>(QString::fromLatin1(name));
 }
 
-TfrmProvancs::TfrmProvancs(const TReportContext& context, QWidget* parent) : QDialog(parent), m_context(context)
+TfrmProvancs::TfrmProvancs(ReportContextSource context, QWidget* parent)
+    : QDialog(parent), m_contextSource(std::move(context)), m_context(m_contextSource())
 {
     setObjectName(QStringLiteral("frmProvancs"));
     setWindowTitle(QStringLiteral("Pénztár rovancs"));
     resize(620, 480);
     pnlBeall = PlaceComponent<QFrame>(this, QStringLiteral("pnlBeall"), 0, 0, 620, 90);
-    lblCegnev = PlaceText(pnlBeall, QStringLiteral("lblCegnev"), 16, 8, 400, context.Settings.cegnev);
+    lblCegnev = PlaceText(pnlBeall, QStringLiteral("lblCegnev"), 16, 8, 400, m_context.Settings.cegnev);
     PlaceText(pnlBeall, QStringLiteral("Label1"), 16, 36, 60, QStringLiteral("Dátum:"));
     dteDatum = PlaceComponent<TdateEdit>(pnlBeall, QStringLiteral("dteDatum"), 160, 32, 100, 21);
     PlaceText(pnlBeall, QStringLiteral("Label2"), 16, 62, 140, QStringLiteral("Könyv szerinti egyenleg:"));
@@ -162,7 +163,7 @@ TfrmProvancs::TfrmProvancs(const TReportContext& context, QWidget* parent) : QDi
     bbnMegsem->setText(QStringLiteral("&Vissza"));
     SetCancelButton(bbnMegsem, true);
 
-    sqlKonyvszerint.SetDatabase(context.Database);
+    sqlKonyvszerint.SetDatabase(m_context.Database);
     sqlKonyvszerint.SetSQL({QStringLiteral("select 1 as sor, sum(osszeg) as EGYENLEG from penztar"),
                             QStringLiteral("where datum <= ':PDATUMIG' and (storno is null or storno <> 'I') and kibe like 'Bevétel%'"),
                             QStringLiteral("union all"),
@@ -218,6 +219,8 @@ TCurrencyEdit* TfrmProvancs::RowValue(int denomination) const
 
 double TfrmProvancs::BookBalance()
 {
+    m_context = m_contextSource();
+    sqlKonyvszerint.SetDatabase(m_context.Database);
     double balance = m_context.Settings.nyitosszeg;
     sqlKonyvszerint.SetParam(QStringLiteral("PDATUMIG"), StripDateSeparators(dteDatum->Text()));
     sqlKonyvszerint.Open();
@@ -256,6 +259,7 @@ void TfrmProvancs::bbnNyomtatClick()
 {
     bbnNyomtat->setFocus();
     Recalculate();
+    m_context = m_contextSource();
     auto form = std::make_unique<TfrmProvancsRep>();
     TWRPrinterPF printer;
     printer.OutputFolder = m_context.WorkDir;
@@ -294,9 +298,9 @@ void TfrmProvancs::bbnNyomtatClick()
                 AfterRun::RestoreAndActivate);
 }
 
-void ShowCashCount(const TReportContext& context, QWidget* parent)
+void ShowCashCount(ReportContextSource context, QWidget* parent)
 {
-    auto dialog = std::make_unique<TfrmProvancs>(context, parent);
+    auto dialog = std::make_unique<TfrmProvancs>(std::move(context), parent);
     dialog->exec();
 }
 

@@ -39,7 +39,7 @@ class TfrmProvancs : public QDialog {
 public:
     static const std::vector<int>& Denominations();
 
-    explicit TfrmProvancs(const TReportContext& context, QWidget* parent = nullptr);
+    explicit TfrmProvancs(ReportContextSource context, QWidget* parent = nullptr);
 
     double BookBalance();
     void Recalculate();
@@ -76,9 +76,10 @@ private:
     // The count edits of the panel in child order, found by name.
     std::vector<Row> Rows() const;
 
-    const TReportContext& m_context;
+    ReportContextSource m_contextSource;
+    TReportContext m_context; // read at the start of every run
 };
 
-void ShowCashCount(const TReportContext& context, QWidget* parent);
+void ShowCashCount(ReportContextSource context, QWidget* parent);
 
 } // namespace karvo

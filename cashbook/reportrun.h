@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace karvo {
 
 class TUniSQLDatabase;
@@ -35,6 +37,10 @@ struct TReportContext {
     QString CommonTemplateFolder() const { return ProgramDir + QStringLiteral("sema/alap/"); }
     QString CompanyTemplateFolder() const { return ProgramDir + QStringLiteral("sema/") + CompanyFolderName.trimmed(); }
 };
+
+// Where a dialog reads its context at every run (settings may change while
+// it lives).
+using ReportContextSource = std::function<TReportContext()>;
 
 // Creates "sema", "sema/alap" and the company's template folder when they
 // are missing; a folder that cannot be made raises the input/output error.

@@ -10,7 +10,7 @@ namespace {
 class VoucherPrint : public ::testing::Test {
 protected:
     PrintoutFixture fixture;
-    TfrmNyomtat dialog{fixture.context};
+    TfrmNyomtat dialog{fixture.Source()};
 
     QString Hint(const char* name) const
     {

@@ -14,7 +14,7 @@ protected:
     // One use of the dialog, as the menu item makes it.
     void Run(TDateTime from, TDateTime to, bool textLines)
     {
-        TfrmPjelento dialog(fixture.context);
+        TfrmPjelento dialog(fixture.Source());
         dialog.dteTol->SetValue(from);
         dialog.dteIg->SetValue(to);
         dialog.chbSzoveg->setChecked(textLines);

@@ -15,7 +15,7 @@ namespace {
 class DailyBalances : public ::testing::Test {
 protected:
     PrintoutFixture fixture;
-    TFormPnapi dialog{fixture.context};
+    TFormPnapi dialog{fixture.Source()};
 
     void Dates(TDateTime from, TDateTime to, TDateTime listDate)
     {

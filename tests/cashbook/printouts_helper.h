@@ -22,6 +22,11 @@ public:
     PrintoutFixture();
 
     TReportContext context;
+    // The context as the dialogs read it, at every run.
+    ReportContextSource Source()
+    {
+        return [this] { return context; };
+    }
 
     // The designer's arguments, one a line; empty when it did not run.
     QStringList DesignerArguments() const;

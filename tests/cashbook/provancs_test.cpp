@@ -19,7 +19,7 @@ TEST(FormatAmount, ThousandsOnlyForTextsThatBeginWithADigit)
 class CashCount : public ::testing::Test {
 protected:
     PrintoutFixture fixture;
-    TfrmProvancs dialog{fixture.context};
+    TfrmProvancs dialog{fixture.Source()};
 
     void SetUp() override
     {
