@@ -3,6 +3,9 @@
 #include "cashbook/nyomtat.h"
 #include "cashbook/penzdb.h"
 
+#include "platform/paths.h"
+
+#include <QFileInfo>
 #include <QPointer>
 
 namespace karvo {
@@ -17,7 +20,10 @@ QPointer<TfrmNyomtat>& VoucherPrintForm()
 
 } // namespace
 
-TfrmNyomtat* frmNyomtat = nullptr;
+TfrmNyomtat* VoucherPrintDialog()
+{
+    return VoucherPrintForm();
+}
 
 TReportContext CompanyReportContext()
 {
@@ -27,6 +33,14 @@ TReportContext CompanyReportContext()
     context.WorkDir = WorkDir;
     context.CompanyFolderName = CompanyFolderName;
     context.DatabaseName = DatabaseName;
+    // The designer stands beside the program; ProgramDir is that folder.
+    for (const QString& name : {QStringLiteral("lapterv"), QStringLiteral("lapterv.exe")}) {
+        const QFileInfo candidate(ResolvePath(ProgramDir + name));
+        if (candidate.isFile() && candidate.isExecutable()) {
+            context.DesignerProgram = candidate.filePath();
+            break;
+        }
+    }
     TReportSettings& s = context.Settings;
     s.cegnev = PnzBeall.cegnev;
     s.penznem = PnzBeall.penznem.toUpper();
@@ -44,7 +58,6 @@ TfrmNyomtat* PrepareVoucherPrint(QWidget* owner)
     QPointer<TfrmNyomtat>& form = VoucherPrintForm();
     if (!form)
         form = new TfrmNyomtat(&CompanyReportContext, owner);
-    frmNyomtat = form;
     form->hide();
     if (owner)
         form->move(owner->x() + (owner->width() - form->width()) / 2, owner->y() + (owner->height() - form->height()) / 2);

@@ -15,8 +15,8 @@ class TfrmNyomtat;
 TReportContext CompanyReportContext();
 
 // The voucher print dialog of the run, created once under `owner` (the main
-// window) and kept; null before the first use.
-extern TfrmNyomtat* frmNyomtat;
+// window) and kept while its owner lives; null before the first use.
+TfrmNyomtat* VoucherPrintDialog();
 TfrmNyomtat* PrepareVoucherPrint(QWidget* owner);
 
 // Prints one stored voucher at once with the configured copies.
