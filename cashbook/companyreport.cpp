@@ -56,8 +56,13 @@ TReportContext CompanyReportContext()
 TfrmNyomtat* PrepareVoucherPrint(QWidget* owner)
 {
     QPointer<TfrmNyomtat>& form = VoucherPrintForm();
-    if (!form)
+    if (!form) {
         form = new TfrmNyomtat(&CompanyReportContext, owner);
+        if (VoucherTable && VoucherTable->Active()) {
+            const QString current = VoucherTable->FieldByName(QStringLiteral("bizszam")).AsString();
+            form->SetRange(current, current);
+        }
+    }
     form->hide();
     if (owner)
         form->move(owner->x() + (owner->width() - form->width()) / 2, owner->y() + (owner->height() - form->height()) / 2);

@@ -1,6 +1,11 @@
 #include "cashbook/main.h"
 
+#include "cashbook/companyreport.h"
+#include "cashbook/nyomtat.h"
 #include "cashbook/penzdb.h"
+#include "cashbook/pjelento.h"
+#include "cashbook/pnapi.h"
+#include "cashbook/provancs.h"
 #include "foundation/atmeretez.h"
 #include "foundation/bigini.h"
 #include "foundation/kezstilus.h"
@@ -288,6 +293,10 @@ void TfrmMain::CreateMenu()
     on(Programfrissits1, &TfrmMain::Programfrissits1Click);
     on(Sg1, &TfrmMain::Sg1Click);
     on(Dokumentci1, &TfrmMain::Dokumentci1Click);
+    on(Nyomtats1, &TfrmMain::Nyomtats1Click);
+    on(Pnztrjelent1, &TfrmMain::Pnztrjelent1Click);
+    on(Napitlag1, &TfrmMain::Napitlag1Click);
+    on(Rovancs1, &TfrmMain::Rovancs1Click);
     connect(smExit, &QAction::triggered, this, [this] { close(); });
 }
 
@@ -584,6 +593,23 @@ void TfrmMain::Dokumentci1Click()
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(ResolvePath(ProgramDir + QStringLiteral("lodrim.rtf"))));
 }
+
+void TfrmMain::Nyomtats1Click()
+{
+    if (!VoucherTable || (VoucherTable->State() != DataSetState::Insert && VoucherTable->IsEmpty())) {
+        ShowMessageKind(QStringLiteral("Nincs kinyomtatható bizonylat!"), kMsgWarning);
+        return;
+    }
+    TfrmNyomtat* dialog = PrepareVoucherPrint(this);
+    dialog->DirectPrint = false;
+    dialog->exec();
+}
+
+void TfrmMain::Pnztrjelent1Click() { ShowPeriodReport(&CompanyReportContext, this); }
+
+void TfrmMain::Napitlag1Click() { ShowDailyBalances(&CompanyReportContext, this); }
+
+void TfrmMain::Rovancs1Click() { ShowCashCount(&CompanyReportContext, this); }
 
 void TfrmMain::RunCommandFile(const QString&)
 {

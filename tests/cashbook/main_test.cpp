@@ -1,3 +1,4 @@
+#include "cashbook/companyreport.h"
 #include "cashbook/main.h"
 
 #include "cashbook/penzdb.h"
@@ -317,3 +318,16 @@ TEST_F(MainWindowWithCompany, FullDeleteEmptiesTheTablesKeepsTheSettingsAndRelea
         EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
     }
 }
+
+namespace karvo::test {
+
+TEST_F(MainWindowWithCompany, PrintingWithoutVouchersWarnsAndOpensNoDialog)
+{
+    Open();
+    window->Nyomtats1->trigger();
+    EXPECT_EQ(Shown().filter(QStringLiteral("FIGYELEM!|Nincs kinyomtatható bizonylat!")).size(), 1)
+        << Shown().join(u'\n').toStdString();
+    EXPECT_EQ(VoucherPrintDialog(), nullptr);
+}
+
+} // namespace karvo::test
