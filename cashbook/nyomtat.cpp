@@ -3,6 +3,7 @@
 #include "cashbook/reportlayout.h"
 #include "foundation/atmeretez.h"
 #include "platform/formprops.h"
+#include "platform/guard.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -175,9 +176,9 @@ TfrmNyomtat::TfrmNyomtat(ReportContextSource context, QWidget* parent)
     sqlJelent.AddField<StringField>(QStringLiteral("storno"), 1);
     sqlJelent.AddField<FloatField>(QStringLiteral("foglalt"));
 
-    connect(bbnOk, &QPushButton::clicked, this, [this] { PrintVouchers(); });
+    connect(bbnOk, &QPushButton::clicked, this, Guarded([this] { PrintVouchers(); }));
     connect(bbnKerMegse, &QPushButton::clicked, this, &QDialog::reject);
-    connect(medTol, &QLineEdit::editingFinished, this, [this] { medTolExit(); });
+    connect(medTol, &QLineEdit::editingFinished, this, Guarded([this] { medTolExit(); }));
     FormCreate();
     SetHelpContextAll(this, 1400);
 }

@@ -3,6 +3,7 @@
 #include "cashbook/reportlayout.h"
 #include "foundation/atmeretez.h"
 #include "platform/formprops.h"
+#include "platform/guard.h"
 #include "platform/paths.h"
 
 #include <QCloseEvent>
@@ -82,10 +83,10 @@ TfrmPjelento::TfrmPjelento(ReportContextSource context, QWidget* parent)
     sqlOsszegzo.setObjectName(QStringLiteral("sqlOsszegzo"));
     sqlOsszegzo.SetSQL(kTotalsSql);
 
-    connect(bbnKerOk, &QPushButton::clicked, this, [this] {
+    connect(bbnKerOk, &QPushButton::clicked, this, Guarded([this] {
         bbnKerOkClick();
         accept();
-    });
+    }));
     connect(bbnKerMegse, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
     SetHelpContextAll(this, 2000);

@@ -6,6 +6,7 @@
 #include "foundation/stilus.h"
 #include "platform/fields.h"
 #include "platform/formprops.h"
+#include "platform/guard.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -83,8 +84,8 @@ TFormPnapi::TFormPnapi(ReportContextSource context, QWidget* parent)
     QAthozatB.SetSQL(BeforeYearSql(QStringLiteral("ATHOZATB"), QStringLiteral("Bevétel")));
     QAthozatK.SetSQL(BeforeYearSql(QStringLiteral("ATHOZATK"), QStringLiteral("Kiadás")));
 
-    connect(BTnOk, &QPushButton::clicked, this, [this] { BTnOkClick(); });
-    connect(BtnCANCEL, &QPushButton::clicked, this, [this] { done(5); });
+    connect(BTnOk, &QPushButton::clicked, this, Guarded([this] { BTnOkClick(); }));
+    connect(BtnCANCEL, &QPushButton::clicked, this, Guarded([this] { done(5); }));
     SetupForm(this, std::uint32_t(StyleSettings.NormalColor), std::uint32_t(StyleSettings.NormalTextColor));
     SetHelpContextAll(this, 2200);
 }
@@ -219,15 +220,16 @@ void TFormPnapi::BTnOkClick()
         query->SetDatabase(m_context.Database);
     QString from, to;
     {
-        BusyCursor busy;
         from = DigitsOf(dateEditTol->Text());
         to = DigitsOf(dateEditIg->Text());
+        // The refusals show with the normal cursor.
         if (dateEditTol->Value() > dateEditIg->Value())
             return (void)Refuse(QStringLiteral("Az Időszak megadása hibás"), dateEditTol);
         if (dateEditTol->Text().left(4) != dateEditIg->Text().left(4))
             return (void)Refuse(QStringLiteral("Az Időszak nem nyúlhat át éven!"), dateEditTol);
         if (dateEditIg->Value() > dateEditdatum->Value())
             return (void)Refuse(QStringLiteral("A Lista kelte nem lehet kisebb mint az időszak vége"), dateEditdatum);
+        BusyCursor busy;
 
         QPnznapi.SetParam(QStringLiteral("PDATUMIG"), to);
         QPnznapi.Open();

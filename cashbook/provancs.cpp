@@ -5,6 +5,7 @@
 #include "foundation/stilus.h"
 #include "platform/controls.h"
 #include "platform/formprops.h"
+#include "platform/guard.h"
 #include "platform/pascalfmt.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ TfrmProvancs::TfrmProvancs(ReportContextSource context, QWidget* parent)
         denomination->SetValue(values[i]);
         auto* count = PlaceAmount(pnlPenzek, QStringLiteral("cedDb") + suffix, left + 96, top, 72, QStringLiteral(",0;-,0"), false);
         count->clear();
-        connect(count, &TCurrencyEdit::OnExit, this, [this] { Recalculate(); });
+        connect(count, &TCurrencyEdit::OnExit, this, Guarded([this] { Recalculate(); }));
         PlaceAmount(pnlPenzek, QStringLiteral("cedErtek") + suffix, left + 176, top, 100, QStringLiteral(",0;-,0"), true);
     }
 
@@ -171,11 +172,11 @@ TfrmProvancs::TfrmProvancs(ReportContextSource context, QWidget* parent)
                             QStringLiteral("where datum <= ':PDATUMIG' and (storno is null or storno <> 'I') and kibe like 'Kiadás%'"),
                             QStringLiteral("order by sor")});
 
-    connect(bbnNyomtat, &QPushButton::clicked, this, [this] { bbnNyomtatClick(); });
-    connect(bbnReset, &QPushButton::clicked, this, [this] { bbnResetClick(); });
+    connect(bbnNyomtat, &QPushButton::clicked, this, Guarded([this] { bbnNyomtatClick(); }));
+    connect(bbnReset, &QPushButton::clicked, this, Guarded([this] { bbnResetClick(); }));
     connect(bbnMegsem, &QPushButton::clicked, this, &QDialog::reject);
-    connect(dteDatum, &TdateEdit::OnExit, this, [this] { dteDatumExit(); });
-    connect(cedKonyvszerint, &TCurrencyEdit::OnExit, this, [this] { Recalculate(); });
+    connect(dteDatum, &TdateEdit::OnExit, this, Guarded([this] { dteDatumExit(); }));
+    connect(cedKonyvszerint, &TCurrencyEdit::OnExit, this, Guarded([this] { Recalculate(); }));
     dteDatum->SetValue(Today());
     SetupForm(this, std::uint32_t(StyleSettings.NormalColor), std::uint32_t(StyleSettings.NormalTextColor));
 }
