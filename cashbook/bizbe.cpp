@@ -316,16 +316,9 @@ bool TfrmBizbe::UsesExternalNumbers() const { return PnzBeall.ebizszam == u'I'; 
 
 QString TfrmBizbe::KindText() const { return cmbTipus->currentIndex() < 0 ? QString() : cmbTipus->currentText(); }
 
-void TfrmBizbe::SetDateFormat()
-{
-    // The program's formats are fixed at start ("yyyy/mm/dd", separator
-    // "."), and every date text of this form is built from them.
-}
-
 void TfrmBizbe::showEvent(QShowEvent* event)
 {
     TfrmSblMdiChild::showEvent(event);
-    SetDateFormat();
     CentreMainPanel();
 }
 
@@ -508,7 +501,6 @@ void TfrmBizbe::StartNew()
 
 void TfrmBizbe::StartBrowse()
 {
-    SetDateFormat();
     DeleteMode = false;
     Mode = 1;
     SetBusy(pnlTop, true);
@@ -552,7 +544,6 @@ void TfrmBizbe::StartModify()
 
 void TfrmBizbe::bbnOkClick()
 {
-    SetDateFormat();
     bbnOk->setFocus();
     TUniSQLTable& table = *VoucherTable;
     if (Mode == 2 && table.State() != DataSetState::Edit) {

@@ -106,7 +106,6 @@ protected:
 
 private:
     void BuildControls();
-    void SetDateFormat();
     void ShowBalance(bool colour);
     double Balance();
     void ShowKindColours(int kind);

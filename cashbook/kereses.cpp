@@ -161,7 +161,12 @@ bool TfrmKeres::eventFilter(QObject* watched, QEvent* event)
             FormKey formKey;
             formKey.key = code;
             formKey.target = edtBizszam;
-            RunGuarded([&] { frmBizbe->FormShortCut(formKey); });
+            // The table's scroll event is detached while the dialog is up, so
+            // the form is refreshed here to show where the table now stands.
+            RunGuarded([&] {
+                frmBizbe->FormShortCut(formKey);
+                frmBizbe->bizonyBe();
+            });
             edtBizszam->setEditText(frmBizbe->lblBizszam->text());
             return true;
         }

@@ -35,6 +35,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,20 +163,20 @@ TfrmMain::TfrmMain(const QStringList& arguments) : m_arguments(arguments)
     SetHelpContext(this, kMainHelpContext);
     SetFormHelpFile(this, QStringLiteral("lodrim.hlp"));
 
-    // The patch mode never opens the window.
-    const QString programFile = m_arguments.value(0, QCoreApplication::applicationFilePath());
-    if (ExpandFileName(programFile).contains(QStringLiteral("patch"))) {
-        RunPatchMode();
-        EndProgramNow(0);
-    }
-
     CreateControls();
     CreateMenu();
 
+    // The guard checks as the form is loaded, before the form's creation.
     XJustOne1 = new TXJustOne(this);
     XJustOne1->Terminate = false;
     XJustOne1->AlreadyExist = [this](TXJustOne* sender) { XJustOne1AlreadyExist(sender); };
     XJustOne1->Loaded();
+
+    // The patch mode never opens the window.
+    if (QCoreApplication::applicationFilePath().contains(QStringLiteral("patch"))) {
+        RunPatchMode();
+        EndProgramNow(0);
+    }
 
     ReadServiceSequence();
     SetMainForm(this);
@@ -237,6 +239,8 @@ void TfrmMain::CreateControls()
     btnSzervizKilep =
         MakeButton(pnlGodMode, "btnSzervizKilep", QStringLiteral("&Kilépés a szervízmódból"), 440, 180);
     connect(btnSzervizKilep, &QPushButton::clicked, this, Guarded([this] { btnSzervizKilepClick(); }));
+    for (QPushButton* button : {bbnJav, bbnAtsz, bbnDel})
+        connect(button, &QPushButton::clicked, this, Guarded([this] { ServiceButtonClick(); }));
 }
 
 void TfrmMain::CreateMenu()
@@ -286,6 +290,10 @@ void TfrmMain::CreateMenu()
     Dokumentci1->setVisible(false);
     smExit = top("smExit", QStringLiteral("&Kilépés"));
 
+    on(Keress1, &TfrmMain::Keress1Click);
+    on(Storn1, &TfrmMain::Storn1Click);
+    on(Nyomtats1, &TfrmMain::Nyomtats1Click);
+    on(Pnztrjelent1, &TfrmMain::Pnztrjelent1Click);
     on(Cgvlts1, &TfrmMain::Cgvlts1Click);
     on(Tlts1, &TfrmMain::Tlts1Click);
     on(jraszervezs1, &TfrmMain::jraszervezs1Click);
@@ -293,8 +301,6 @@ void TfrmMain::CreateMenu()
     on(Programfrissits1, &TfrmMain::Programfrissits1Click);
     on(Sg1, &TfrmMain::Sg1Click);
     on(Dokumentci1, &TfrmMain::Dokumentci1Click);
-    on(Nyomtats1, &TfrmMain::Nyomtats1Click);
-    on(Pnztrjelent1, &TfrmMain::Pnztrjelent1Click);
     on(Napitlag1, &TfrmMain::Napitlag1Click);
     on(Rovancs1, &TfrmMain::Rovancs1Click);
     connect(smExit, &QAction::triggered, this, [this] { close(); });
@@ -378,6 +384,7 @@ void TfrmMain::FormActivate()
         m_helpFile = ProgramDir + QStringLiteral("LODRIM.HLP");
         SetFormHelpFile(this, m_helpFile);
         lblDatabase->setText(DatabaseName);
+        FormResize();
         setWindowTitle(windowTitle() + QStringLiteral(" (") + DatabaseName + u')');
 
         const QString first = Upper(StartParameter(1));
@@ -442,6 +449,11 @@ void TfrmMain::FormResize()
     }
     bottom -= kStatusHeight;
     Panel1->setGeometry(0, bottom, width, kStatusHeight);
+    // The company name follows the database name, however long that is.
+    lblDatabase->adjustSize();
+    lblDatabase->move(8, (kStatusHeight - lblDatabase->height()) / 2);
+    const int nameLeft = lblDatabase->text().isEmpty() ? 8 : lblDatabase->geometry().right() + 16;
+    LabelCegnev->setGeometry(nameLeft, 4, std::max(0, width - nameLeft - 8), 16);
     imgMain->setGeometry(0, 0, width, bottom);
     Label1->raise();
 }
@@ -565,8 +577,11 @@ void TfrmMain::Tlts1Click()
 
 void TfrmMain::Programfrissits1Click()
 {
-    const QString package = FindSiblingProgram(QStringLiteral("newver"));
-    if (package.isEmpty()) {
+    // The update package beside the program, with or without ".exe".
+    QString package = ResolvePath(ProgramDir + QStringLiteral("newver"));
+    if (!QFileInfo(package).isFile())
+        package = ResolvePath(ProgramDir + QStringLiteral("newver.exe"));
+    if (!QFileInfo(package).isFile()) {
         MessageBoxKind(QStringLiteral("A frissítő csomag (newver) nem található a program mappájában."),
                        kMsgWarning);
         return;
@@ -586,6 +601,52 @@ void TfrmMain::Programfrissits1Click()
     close();
 }
 
+bool TfrmMain::VoucherMissing(const QString& warning, bool insertCounts)
+{
+    const bool inserting = insertCounts && VoucherTable && VoucherTable->State() == DataSetState::Insert;
+    if (inserting || !VoucherTableEmpty())
+        return false;
+    MessageBoxKind(warning, kMsgWarning);
+    return true;
+}
+
+void TfrmMain::Keress1Click()
+{
+    if (VoucherMissing(QStringLiteral("Nincs megjeleníthető bizonylat!"), true))
+        return;
+    // The voucher form (browse) comes with its own unit.
+}
+
+void TfrmMain::Storn1Click()
+{
+    if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
+        return;
+    // The voucher form (reversal) comes with its own unit.
+}
+
+void TfrmMain::Nyomtats1Click()
+{
+    if (VoucherMissing(QStringLiteral("Nincs kinyomtatható bizonylat!"), true))
+        return;
+    TfrmNyomtat* dialog = PrepareVoucherPrint(this);
+    dialog->DirectPrint = false;
+    dialog->exec();
+}
+
+void TfrmMain::Pnztrjelent1Click()
+{
+    if (VoucherMissing(QStringLiteral("Nincs nyomtatható bizonylat!"), true))
+        return;
+    ShowPeriodReport(&CompanyReportContext, this);
+}
+
+void TfrmMain::ServiceButtonClick()
+{
+    if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
+        return;
+    // Correction, renumbering and deletion come with their own units.
+}
+
 void TfrmMain::Sg1Click() { ShowHelpTopic(m_helpFile, kMainHelpContext); }
 
 void TfrmMain::Dokumentci1Click()
@@ -593,19 +654,6 @@ void TfrmMain::Dokumentci1Click()
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(ResolvePath(ProgramDir + QStringLiteral("lodrim.rtf"))));
 }
-
-void TfrmMain::Nyomtats1Click()
-{
-    if (!VoucherTable || (VoucherTable->State() != DataSetState::Insert && VoucherTable->IsEmpty())) {
-        ShowMessageKind(QStringLiteral("Nincs kinyomtatható bizonylat!"), kMsgWarning);
-        return;
-    }
-    TfrmNyomtat* dialog = PrepareVoucherPrint(this);
-    dialog->DirectPrint = false;
-    dialog->exec();
-}
-
-void TfrmMain::Pnztrjelent1Click() { ShowPeriodReport(&CompanyReportContext, this); }
 
 void TfrmMain::Napitlag1Click() { ShowDailyBalances(&CompanyReportContext, this); }
 

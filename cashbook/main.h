@@ -128,6 +128,12 @@ public:
     void FormActivate();
     void FormShortCut(FormKey& key);
     void XJustOne1AlreadyExist(TXJustOne* sender);
+    void Keress1Click();
+    void Storn1Click();
+    void Nyomtats1Click();
+    void Pnztrjelent1Click();
+    // bbnJav, bbnAtsz, bbnDel.
+    void ServiceButtonClick();
     void Cgvlts1Click();
     void Tlts1Click();
     void jraszervezs1Click();
@@ -135,8 +141,6 @@ public:
     void Programfrissits1Click();
     void Sg1Click();
     void Dokumentci1Click();
-    void Nyomtats1Click();
-    void Pnztrjelent1Click();
     void Napitlag1Click();
     void Rovancs1Click();
     void btnSzervizKilepClick();
@@ -158,6 +162,9 @@ private:
     void RunPatchMode();
     void ReadServiceSequence();
     void ShowPlainMessage(const QString& text);
+    // Warns (kind 9) when the voucher table holds no row; a row being
+    // inserted counts as one where `insertCounts`.
+    bool VoucherMissing(const QString& warning, bool insertCounts);
     void OpenCompany();
     bool ConnectCompany();
 

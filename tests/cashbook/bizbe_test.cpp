@@ -365,6 +365,24 @@ TEST_F(VoucherForm, AFailedPostShowsItsErrorKeepsTheVoucherAndReleasesTheLocks)
     EXPECT_EQ(m_db.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")), QStringLiteral("X\t200001\n"));
 }
 
+TEST_F(VoucherForm, AFailureInsideTheLockStillUnlocksTheTablesAndEndsTheBusyState)
+{
+    TfrmBizbe& f = OpenNew();
+    // The settings row can no longer be read inside the lock.
+    m_db.exec(QStringLiteral("alter table pnzbeall change kovki kovki_x numeric(10, 0)"));
+    Type(u'b', {}, QStringLiteral("hibás"), QStringLiteral("5"));
+    PgDn();
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_TRUE(m_dialogs.shown().at(0).text.contains(QStringLiteral("kovki"))) << m_dialogs.shown().at(0).text.toStdString();
+    const ClientResult other = RunSqlClient(
+        QStringLiteral("set lock_wait_timeout=2; insert into penztar (bizszam) values ('1'); select count(*) from penztar"),
+        m_db.name());
+    EXPECT_EQ(other.exitCode, 0) << other.errors.toStdString();
+    EXPECT_EQ(other.output, QStringLiteral("1\n"));
+    EXPECT_TRUE(f.pnlMain->isEnabled());
+    EXPECT_EQ(f.edtSzoveg[0]->text(), QStringLiteral("hibás"));
+}
+
 TEST_F(VoucherForm, ThePartnerDropDownListsEveryNameOnce)
 {
     m_db.exec(QStringLiteral("insert into partner (PAZON, PNEV1) values ('00000200', 'Zoltán'), ('00000100', 'Ágnes')"));
@@ -535,6 +553,31 @@ TEST_F(VoucherForm, ATitleClickSortsAndTheSearchFindsByTheSortColumn)
     EXPECT_EQ(frmKeres->lblBizszam->text(), QStringLiteral("BIZSZÁM"));
     search(QStringLiteral("209999"), false);
     EXPECT_EQ(m_dialogs.shown().back().text, QStringLiteral("Nincs ilyen: 209999"));
+
+    // PgDn in the field searches and leaves the dialog open; the arrow keys
+    // move the voucher form and the field shows where it stands.
+    QString afterPgDn;
+    QString afterDown;
+    bool openAfterPgDn = false;
+    bool closeRefused = false;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<TfrmKeres*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->edtBizszam->setEditText(QStringLiteral("200000"));
+        QTest::keyClick(dialog->edtBizszam->lineEdit(), Qt::Key_PageDown);
+        openAfterPgDn = dialog->isVisible();
+        afterPgDn = f.lblBizszam->text();
+        QTest::keyClick(dialog->edtBizszam->lineEdit(), Qt::Key_Down);
+        afterDown = dialog->edtBizszam->currentText();
+        closeRefused = !f.close();
+        dialog->bbnKerMegse->click();
+    });
+    QTest::keyClick(f.bbnKerElozo, Qt::Key_F7);
+    EXPECT_TRUE(openAfterPgDn);
+    EXPECT_EQ(afterPgDn, QStringLiteral("200000"));
+    EXPECT_EQ(afterDown, QStringLiteral("200001"));
+    EXPECT_TRUE(closeRefused);
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
 
     // By date: dots or none; a short date finds nothing.
     f.DBGrid1->horizontalHeader()->sectionClicked(2);

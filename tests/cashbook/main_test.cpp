@@ -1,4 +1,3 @@
-#include "cashbook/companyreport.h"
 #include "cashbook/main.h"
 
 #include "cashbook/penzdb.h"
@@ -228,17 +227,20 @@ protected:
 
     // The program started with "DB=<database>" and let past the guard; the
     // window shown and activated, so the data module is up.
-    void Open(const QString& extraIni = {})
+    void Open(const QString& extraIni = {}, const QString& firstParameter = {}, bool staysOpen = true)
     {
         const DbServerAccount& a = TestDbServer();
         WriteMainIni(a.user, a.password, {}, extraIni);
-        const QString first = QStringLiteral("DB=") + database.name();
+        const QString first =
+            firstParameter.isEmpty() ? QStringLiteral("DB=") + database.name() : firstParameter;
         Start(first);
         module.reset();
         ServiceMode = false;
         window = std::make_unique<TfrmMain>(QStringList{QStringLiteral("lodrim"), first, QStringLiteral("RESTART")});
         window->show();
         window->activateWindow();
+        if (!staysOpen)
+            return;
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr; }, 10000));
     }
@@ -319,15 +321,98 @@ TEST_F(MainWindowWithCompany, FullDeleteEmptiesTheTablesKeepsTheSettingsAndRelea
     }
 }
 
-namespace karvo::test {
-
-TEST_F(MainWindowWithCompany, PrintingWithoutVouchersWarnsAndOpensNoDialog)
+TEST_F(MainWindowWithCompany, CommandsThatNeedAVoucherWarnOnAnEmptyCashBook)
 {
     Open();
+    database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft'"));
+    const size_t before = dialogs.shown().size();
+    window->Keress1->trigger();
+    window->Storn1->trigger();
     window->Nyomtats1->trigger();
-    EXPECT_EQ(Shown().filter(QStringLiteral("FIGYELEM!|Nincs kinyomtatható bizonylat!")).size(), 1)
-        << Shown().join(u'\n').toStdString();
-    EXPECT_EQ(VoucherPrintDialog(), nullptr);
+    window->Pnztrjelent1->trigger();
+    window->bbnDel->click();
+    QStringList warnings;
+    for (size_t i = before; i < dialogs.shown().size(); ++i)
+        warnings << dialogs.shown()[i].caption + u'|' + dialogs.shown()[i].text;
+    EXPECT_EQ(warnings, (QStringList{QStringLiteral("FIGYELEM!|Nincs megjeleníthető bizonylat!"),
+                                     QStringLiteral("FIGYELEM!|Nincs bizonylat a pénztárban!"),
+                                     QStringLiteral("FIGYELEM!|Nincs kinyomtatható bizonylat!"),
+                                     QStringLiteral("FIGYELEM!|Nincs nyomtatható bizonylat!"),
+                                     QStringLiteral("FIGYELEM!|Nincs bizonylat a pénztárban!")}));
 }
 
-} // namespace karvo::test
+TEST_F(MainWindowWithCompany, TableRepairRunsAndLeavesTheCompanyConnected)
+{
+    Open();
+    const size_t before = dialogs.shown().size();
+    window->jraszervezs1->trigger();
+    EXPECT_EQ(dialogs.shown().size(), before);
+    EXPECT_TRUE(window->DataModule()->dbLodrim.Connected());
+}
+
+TEST_F(MainWindowWithCompany, TheUpdatePackageRunsOnlyWhenSafeAndConfirmed)
+{
+    Open();
+    const QString package = program.file(QStringLiteral("newver"));
+    const QString marker = program.file(QStringLiteral("updated"));
+    WriteFileBytes(package, QStringLiteral("#!/bin/sh\necho \"$0\" > '%1'\n").arg(marker).toUtf8());
+    const QByteArray path = QFile::encodeName(package);
+
+    // Writable by the group: refused before any question.
+    ASSERT_EQ(::chmod(path.constData(), 0775), 0);
+    size_t before = dialogs.shown().size();
+    window->Programfrissits1->trigger();
+    ASSERT_EQ(dialogs.shown().size(), before + 1);
+    EXPECT_EQ(dialogs.shown().back().caption, QStringLiteral("HIBA!"));
+    EXPECT_TRUE(dialogs.shown().back().text.contains(package));
+    EXPECT_TRUE(window->isVisible());
+
+    // Safe, but the operator says No.
+    ASSERT_EQ(::chmod(path.constData(), 0755), 0);
+    dialogs.queue(NoAnswerButton);
+    window->Programfrissits1->trigger();
+    EXPECT_TRUE(dialogs.shown().back().text.contains(package));
+    EXPECT_TRUE(window->isVisible());
+
+    // Yes: the copy "_newver" runs and the window closes.
+    dialogs.queue(YesButton);
+    window->Programfrissits1->trigger();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marker); }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(ReadFileBytes(marker).trimmed(), QFile::encodeName(program.file(QStringLiteral("_newver"))));
+}
+
+TEST_F(MainWindowWithCompany, CommandFileStartRunsTheFileAndEndsOnlyWhenTheFileIsThere)
+{
+    const QString dbName = QStringLiteral("DBNAME=") + database.name() + QStringLiteral("\r\n");
+    Open(dbName, QStringLiteral(" commandfile "));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("LODRIM (") + database.name() + u')');
+    EXPECT_TRUE(window->isVisible()) << "no lodrim.cmd: the program runs on";
+    window.reset();
+
+    WriteFileBytes(program.file(QStringLiteral("lodrim.cmd")), "");
+    Open(dbName, QStringLiteral("COMMANDFILE"), false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr && !window->isVisible(); }, 5000));
+}
+
+TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteKeepsTheSettingsForTheNextSave)
+{
+    Open();
+    database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft', kovbe=200008, elsobe=200001"));
+    LoadPnzBeall();
+    database.exec(QStringLiteral("create trigger refuse_settings before insert on pnzbeall for each row "
+                                 "signal sqlstate '45000' set message_text = 'no'"));
+    dialogs.queue(YesButton);
+    window->Teljestrls1->trigger();
+    EXPECT_EQ(Count(QStringLiteral("pnzbeall")), QStringLiteral("0"));
+    EXPECT_TRUE(Shown().constLast().startsWith(QStringLiteral("HIBA!|Nem lehet írni"))) << Shown().constLast().toStdString();
+    EXPECT_EQ(PnzBeall.cegnev, QStringLiteral("Kis Kft"));
+    EXPECT_EQ(PnzBeall.kovbe, 200001);
+
+    // The locks went with the failure; saving again brings the row back.
+    database.exec(QStringLiteral("set lock_wait_timeout=3; drop trigger refuse_settings"));
+    SavePnzBeall();
+    EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")).trimmed(),
+              QStringLiteral("Kis Kft\t200001"));
+}
