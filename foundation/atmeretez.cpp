@@ -17,6 +17,7 @@
 #include "platform/winver.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -682,5 +683,18 @@ void RestoreAllForms()
 
 bool IsFormRegistered(const QString& formName) { return FindRegistered(formName) != nullptr; }
 int RegisteredFormCount() { return int(Register().size()); }
+
+void FollowMinimizedState(const QWidget& form, const QEvent& event)
+{
+    if (event.type() != QEvent::WindowStateChange || !form.isWindow())
+        return;
+    const auto& change = static_cast<const QWindowStateChangeEvent&>(event);
+    const bool wasMinimised = change.oldState() & Qt::WindowMinimized;
+    const bool minimised = form.windowState() & Qt::WindowMinimized;
+    if (minimised && !wasMinimised)
+        MinimizeAllForms();
+    else if (!minimised && wasMinimised)
+        RestoreAllForms();
+}
 
 } // namespace karvo

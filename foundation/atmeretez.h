@@ -6,6 +6,8 @@
 
 class QWidget;
 
+class QEvent;
+
 namespace karvo {
 
 // Form preparation, run from every form's constructor once its controls
@@ -46,6 +48,9 @@ void SetMenuHelpContext(QWidget* menu, int context);
 // Minimise and restore of all the program's forms together.
 void MinimizeAllForms();
 void RestoreAllForms();
+// A form minimised by the user takes the program's other windows with it, and
+// brings them back when it is restored: call from the form's changeEvent.
+void FollowMinimizedState(const QWidget& form, const QEvent& event);
 // The main window, the last form of the minimise record (default: the
 // longest inactive top-level window).
 void SetMainForm(QWidget* form);

@@ -144,15 +144,7 @@ bool TFormUzeno::event(QEvent* event)
 void TFormUzeno::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-    const bool wasMinimised = change->oldState() & Qt::WindowMinimized;
-    const bool minimised = windowState() & Qt::WindowMinimized;
-    if (minimised && !wasMinimised)
-        MinimizeAllForms();
-    else if (!minimised && wasMinimised)
-        RestoreAllForms();
+    FollowMinimizedState(*this, *event);
 }
 
 void TFormUzeno::closeEvent(QCloseEvent* event)

@@ -53,15 +53,7 @@ void TfrmSblNormal::keyPressEvent(QKeyEvent* event)
 void TfrmSblNormal::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isWindow())
-        return;
-    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-    const bool wasMinimised = change->oldState() & Qt::WindowMinimized;
-    const bool minimised = windowState() & Qt::WindowMinimized;
-    if (minimised && !wasMinimised)
-        MinimizeAllForms();
-    else if (!minimised && wasMinimised)
-        RestoreAllForms();
+    FollowMinimizedState(*this, *event);
 }
 
 void TfrmSblNormal::resizeEvent(QResizeEvent* event)
