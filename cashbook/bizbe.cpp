@@ -1,6 +1,7 @@
 #include "cashbook/bizbe.h"
 
 #include "cashbook/autopartner.h"
+#include "cashbook/companyreport.h"
 #include "cashbook/kereses.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/tablelock.h"
@@ -590,8 +591,9 @@ void TfrmBizbe::bbnOkClick()
         SaveNextNumber(database, next == &PnzBeall.kovki ? QStringLiteral("kovki") : QStringLiteral("kovbe"),
                        next ? *next : -1, PnzBeall.azonnalnyomtat);
         lock.Release();
-        // The voucher print dialog comes with the printouts; until then a
-        // ticked "Azonnal nyomtat" prints nothing.
+        // After the unlock, so the printout never holds the tables.
+        if (!failed && chbNyomtat->isChecked())
+            PrintVoucherAtOnce(window(), table.FieldByName(QStringLiteral("bizszam")).AsString().trimmed());
     }
     if (failed) {
         // The entered voucher stays for another try.

@@ -1,6 +1,11 @@
 #include "cashbook/main.h"
 
+#include "cashbook/companyreport.h"
+#include "cashbook/nyomtat.h"
 #include "cashbook/penzdb.h"
+#include "cashbook/pjelento.h"
+#include "cashbook/pnapi.h"
+#include "cashbook/provancs.h"
 #include "foundation/atmeretez.h"
 #include "foundation/bigini.h"
 #include "foundation/kezstilus.h"
@@ -296,6 +301,8 @@ void TfrmMain::CreateMenu()
     on(Programfrissits1, &TfrmMain::Programfrissits1Click);
     on(Sg1, &TfrmMain::Sg1Click);
     on(Dokumentci1, &TfrmMain::Dokumentci1Click);
+    on(Napitlag1, &TfrmMain::Napitlag1Click);
+    on(Rovancs1, &TfrmMain::Rovancs1Click);
     connect(smExit, &QAction::triggered, this, [this] { close(); });
 }
 
@@ -621,14 +628,16 @@ void TfrmMain::Nyomtats1Click()
 {
     if (VoucherMissing(QStringLiteral("Nincs kinyomtatható bizonylat!"), true))
         return;
-    // The voucher print dialog comes with its own unit.
+    TfrmNyomtat* dialog = PrepareVoucherPrint(this);
+    dialog->DirectPrint = false;
+    dialog->exec();
 }
 
 void TfrmMain::Pnztrjelent1Click()
 {
     if (VoucherMissing(QStringLiteral("Nincs nyomtatható bizonylat!"), true))
         return;
-    // The period report dialog comes with its own unit.
+    ShowPeriodReport(&CompanyReportContext, this);
 }
 
 void TfrmMain::ServiceButtonClick()
@@ -645,6 +654,10 @@ void TfrmMain::Dokumentci1Click()
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(ResolvePath(ProgramDir + QStringLiteral("lodrim.rtf"))));
 }
+
+void TfrmMain::Napitlag1Click() { ShowDailyBalances(&CompanyReportContext, this); }
+
+void TfrmMain::Rovancs1Click() { ShowCashCount(&CompanyReportContext, this); }
 
 void TfrmMain::RunCommandFile(const QString&)
 {

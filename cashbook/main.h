@@ -141,6 +141,8 @@ public:
     void Programfrissits1Click();
     void Sg1Click();
     void Dokumentci1Click();
+    void Napitlag1Click();
+    void Rovancs1Click();
     void btnSzervizKilepClick();
     // Closes this window and starts the program again.
     void Restart();

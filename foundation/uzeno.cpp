@@ -239,6 +239,15 @@ bool RunAndWait(const QString& commandLine, AfterRun after)
     return exitCode == 0;
 }
 
+bool RunProgramMinimised(const QString& program, const QStringList& arguments, AfterRun after)
+{
+    QPointer<QWidget> active = QApplication::activeWindow();
+    const auto windows = MinimiseApplication();
+    const ProgramRun run = RunProgramToEnd(program, arguments, WaitMode::Block);
+    RestoreApplication(windows, active, after);
+    return run.started;
+}
+
 // --- Progress window -------------------------------------------------------
 
 TprogressDisplay::TprogressDisplay(QWidget* ownerForm) : m_owner(ownerForm) {}

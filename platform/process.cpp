@@ -86,8 +86,8 @@ QString FindFirstOnPath(const QStringList& names)
     return {};
 }
 
-int RunProgramAndWait(const QString& program, const QStringList& arguments, WaitMode mode,
-                      const QString& workingFolder)
+ProgramRun RunProgramToEnd(const QString& program, const QStringList& arguments, WaitMode mode,
+                           const QString& workingFolder)
 {
     QProcess process;
     process.setProgram(program);
@@ -98,7 +98,7 @@ int RunProgramAndWait(const QString& program, const QStringList& arguments, Wait
         process.setWorkingDirectory(workingFolder);
     process.start();
     if (!process.waitForStarted(-1))
-        return -1;
+        return {};
     if (mode == WaitMode::Block) {
         process.waitForFinished(-1);
     } else {
@@ -106,8 +106,14 @@ int RunProgramAndWait(const QString& program, const QStringList& arguments, Wait
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     if (process.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return process.exitCode();
+        return {true, -1};
+    return {true, process.exitCode()};
+}
+
+int RunProgramAndWait(const QString& program, const QStringList& arguments, WaitMode mode,
+                      const QString& workingFolder)
+{
+    return RunProgramToEnd(program, arguments, mode, workingFolder).exitCode;
 }
 
 bool StartProgram(const QString& program, const QStringList& arguments,

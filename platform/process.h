@@ -24,6 +24,13 @@ enum class WaitMode { Block, PumpEvents };
 // Returns its exit code, or -1 when it could not be started or crashed.
 int RunProgramAndWait(const QString& program, const QStringList& arguments,
                       WaitMode mode = WaitMode::Block, const QString& workingFolder = {});
+// The same, telling a program that never started from one that ended badly.
+struct ProgramRun {
+    bool started = false;
+    int exitCode = -1; // -1 also when it crashed
+};
+ProgramRun RunProgramToEnd(const QString& program, const QStringList& arguments,
+                           WaitMode mode = WaitMode::Block, const QString& workingFolder = {});
 // Starts `program` without waiting. False when it could not be started.
 bool StartProgram(const QString& program, const QStringList& arguments,
                   const QString& workingFolder = {});

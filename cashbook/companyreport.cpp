@@ -1,0 +1,81 @@
+#include "cashbook/companyreport.h"
+
+#include "cashbook/nyomtat.h"
+#include "cashbook/penzdb.h"
+
+#include "platform/paths.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+namespace karvo {
+
+namespace {
+
+QPointer<TfrmNyomtat>& VoucherPrintForm()
+{
+    static QPointer<TfrmNyomtat> form;
+    return form;
+}
+
+} // namespace
+
+TfrmNyomtat* VoucherPrintDialog()
+{
+    return VoucherPrintForm();
+}
+
+TReportContext CompanyReportContext()
+{
+    TReportContext context;
+    context.Database = frmPenzDb ? &frmPenzDb->dbLodrim : nullptr;
+    context.ProgramDir = ProgramDir;
+    context.WorkDir = WorkDir;
+    context.CompanyFolderName = CompanyFolderName;
+    context.DatabaseName = DatabaseName;
+    // The designer stands beside the program; ProgramDir is that folder.
+    for (const QString& name : {QStringLiteral("lapterv"), QStringLiteral("lapterv.exe")}) {
+        const QFileInfo candidate(ResolvePath(ProgramDir + name));
+        if (candidate.isFile() && candidate.isExecutable()) {
+            context.DesignerProgram = candidate.filePath();
+            break;
+        }
+    }
+    TReportSettings& s = context.Settings;
+    s.cegnev = PnzBeall.cegnev;
+    s.penznem = PnzBeall.penznem.toUpper();
+    s.ebizszam = PnzBeall.ebizszam.isNull() ? QString() : QString(PnzBeall.ebizszam);
+    s.peldany = PnzBeall.peldany;
+    s.bizperlap = PnzBeall.bizperlap;
+    s.ureselotte = PnzBeall.ureselotte;
+    s.uresutana = PnzBeall.uresutana;
+    s.nyitosszeg = PnzBeall.nyitosszeg;
+    return context;
+}
+
+TfrmNyomtat* PrepareVoucherPrint(QWidget* owner)
+{
+    QPointer<TfrmNyomtat>& form = VoucherPrintForm();
+    if (!form) {
+        form = new TfrmNyomtat(&CompanyReportContext, owner);
+        if (VoucherTable && VoucherTable->Active()) {
+            const QString current = VoucherTable->FieldByName(QStringLiteral("bizszam")).AsString();
+            form->SetRange(current, current);
+        }
+    }
+    form->hide();
+    if (owner)
+        form->move(owner->x() + (owner->width() - form->width()) / 2, owner->y() + (owner->height() - form->height()) / 2);
+    return form;
+}
+
+void PrintVoucherAtOnce(QWidget* owner, const QString& number)
+{
+    TfrmNyomtat* form = PrepareVoucherPrint(owner);
+    form->DirectPrint = true;
+    form->SetRange(number, number);
+    form->PrintVouchers();
+    form->close();
+}
+
+} // namespace karvo

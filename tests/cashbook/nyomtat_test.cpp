@@ -1,0 +1,129 @@
+#include "cashbook/nyomtat.h"
+
+#include "tests/cashbook/printouts_helper.h"
+
+#include <gtest/gtest.h>
+
+namespace karvo::test {
+namespace {
+
+class VoucherPrint : public ::testing::Test {
+protected:
+    PrintoutFixture fixture;
+    TfrmNyomtat dialog{fixture.Source()};
+
+    QString Hint(const char* name) const
+    {
+        return dialog.Wreport1->findChild<TWField*>(QString::fromLatin1(name))->Hint();
+    }
+};
+
+TEST_F(VoucherPrint, PreviewOfARangeUnderTheFirstVouchersKind)
+{
+    ScriptedDialogs dialogs;
+    dialog.SetRange(QStringLiteral("0000000001"), QStringLiteral("0000000002"));
+    dialog.PrintVouchers();
+
+    const TReportContext& c = fixture.context;
+    EXPECT_EQ(fixture.DesignerArguments(),
+              (QStringList{c.WorkDir + QStringLiteral("biznyomtat_BE.xml"), c.ProgramDir + QStringLiteral("sema/lodrim/"),
+                           c.ProgramDir + QStringLiteral("sema/alap/"), QStringLiteral("PREVIEW")}));
+    // The template pair goes to the common folder; the designer finds it there.
+    EXPECT_TRUE(QFile::exists(c.ProgramDir + QStringLiteral("sema/alap/biznyomtat_BE.frm")));
+    fixture.ExpectCapturedAsFixture(QStringLiteral("biznyomtat_BE.xml"));
+    fixture.ExpectCapturedAsFixture(QStringLiteral("biznyomtat_BE.frm"));
+    fixture.ExpectCapturedAsFixture(QStringLiteral("biznyomtat_BE.def"));
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(dialog.WHeader1->MinSpaceInpage, 100);
+}
+
+TEST_F(VoucherPrint, DirectPrintRepeatsEachVoucherAndRestoresTheBands)
+{
+    ScriptedDialogs dialogs;
+    fixture.context.Settings.ebizszam = QStringLiteral("N");
+    fixture.context.Settings.ureselotte = 2;
+    fixture.context.Settings.uresutana = 1;
+    fixture.context.Settings.bizperlap = 0;
+    dialog.WHeader1->MinSpaceInpage = 65;
+    dialog.DirectPrint = true;
+    dialog.SetRange(QStringLiteral("0000000004"), QStringLiteral("0000000005"));
+    dialog.PrintVouchers();
+
+    const TReportContext& c = fixture.context;
+    EXPECT_EQ(fixture.DesignerArguments(),
+              (QStringList{c.WorkDir + QStringLiteral("biznyomtat_KI.xml"), c.ProgramDir + QStringLiteral("sema/lodrim/"),
+                           c.ProgramDir + QStringLiteral("sema/alap/"), QStringLiteral("PRINT")}));
+    // Two copies of each: A, A, B, B; the header 34 higher, the footer 17.
+    fixture.ExpectCapturedAsFixture(QStringLiteral("biznyomtat_KI.xml"));
+    fixture.ExpectCapturedAsFixture(QStringLiteral("biznyomtat_KI.frm"));
+    EXPECT_EQ(dialog.WHeader1->height(), 137);
+    EXPECT_EQ(dialog.WFooter1->height(), 113);
+    EXPECT_EQ(dialog.Wreport1->findChild<TWField*>(QStringLiteral("wfdCimsor"))->y(), 16);
+    EXPECT_EQ(dialog.WHeader1->MinSpaceInpage, 65);
+}
+
+TEST_F(VoucherPrint, BandsComeBackAlsoWhenTheRunFails)
+{
+    ScriptedDialogs dialogs;
+    fixture.context.Settings.ureselotte = 3;
+    fixture.context.Settings.uresutana = 2;
+    // The work folder is gone: the data file cannot be created.
+    fixture.context.WorkDir = fixture.InstallFolder() + QStringLiteral("nincs/");
+    dialog.SetRange(QStringLiteral("0000000001"), QStringLiteral("0000000001"));
+    EXPECT_THROW(dialog.PrintVouchers(), InOutError);
+    EXPECT_EQ(dialog.WHeader1->height(), 137);
+    EXPECT_EQ(dialog.WFooter1->height(), 113);
+    EXPECT_EQ(dialog.Wreport1->findChild<TWField*>(QStringLiteral("wfdNev"))->y(), 48);
+    EXPECT_FALSE(fixture.DesignerRan());
+}
+
+TEST_F(VoucherPrint, EmptyRangeIsRefusedAndNothingRuns)
+{
+    ScriptedDialogs dialogs;
+    dialog.SetRange(QStringLiteral("0000000090"), QStringLiteral("0000000099"));
+    dialog.PrintVouchers();
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].caption, u"HIBA!");
+    EXPECT_EQ(dialogs.shown()[0].text, u"Nincs ilyen bizonylat: \"0000000099\"!");
+    EXPECT_FALSE(fixture.DesignerRan());
+    EXPECT_FALSE(QFile::exists(fixture.context.WorkDir + QStringLiteral("biznyomtat_BE.xml")));
+}
+
+TEST_F(VoucherPrint, HeaderTextsOfAnIncomeAndAnExpense)
+{
+    ScriptedDialogs dialogs;
+    dialog.SetRange(QStringLiteral("0000000001"), QStringLiteral("0000000001"));
+    dialog.PrintVouchers();
+    EXPECT_EQ(Hint("wfdCimsor"), u"BEVÉTELI PÉNZTÁRBIZONYLAT");
+    EXPECT_EQ(Hint("wfdAzaz"), u"azaz ***Tizenkettőezer-háromszáznegyvenöt*** HUF készpénzt");
+    EXPECT_EQ(Hint("wfdOsszeg"), u"12 345.00");
+    EXPECT_EQ(Hint("wfdNev"), u"Kovács János -által (megbízásából) fizetett");
+    EXPECT_EQ(Hint("wfdSzoveg1"), u"K-2004/00001 Áruértékesítés január");
+    EXPECT_EQ(Hint("wfdSzoveg3"), QString(13, u' ') + QStringLiteral("megjegyzés a harmadik sorba"));
+    EXPECT_EQ(Hint("wfdDb"), u"3 db");
+
+    dialog.SetRange(QStringLiteral("0000000004"), QStringLiteral("0000000004"));
+    dialog.PrintVouchers();
+    EXPECT_EQ(Hint("wfdCimsor"), u"KIADÁSI PÉNZTÁRBIZONYLAT STORNÓ");
+    EXPECT_EQ(Hint("wfdAzaz"), u"azaz ***Hétszáz*** HUF készpénzt.");
+    EXPECT_EQ(Hint("wfdNev"), u"Pénztár fizessen Szűcs Ürsula részére");
+    EXPECT_EQ(Hint("Wfdceg"), u"Utalványozó:");
+    EXPECT_EQ(Hint("wfdAtvevo"), u"Átvevő");
+    EXPECT_EQ(Hint("wfdBev"), u"");
+    EXPECT_EQ(Hint("wfdDb"), u"0 db");
+}
+
+TEST_F(VoucherPrint, DesignerThatCannotBeStartedIsNamed)
+{
+    ScriptedDialogs dialogs;
+    fixture.context.DesignerProgram = fixture.InstallFolder() + QStringLiteral("lapterv");
+    dialog.SetRange(QStringLiteral("0000000001"), QStringLiteral("0000000001"));
+    dialog.PrintVouchers();
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].caption, u"HIBA!");
+    EXPECT_EQ(dialogs.shown()[0].text,
+              QStringLiteral("A nyomtatóprogram nem indítható: ") + fixture.InstallFolder() + QStringLiteral("lapterv"));
+}
+
+} // namespace
+} // namespace karvo::test

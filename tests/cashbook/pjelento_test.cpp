@@ -1,0 +1,90 @@
+#include "cashbook/pjelento.h"
+
+#include "tests/cashbook/printouts_helper.h"
+
+#include <gtest/gtest.h>
+
+namespace karvo::test {
+namespace {
+
+class PeriodReport : public ::testing::Test {
+protected:
+    PrintoutFixture fixture;
+
+    // One use of the dialog, as the menu item makes it.
+    void Run(TDateTime from, TDateTime to, bool textLines)
+    {
+        TfrmPjelento dialog(fixture.Source());
+        dialog.dteTol->SetValue(from);
+        dialog.dteIg->SetValue(to);
+        dialog.chbSzoveg->setChecked(textLines);
+        dialog.bbnKerOkClick();
+    }
+};
+
+TEST_F(PeriodReport, JanuaryWithCarriedOverBalanceAndACancelledVoucher)
+{
+    ScriptedDialogs dialogs;
+    Run(EncodeDate(2004, 1, 1), EncodeDate(2004, 1, 31), false);
+
+    const TReportContext& c = fixture.context;
+    EXPECT_EQ(fixture.DesignerArguments(),
+              (QStringList{c.WorkDir + QStringLiteral("penztarjelento.xml"), c.ProgramDir + QStringLiteral("sema/alap/"),
+                           c.ProgramDir + QStringLiteral("sema/lodrim/"), QStringLiteral("PREVIEW")}));
+    // Opening 10000 + 5000 of 2003; the cancelled expense is listed with "S"
+    // and its running balance repeats the row before.
+    fixture.ExpectCapturedAsFixture(QStringLiteral("penztarjelento.xml"));
+    fixture.ExpectCapturedAsFixture(QStringLiteral("penztarjelento.frm"));
+    fixture.ExpectCapturedAsFixture(QStringLiteral("penztarjelento.def"));
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(PeriodReport, TextLinesMakeTheDetailSectionHigher)
+{
+    ScriptedDialogs dialogs;
+    Run(EncodeDate(2004, 1, 5), EncodeDate(2004, 1, 5), true);
+    const QString frm = FromCp1250(fixture.Captured(QStringLiteral("penztarjelento.frm")));
+    EXPECT_TRUE(frm.contains(QStringLiteral("<block ID=\"WDetail1\" top=\"113\" left=\"0\" width=\"681\" height=\"65\"")));
+    const QString data = FromCp1250(fixture.Captured(QStringLiteral("penztarjelento.xml")));
+    EXPECT_TRUE(data.contains(QStringLiteral("wfdSz1=K-2004/00001Áruértékesítés január\r\n")));
+    EXPECT_TRUE(data.contains(QStringLiteral("<DETAIL ID=\"WDetail1\" height=\"065\">")));
+}
+
+TEST_F(PeriodReport, NegativeOpeningAndAnEmptyPeriod)
+{
+    ScriptedDialogs dialogs;
+    fixture.context.Settings.nyitosszeg = -1029445;
+    // Before March: -1029445 + 5000 + 12345 + 1000000 - 2500 - 100 - 300.
+    Run(EncodeDate(2004, 3, 1), EncodeDate(2004, 3, 31), false);
+    const QString data = FromCp1250(fixture.Captured(QStringLiteral("penztarjelento.xml")));
+    for (const char* line : {"wfdNyitoBevetel=0.00\r\n", "wfdNyitoKiadas=15 000.00\r\n", "wfdOsszesBev=0.00\r\n",
+                             "wfdOsszesKiad=0.00\r\n", "wfdZaroBev=\r\n", "wfdZaroKiad=15 000.00\r\n"})
+        EXPECT_TRUE(data.contains(QString::fromUtf8(line))) << line;
+    EXPECT_FALSE(data.contains(QStringLiteral("<DETAIL")));
+}
+
+TEST_F(PeriodReport, ReversedDatesAreReportedAndGiveAnEmptyReport)
+{
+    ScriptedDialogs dialogs;
+    Run(EncodeDate(2004, 2, 1), EncodeDate(2004, 1, 1), false);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].text, u"Érvénytelen dátum!");
+    EXPECT_FALSE(FromCp1250(fixture.Captured(QStringLiteral("penztarjelento.xml"))).contains(QStringLiteral("<DETAIL")));
+}
+
+TEST_F(PeriodReport, TheCompanyCopyIsWrittenOnceAndTheCommonOneEveryTime)
+{
+    ScriptedDialogs dialogs;
+    Run(EncodeDate(2004, 1, 1), EncodeDate(2004, 1, 31), false);
+    const QString company = fixture.context.CompanyTemplateFolder() + QStringLiteral("penztarjelento.frm");
+    const QString common = fixture.context.CommonTemplateFolder() + QStringLiteral("penztarjelento.frm");
+    ASSERT_TRUE(QFile::exists(company));
+    WriteFileBytes(company, "saját\r\n");
+    WriteFileBytes(common, "régi\r\n");
+    Run(EncodeDate(2004, 1, 1), EncodeDate(2004, 1, 31), true);
+    EXPECT_EQ(ReadFileBytes(company), QByteArray("saját\r\n"));
+    EXPECT_TRUE(ReadFileBytes(common).startsWith("<?xml"));
+}
+
+} // namespace
+} // namespace karvo::test

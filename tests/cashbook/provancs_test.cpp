@@ -1,0 +1,105 @@
+#include "cashbook/provancs.h"
+
+#include "tests/cashbook/printouts_helper.h"
+
+#include <gtest/gtest.h>
+
+namespace karvo::test {
+namespace {
+
+TEST(FormatAmount, ThousandsOnlyForTextsThatBeginWithADigit)
+{
+    EXPECT_EQ(FormatAmount(0, 20000), u"20 000");
+    EXPECT_EQ(FormatAmount(2, 1234567.891), u"1 234 567.89");
+    EXPECT_EQ(FormatAmount(2, 0.5), u"0.50");
+    EXPECT_EQ(FormatAmount(0, 999), u"999");
+    EXPECT_EQ(FormatAmount(2, -1234), u"-1234.00");
+}
+
+class CashCount : public ::testing::Test {
+protected:
+    PrintoutFixture fixture;
+    TfrmProvancs dialog{fixture.Source()};
+
+    void SetUp() override
+    {
+        dialog.dteDatum->SetValue(EncodeDate(2004, 1, 31));
+        dialog.cedKonyvszerint->SetValue(dialog.BookBalance());
+    }
+};
+
+TEST_F(CashCount, BookBalanceLeavesOutCancelledAndLaterVouchers)
+{
+    // 10000 + 5000 + 12345 + 1000000 - 2500 - 100; the cancelled 700.40 and
+    // February's 300 do not count.
+    EXPECT_DOUBLE_EQ(dialog.BookBalance(), 1024745);
+    dialog.dteDatum->SetValue(EncodeDate(2004, 1, 5));
+    EXPECT_DOUBLE_EQ(dialog.BookBalance(), 24845);
+    dialog.dteDatum->SetValue(EncodeDate(2003, 1, 1));
+    EXPECT_DOUBLE_EQ(dialog.BookBalance(), 10000);
+}
+
+TEST_F(CashCount, ShortageAndSurplus)
+{
+    dialog.Count(20000)->SetValue(3);
+    dialog.Count(5)->SetValue(7.8);
+    const struct {
+        double book, shortage, surplus;
+    } cases[] = {{60035.50, 0.50, 0}, {60000, 0, 35}, {60035, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.book);
+        dialog.cedKonyvszerint->SetValue(c.book);
+        dialog.Recalculate();
+        EXPECT_DOUBLE_EQ(dialog.RowValue(20000)->Value(), 60000);
+        EXPECT_DOUBLE_EQ(dialog.RowValue(5)->Value(), 35);
+        EXPECT_DOUBLE_EQ(dialog.cedLeltar->Value(), 60035);
+        EXPECT_NEAR(dialog.cedHiany->Value(), c.shortage, 1e-9);
+        EXPECT_NEAR(dialog.cedTobblet->Value(), c.surplus, 1e-9);
+    }
+}
+
+TEST_F(CashCount, ResetMakesTheWholeBookBalanceTheShortage)
+{
+    dialog.Count(1000)->SetValue(4);
+    dialog.Recalculate();
+    dialog.bbnResetClick();
+    for (int denomination : TfrmProvancs::Denominations()) {
+        EXPECT_DOUBLE_EQ(dialog.Count(denomination)->Value(), 0);
+        EXPECT_DOUBLE_EQ(dialog.RowValue(denomination)->Value(), 0);
+    }
+    EXPECT_DOUBLE_EQ(dialog.cedLeltar->Value(), 0);
+    EXPECT_DOUBLE_EQ(dialog.cedHiany->Value(), 1024745);
+    EXPECT_DOUBLE_EQ(dialog.cedTobblet->Value(), 0);
+}
+
+TEST_F(CashCount, PrintoutListsAllFourteenDenominations)
+{
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(TfrmProvancs::Denominations().size(), 14u);
+    dialog.Count(20000)->SetValue(3);
+    dialog.Count(500)->SetValue(11);
+    dialog.Count(5)->SetValue(7);
+    dialog.bbnNyomtatClick();
+
+    const TReportContext& c = fixture.context;
+    EXPECT_EQ(fixture.DesignerArguments(),
+              (QStringList{c.WorkDir + QStringLiteral("provancs.xml"), c.ProgramDir + QStringLiteral("sema/alap/"),
+                           c.ProgramDir + QStringLiteral("sema/alap/")}));
+    fixture.ExpectCapturedAsFixture(QStringLiteral("provancs.xml"));
+    fixture.ExpectCapturedAsFixture(QStringLiteral("provancs.frm"));
+    fixture.ExpectCapturedAsFixture(QStringLiteral("provancs.def"));
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(CashCount, NegativeBookBalancePrintsWithoutSeparators)
+{
+    ScriptedDialogs dialogs;
+    dialog.cedKonyvszerint->SetValue(-1234);
+    dialog.bbnNyomtatClick();
+    const QString data = FromCp1250(fixture.Captured(QStringLiteral("provancs.xml")));
+    EXPECT_TRUE(data.contains(QStringLiteral("wfdKonyvszerint=-1234.00\r\n")));
+    EXPECT_TRUE(data.contains(QStringLiteral("wfdTobblet=1 234.00\r\n")));
+}
+
+} // namespace
+} // namespace karvo::test
