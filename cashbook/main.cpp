@@ -1,6 +1,8 @@
 #include "cashbook/main.h"
 
+#include "cashbook/bizbe.h"
 #include "cashbook/companyreport.h"
+#include "cashbook/kereses.h"
 #include "cashbook/nyomtat.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/pjelento.h"
@@ -239,8 +241,9 @@ void TfrmMain::CreateControls()
     btnSzervizKilep =
         MakeButton(pnlGodMode, "btnSzervizKilep", QStringLiteral("&Kilépés a szervízmódból"), 440, 180);
     connect(btnSzervizKilep, &QPushButton::clicked, this, Guarded([this] { btnSzervizKilepClick(); }));
-    for (QPushButton* button : {bbnJav, bbnAtsz, bbnDel})
-        connect(button, &QPushButton::clicked, this, Guarded([this] { ServiceButtonClick(); }));
+    connect(bbnJav, &QPushButton::clicked, this, Guarded([this] { bbnJavClick(); }));
+    connect(bbnAtsz, &QPushButton::clicked, this, Guarded([this] { bbnAtszClick(); }));
+    connect(bbnDel, &QPushButton::clicked, this, Guarded([this] { bbnDelClick(); }));
 }
 
 void TfrmMain::CreateMenu()
@@ -290,6 +293,7 @@ void TfrmMain::CreateMenu()
     Dokumentci1->setVisible(false);
     smExit = top("smExit", QStringLiteral("&Kilépés"));
 
+    on(Bevitel1, &TfrmMain::Bevitel1Click);
     on(Keress1, &TfrmMain::Keress1Click);
     on(Storn1, &TfrmMain::Storn1Click);
     on(Nyomtats1, &TfrmMain::Nyomtats1Click);
@@ -610,18 +614,56 @@ bool TfrmMain::VoucherMissing(const QString& warning, bool insertCounts)
     return true;
 }
 
+namespace {
+
+// The voucher form as a work form, titled for what it is opened for.
+TfrmBizbe* OpenVoucherForm(TfrmMain& main, const QString& title, int helpContext)
+{
+    auto* form = main.OpenMdiChild<TfrmBizbe>();
+    if (!title.isEmpty()) {
+        form->setWindowTitle(title);
+        form->lblKerTitle->setText(title);
+    }
+    SetHelpContextAll(form, helpContext);
+    return form;
+}
+
+// The browse panel's action button for a reversal or a deletion: shown, the
+// default (what PgDn presses), with the panel's cancel button beside it.
+void ShowBrowseAction(TfrmBizbe& form, const QString& caption)
+{
+    form.bbnKerOk->setText(caption);
+    form.bbnKerOk->show();
+    form.bbnKerOk->setDefault(true);
+    SetCancelButton(form.bbnKerMegse, true);
+}
+
+} // namespace
+
+void TfrmMain::Bevitel1Click()
+{
+    OpenVoucherForm(*this, {}, 1100)->StartNew();
+    WaitForMdiChildren();
+}
+
 void TfrmMain::Keress1Click()
 {
     if (VoucherMissing(QStringLiteral("Nincs megjeleníthető bizonylat!"), true))
         return;
-    // The voucher form (browse) comes with its own unit.
+    VoucherTable->RefreshKeepPosition();
+    OpenVoucherForm(*this, QStringLiteral("BIZONYLAT BÖNGÉSZÉS"), 1200)->StartBrowse();
+    WaitForMdiChildren();
 }
 
 void TfrmMain::Storn1Click()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    // The voucher form (reversal) comes with its own unit.
+    TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT STORNÓ"), 1300);
+    form->StartBrowse();
+    ShowBrowseAction(*form, QStringLiteral("PgDn &Storno"));
+    PrepareSearchDialog()->exec();
+    WaitForMdiChildren();
 }
 
 void TfrmMain::Nyomtats1Click()
@@ -640,11 +682,30 @@ void TfrmMain::Pnztrjelent1Click()
     ShowPeriodReport(&CompanyReportContext, this);
 }
 
-void TfrmMain::ServiceButtonClick()
+void TfrmMain::bbnJavClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    // Correction, renumbering and deletion come with their own units.
+    OpenVoucherForm(*this, QStringLiteral("BIZONYLAT JAVÍTÁS"), 1100)->StartModify();
+    WaitForMdiChildren();
+}
+
+void TfrmMain::bbnAtszClick()
+{
+    if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
+        return;
+    // The renumbering dialog comes with its own unit.
+}
+
+void TfrmMain::bbnDelClick()
+{
+    if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
+        return;
+    TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT TÖRLÉS"), 1100);
+    form->StartBrowse();
+    ShowBrowseAction(*form, QStringLiteral("PgDn &Törlés"));
+    form->DeleteMode = true;
+    WaitForMdiChildren();
 }
 
 void TfrmMain::Sg1Click() { ShowHelpTopic(m_helpFile, kMainHelpContext); }

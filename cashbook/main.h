@@ -133,7 +133,10 @@ public:
     void Nyomtats1Click();
     void Pnztrjelent1Click();
     // bbnJav, bbnAtsz, bbnDel.
-    void ServiceButtonClick();
+    void Bevitel1Click();
+    void bbnJavClick();
+    void bbnAtszClick();
+    void bbnDelClick();
     void Cgvlts1Click();
     void Tlts1Click();
     void jraszervezs1Click();

@@ -1,3 +1,4 @@
+#include "cashbook/bizbe.h"
 #include "cashbook/main.h"
 
 #include "cashbook/penzdb.h"
@@ -417,4 +418,62 @@ TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteKeepsTheSettingsForTheNe
     SavePnzBeall();
     EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")).trimmed(),
               QStringLiteral("Kis Kft\t200001"));
+}
+
+TEST_F(MainWindowWithCompany, VoucherCommandsOpenTheVoucherFormForTheirWork)
+{
+    Open();
+    database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft';"
+                                 "insert into penztar (bizszam, datum, kibe, osszeg1, osszeg, storno)"
+                                 " values ('200000', '20240105', 'Bevétel', 10, 10, 'N')"));
+    LoadPnzBeall();
+    VoucherTable->RefreshKeepPosition();
+
+    struct Seen {
+        int mode = -1;
+        bool deleteMode = false;
+        QString title;
+        QString action; // the browse panel's action button when shown
+    };
+    // Looks at the work form once it is up, then closes it.
+    auto seeAndClose = [&](Seen& seen) {
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->mdiArea()->subWindowList().isEmpty(); }, 5000));
+            auto* form = window->findChild<TfrmBizbe*>();
+            ASSERT_NE(form, nullptr);
+            seen.mode = form->Mode;
+            seen.deleteMode = form->DeleteMode;
+            seen.title = form->lblKerTitle->text();
+            if (form->bbnKerOk->isVisibleTo(form))
+                seen.action = form->bbnKerOk->text();
+            form->close();
+        });
+    };
+
+    Seen entry;
+    seeAndClose(entry);
+    window->Bevitel1->trigger();
+    EXPECT_EQ(entry.mode, 3);
+
+    Seen browse;
+    seeAndClose(browse);
+    window->Keress1->trigger();
+    EXPECT_EQ(browse.mode, 1);
+    EXPECT_EQ(browse.title, QStringLiteral("BIZONYLAT BÖNGÉSZÉS"));
+    EXPECT_TRUE(browse.action.isEmpty());
+
+    Seen correction;
+    seeAndClose(correction);
+    window->bbnJav->click();
+    EXPECT_EQ(correction.mode, 2);
+    EXPECT_EQ(correction.title, QStringLiteral("BIZONYLAT JAVÍTÁS"));
+
+    Seen deletion;
+    seeAndClose(deletion);
+    window->bbnDel->click();
+    EXPECT_EQ(deletion.mode, 1);
+    EXPECT_TRUE(deletion.deleteMode);
+    EXPECT_EQ(deletion.title, QStringLiteral("BIZONYLAT TÖRLÉS"));
+    EXPECT_EQ(deletion.action, QStringLiteral("PgDn &Törlés"));
+    EXPECT_EQ(window->findChild<TfrmBizbe*>(), nullptr);
 }
