@@ -1,8 +1,10 @@
 // Storing 1,000 vouchers through the voucher form's store path (PgDn on the
 // form: partner step, table lock, settings re-read, numbering, insert, next
-// number, unlock, the next voucher prepared), beside the same lock, select,
-// insert, update and unlock statements sent straight through the client
-// library in the same run. Target: the form takes at most 1.3 times as long.
+// number, unlock, the next voucher prepared with its balance), beside the
+// same lock, select, insert, update, unlock and balance statements sent
+// straight through the client library in the same run. Both sides start on
+// the same empty voucher table, so their scans see the same rows. Target:
+// the form takes at most 1.3 times as long.
 // scripts/bench creates the empty company database KARVO_BENCH_COMPANY_DB.
 
 #include "cashbook/bizbe.h"
@@ -55,6 +57,9 @@ void DirectStore(benchmark::State& state)
     auto connection = SqlConnection::Connect({login.host, login.user, login.password, login.port.toInt(), CompanyDb()});
     connection->ApplySessionSettings();
     const QString value = VoucherNumberValueSql();
+    const QString balance = BalanceStatement().join(QStringLiteral("\r\n"));
+    // The next numbers as the form's run must find them again.
+    connection->ExecuteDiscardingResults(QStringLiteral("select @kovbe := kovbe, @kovki := kovki from pnzbeall"));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kVouchers; ++i) {
@@ -80,9 +85,17 @@ void DirectStore(benchmark::State& state)
                     .arg(i % 2 ? QStringLiteral("kovki") : QStringLiteral("kovbe"))
                     .arg(300001 + i));
             connection->ExecuteDiscardingResults(QStringLiteral("UNLOCK TABLES"));
+            // The form shows the new balance for the next voucher.
+            if (!connection->Execute(balance))
+                throw DatabaseError(connection->ErrorText());
+            SqlResult::Store(*connection);
         }
         g_directSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    // The form's run starts where this one did.
+    connection->ExecuteDiscardingResults(QStringLiteral("delete from penztar"));
+    connection->ExecuteDiscardingResults(
+        QStringLiteral("update pnzbeall set kovbe = @kovbe, kovki = @kovki"));
 }
 
 BENCHMARK(DirectStore)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -364,14 +364,21 @@ void TfrmBizbe::cmbTipusChange()
         lblBizszam->setText(QString::number(PnzBeall.kovki));
 }
 
+const QStringList& BalanceStatement()
+{
+    static const QStringList lines{
+        QStringLiteral("select max(nyitosszeg) osszeg from pnzbeall"), QStringLiteral("union all"),
+        QStringLiteral("select sum(osszeg) from penztar where kibe='Bevétel' and storno<>'I'"),
+        QStringLiteral("union all"),
+        QStringLiteral("select 0 - sum(osszeg) from penztar where kibe='Kiadás' and storno<>'I'")};
+    return lines;
+}
+
 double TfrmBizbe::Balance()
 {
     TUniSQLQuery query;
     query.SetDatabase(&frmPenzDb->dbLodrim);
-    query.SetSQL({QStringLiteral("select max(nyitosszeg) osszeg from pnzbeall"), QStringLiteral("union all"),
-                  QStringLiteral("select sum(osszeg) from penztar where kibe='Bevétel' and storno<>'I'"),
-                  QStringLiteral("union all"),
-                  QStringLiteral("select 0 - sum(osszeg) from penztar where kibe='Kiadás' and storno<>'I'")});
+    query.SetSQL(BalanceStatement());
     query.Open();
     double balance = 0;
     for (query.First(); !query.Eof(); query.Next())

@@ -30,6 +30,10 @@ struct FormKey;
 inline const QString kIncomeKind = QStringLiteral("Bevétel");
 inline const QString kExpenseKind = QStringLiteral("Kiadás");
 
+// The balance query the form runs for each new voucher: the opening balance,
+// the incomes and the expenses (negated), one row each.
+const QStringList& BalanceStatement();
+
 class TfrmBizbe : public TfrmSblMdiChild {
 public:
     explicit TfrmBizbe(QWidget* parent = nullptr);

@@ -49,9 +49,9 @@ private:
 
 // With "teszt.ini" in the current folder every statement run is saved to
 // "teszt.sql" there (code page 1250, CR LF).
-void TraceStatement(const QStringList& lines)
+void TraceStatement(TUniSQLDatabase* database, const QStringList& lines)
 {
-    if (!FileExistsResolved(QStringLiteral("teszt.ini")))
+    if (database ? !database->TracesStatements() : !FileExistsResolved(QStringLiteral("teszt.ini")))
         return;
     QFile file(ResolvePath(QStringLiteral("teszt.sql")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -121,7 +121,7 @@ QString Tunisqldataset::GetErrorText(const SqlConnection* handle) const
 
 void Tunisqldataset::RunStatement()
 {
-    TraceStatement(m_statement);
+    TraceStatement(m_database, m_statement);
     if (!m_handle->Execute(m_statement.join(QStringLiteral("\r\n"))))
         throw DatabaseError(GetErrorText(m_handle), m_handle->ErrorCode());
 }
@@ -412,7 +412,7 @@ void Tunisqldataset::ExecSQL()
     SqlConnection* handle = m_database->Handle();
     if (!handle)
         throw DatabaseError(NoConnectionText());
-    TraceStatement(m_statement);
+    TraceStatement(m_database, m_statement);
     if (!handle->Execute(m_statement.join(QStringLiteral("\r\n"))))
         throw DatabaseError(GetErrorText(handle), handle->ErrorCode());
     // Rows a statement returns (REPAIR TABLE does) are read and dropped, so
@@ -774,7 +774,7 @@ void TUniSQLTable::RunWrite(const QStringList& lines, bool oneRow)
     SqlConnection* handle = ConnectionHandle();
     if (!handle)
         throw DatabaseError(NoConnectionText());
-    TraceStatement(lines);
+    TraceStatement(Database(), lines);
     if (!handle->Execute(lines.join(kLineEnd)))
         throw DatabaseError(GetErrorText(handle), handle->ErrorCode());
     if (oneRow && handle->AffectedRows() != 1)

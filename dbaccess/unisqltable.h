@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbaccess/sqltext.h"
+#include "dbaccess/traceswitch.h"
 #include "platform/dataset.h"
 #include "platform/pascaldate.h"
 
@@ -49,6 +50,9 @@ public:
 
     // The open client connection (none while closed); datasets copy it.
     SqlConnection* Handle() const { return m_handle.get(); }
+    // "teszt.ini" in the current folder: every statement run is saved to
+    // "teszt.sql" there.
+    bool TracesStatements() { return m_traceSwitch.Present(); }
 
 private:
     QString m_databaseName;
@@ -57,6 +61,7 @@ private:
     QString m_host = QStringLiteral("Localhost");
     QString m_port = QStringLiteral("3306");
     std::unique_ptr<SqlConnection> m_handle;
+    FolderSwitchFile m_traceSwitch{QStringLiteral("teszt.ini")};
 };
 
 // The base of the query and table datasets: runs its statement, keeps the
