@@ -89,12 +89,17 @@ void SetScreenCursor(bool busy)
 void SetControlCursor(QWidget* control, bool busy)
 {
     static const char* const kOwnCursor = "karvoOwnCursor";
+    // A control without a cursor of its own, or already showing the
+    // hourglass, needs nothing (more) kept aside: going back without a kept
+    // cursor unsets the hourglass. Property lookups cost more than the rest.
+    if (busy && (!control->testAttribute(Qt::WA_SetCursor) || control->cursor().shape() == Qt::WaitCursor)) {
+        control->setCursor(Qt::WaitCursor);
+        return;
+    }
     const QVariant own = control->property(kOwnCursor);
     if (busy) {
-        if (!own.isValid()) {
-            const int shape = control->testAttribute(Qt::WA_SetCursor) ? int(control->cursor().shape()) : -1;
-            control->setProperty(kOwnCursor, shape);
-        }
+        if (!own.isValid())
+            control->setProperty(kOwnCursor, int(control->cursor().shape()));
         control->setCursor(Qt::WaitCursor);
         return;
     }

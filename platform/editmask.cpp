@@ -211,6 +211,12 @@ void SetMaskedText(QLineEdit& edit, const EditMask& mask, const QString& text)
     // Qt's setText closes up the gaps; typing each character at its own
     // position keeps the blanks where the text has them.
     const QString editText = EditTextFromMaskedText(mask, text);
+    // Typing it again would only repeat what the edit shows (each typed
+    // character lays the text out anew).
+    if (edit.displayText() == editText) {
+        edit.setCursorPosition(0);
+        return;
+    }
     edit.clear();
     for (qsizetype i = 0; i < editText.size(); ++i) {
         if (mask.positions[size_t(i)].literal || editText[i] == mask.blank)

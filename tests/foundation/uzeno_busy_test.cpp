@@ -142,6 +142,21 @@ TEST(UzenoBusy, BusyFormDisablesContainersAndTopMenuItems)
     EXPECT_FALSE(f.subItemDisabledBefore->isEnabled()); // sub-items are never touched
 }
 
+TEST(UzenoBusy, BusyTwiceStillGivesTheOwnCursorsBack)
+{
+    BusyForm f;
+    SetBusy(f.pnlTop, true);
+    SetBusy(&f.form, true);
+    EXPECT_TRUE(HasWaitCursor(f.edtNev));
+    EXPECT_TRUE(HasWaitCursor(f.pnlTop));
+    SetBusy(&f.form, false);
+    EXPECT_EQ(f.edtNev->cursor().shape(), Qt::IBeamCursor);
+    EXPECT_FALSE(f.pnlTop->testAttribute(Qt::WA_SetCursor));
+    EXPECT_FALSE(f.bbnOk->testAttribute(Qt::WA_SetCursor));
+    EXPECT_TRUE(f.pnlTop->isEnabled());
+    EXPECT_TRUE(f.edtNev->isEnabled());
+}
+
 TEST(UzenoBusy, BusyPanelAloneDisablesItselfAndLeavesTheScreenCursor)
 {
     BusyForm f;

@@ -94,6 +94,14 @@ TEST(EditMask, ASystemTextGoesBackToTheSamePositions)
         ApplyEditMask(edit, mask);
         SetMaskedText(edit, mask, QString::fromUtf8(c.text));
         EXPECT_EQ(edit.displayText(), QString::fromUtf8(c.editText));
+        // The same text again (the edit shows it already), then another.
+        edit.setCursorPosition(3);
+        SetMaskedText(edit, mask, QString::fromUtf8(c.text));
+        EXPECT_EQ(edit.displayText(), QString::fromUtf8(c.editText));
+        EXPECT_EQ(edit.cursorPosition(), 0);
+        SetMaskedText(edit, mask, QStringLiteral("1"));
+        SetMaskedText(edit, mask, QString::fromUtf8(c.text));
+        EXPECT_EQ(edit.displayText(), QString::fromUtf8(c.editText));
     }
 }
 
