@@ -26,7 +26,8 @@ namespace {
 const QString kRefusal =
     QStringLiteral("A LODRIM program már fut ezen a gépen. Ez a prg. csak egy példányban inditható!");
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+// Generous: a busy machine starts a Qt program on a fresh X server slowly.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -75,6 +76,13 @@ public:
         if (exitCode)
             *exitCode = p.exitCode();
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // The mapped windows of the program running as `pid` (menus included).
+    QStringList visibleWindowsOf(qint64 pid) const
+    {
+        return tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--pid"), QString::number(pid)})
+            .split(u'\n', Qt::SkipEmptyParts);
     }
     // The windows whose title is exactly `title`.
     QStringList windows(const QString& title) const
@@ -249,11 +257,14 @@ TEST(Lodrim, RestartStartsANewCopyWithTheFirstParameterAndRestartAndTheOldOneEnd
 
     // "Szerviz" / "Töltés" from the keyboard, as an operator would.
     inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    const qsizetype windowsBefore = inst.x.visibleWindowsOf(old->processId()).size();
     inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+z")});
-    QThread::msleep(300);
+    // The letter goes to the menu only once it is open.
+    ASSERT_TRUE(WaitFor([&] { return inst.x.visibleWindowsOf(old->processId()).size() > windowsBefore; }))
+        << old->readAll().toStdString();
     inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("t")});
 
-    EXPECT_TRUE(old->waitForFinished(15000));
+    EXPECT_TRUE(old->waitForFinished(60000));
     EXPECT_EQ(old->exitCode(), 0);
     QList<QStringList> copies;
     EXPECT_TRUE(WaitFor([&] {

@@ -190,7 +190,7 @@ TEST(TxtioRutin, SaveDoesNotWaitForALockedFile)
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("list.txt"));
     WriteFileBytes(path, "old\r\n");
-    auto holder = HoldLock(path, false, 3000);
+    auto holder = HoldLock(path, false, kHoldUntilDropped);
     const auto start = Clock::now();
     EXPECT_EQ(ErrorCodeOf([&] { SaveStringsToFile({QStringLiteral("new")}, path); }), 32);
     EXPECT_LT(SecondsSince(start), 0.5);
@@ -216,7 +216,7 @@ TEST(TxtioRutin, ReadersShareAFile)
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("shared.ini"));
     WriteFileBytes(path, "x\r\n");
-    auto holder = HoldLock(path, false, 3000);
+    auto holder = HoldLock(path, false, kHoldUntilDropped);
     const auto start = Clock::now();
     QStringList lines;
     LoadStringsFromFile(lines, path);
@@ -248,7 +248,7 @@ TEST(TxtioRutin, AFileLockedForLongerThanTheAttemptsFailsWith32)
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("locked.ini"));
     WriteFileBytes(path, "x\r\n");
-    auto holder = HoldLock(path, true, 9000);
+    auto holder = HoldLock(path, true, kHoldUntilDropped);
     const auto start = Clock::now();
     DriverFile file(path);
     EXPECT_EQ(ErrorCodeOf([&] { file.Reset(); }), 32);
@@ -293,7 +293,7 @@ TEST(TxtioRutin, SwitchFileKeepsTheStandardDevice)
         file.Close();
         EXPECT_EQ(QFileInfo(path).size(), 8 + 130);
     }
-    auto holder = HoldLock(path, true, 3000);
+    auto holder = HoldLock(path, true, kHoldUntilDropped);
     const auto start = Clock::now();
     DriverFile file(path);
     EXPECT_EQ(ErrorCodeOf([&] { file.Reset(); }), 32);
