@@ -249,12 +249,22 @@ TEST(TxtioRutin, AFileLockedForLongerThanTheAttemptsFailsWith32)
     const QString path = folder.file(QStringLiteral("locked.ini"));
     WriteFileBytes(path, "x\r\n");
     auto holder = HoldLock(path, true, kHoldUntilDropped);
+    // The same 600 pauses of 10 ms, side by side: on a busy machine every
+    // pause runs long, so the wait is bounded by what they took here.
+    double pacedPauses = 0;
+    std::thread pacer([&] {
+        const auto begin = Clock::now();
+        for (int i = 0; i < 600; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pacedPauses = SecondsSince(begin);
+    });
     const auto start = Clock::now();
     DriverFile file(path);
     EXPECT_EQ(ErrorCodeOf([&] { file.Reset(); }), 32);
     const double waited = SecondsSince(start);
+    pacer.join();
     EXPECT_GE(waited, 5.5);
-    EXPECT_LT(waited, 8.5);
+    EXPECT_LT(waited, pacedPauses + 2.5);
     EXPECT_EQ(file.mode(), TextFileMode::Closed);
 }
 
