@@ -47,11 +47,14 @@ public:
         m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                  QStringLiteral("-screen"), QStringLiteral("0"),
                                                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp")});
+                                                 QStringLiteral("tcp"),
+                                                 // No reset when the last client leaves: a copy connecting
+                                                 // just then (a restart) would find no server.
+                                                 QStringLiteral("-noreset")});
         if (!m_process.waitForStarted(10000))
             return;
         QByteArray out;
-        while (!out.contains('\n') && m_process.waitForReadyRead(10000))
+        while (!out.contains('\n') && m_process.waitForReadyRead(60000))
             out += m_process.readAllStandardOutput();
         if (!out.trimmed().isEmpty())
             m_display = u':' + QString::fromLatin1(out.trimmed());
@@ -137,6 +140,13 @@ struct Installation {
     {
         return WaitFor([&] { return x.windows(title()).size() >= count; });
     }
+    // What the copies showed, for a failure's message.
+    std::string trace() const
+    {
+        return (folder.traceLines().join(u'\n') + u'\n' +
+                x.tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}))
+            .toStdString();
+    }
     int refusals() const { return folder.traceLines().filter(kRefusal).size(); }
     static void end(QProcess& process)
     {
@@ -177,7 +187,7 @@ TEST(Lodrim, StartsWithTheCompanyDatabaseInItsCaptionAndRefusesASecondCopy)
     Installation inst;
     ASSERT_FALSE(inst.x.display().isEmpty());
     auto first = inst.start({});
-    ASSERT_TRUE(inst.windowShown()) << first->readAll().toStdString();
+    ASSERT_TRUE(inst.windowShown()) << first->readAll().toStdString() << inst.trace();
     inst.x.tool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                            inst.folder.file(QStringLiteral("main.png"))});
 
@@ -252,7 +262,7 @@ TEST(Lodrim, RestartStartsANewCopyWithTheFirstParameterAndRestartAndTheOldOneEnd
     ASSERT_FALSE(inst.x.display().isEmpty());
     const QString first = QStringLiteral("DB=") + inst.database.name();
     auto old = inst.start({first});
-    ASSERT_TRUE(inst.windowShown()) << old->readAll().toStdString();
+    ASSERT_TRUE(inst.windowShown()) << old->readAll().toStdString() << inst.trace();
     const QString window = inst.x.windows(inst.title()).value(0);
 
     // "Szerviz" / "Töltés" from the keyboard, as an operator would.
