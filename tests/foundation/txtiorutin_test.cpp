@@ -273,7 +273,8 @@ TEST(TxtioRutin, AReaderWaitingForAFileThatIsReplacedReadsTheNewOne)
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("settings.ini"));
     WriteFileBytes(path, "old\r\n");
-    auto holder = HoldLock(path, true, 500);
+    // The old file stays locked, so only the new one can let the reader in.
+    auto holder = HoldLock(path, true, kHoldUntilDropped);
     std::thread replace([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         const QString fresh = folder.file(QStringLiteral("fresh.tmp"));
