@@ -26,7 +26,8 @@ namespace {
 const QString kRefusal =
     QStringLiteral("A LODRIM program már fut ezen a gépen. Ez a prg. csak egy példányban inditható!");
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+// Generous: a busy machine starts a Qt program on a fresh X server slowly.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -46,11 +47,14 @@ public:
         m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                  QStringLiteral("-screen"), QStringLiteral("0"),
                                                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp")});
+                                                 QStringLiteral("tcp"),
+                                                 // No reset when the last client leaves: a copy connecting
+                                                 // just then (a restart) would find no server.
+                                                 QStringLiteral("-noreset")});
         if (!m_process.waitForStarted(10000))
             return;
         QByteArray out;
-        while (!out.contains('\n') && m_process.waitForReadyRead(10000))
+        while (!out.contains('\n') && m_process.waitForReadyRead(60000))
             out += m_process.readAllStandardOutput();
         if (!out.trimmed().isEmpty())
             m_display = u':' + QString::fromLatin1(out.trimmed());
@@ -75,6 +79,13 @@ public:
         if (exitCode)
             *exitCode = p.exitCode();
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // The mapped windows of the program running as `pid` (menus included).
+    QStringList visibleWindowsOf(qint64 pid) const
+    {
+        return tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--pid"), QString::number(pid)})
+            .split(u'\n', Qt::SkipEmptyParts);
     }
     // The windows whose title is exactly `title`.
     QStringList windows(const QString& title) const
@@ -129,6 +140,13 @@ struct Installation {
     {
         return WaitFor([&] { return x.windows(title()).size() >= count; });
     }
+    // What the copies showed, for a failure's message.
+    std::string trace() const
+    {
+        return (folder.traceLines().join(u'\n') + u'\n' +
+                x.tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}))
+            .toStdString();
+    }
     int refusals() const { return folder.traceLines().filter(kRefusal).size(); }
     static void end(QProcess& process)
     {
@@ -169,7 +187,7 @@ TEST(Lodrim, StartsWithTheCompanyDatabaseInItsCaptionAndRefusesASecondCopy)
     Installation inst;
     ASSERT_FALSE(inst.x.display().isEmpty());
     auto first = inst.start({});
-    ASSERT_TRUE(inst.windowShown()) << first->readAll().toStdString();
+    ASSERT_TRUE(inst.windowShown()) << first->readAll().toStdString() << inst.trace();
     inst.x.tool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                            inst.folder.file(QStringLiteral("main.png"))});
 
@@ -244,16 +262,19 @@ TEST(Lodrim, RestartStartsANewCopyWithTheFirstParameterAndRestartAndTheOldOneEnd
     ASSERT_FALSE(inst.x.display().isEmpty());
     const QString first = QStringLiteral("DB=") + inst.database.name();
     auto old = inst.start({first});
-    ASSERT_TRUE(inst.windowShown()) << old->readAll().toStdString();
+    ASSERT_TRUE(inst.windowShown()) << old->readAll().toStdString() << inst.trace();
     const QString window = inst.x.windows(inst.title()).value(0);
 
     // "Szerviz" / "Töltés" from the keyboard, as an operator would.
     inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    const qsizetype windowsBefore = inst.x.visibleWindowsOf(old->processId()).size();
     inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+z")});
-    QThread::msleep(300);
+    // The letter goes to the menu only once it is open.
+    ASSERT_TRUE(WaitFor([&] { return inst.x.visibleWindowsOf(old->processId()).size() > windowsBefore; }))
+        << old->readAll().toStdString();
     inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("t")});
 
-    EXPECT_TRUE(old->waitForFinished(15000));
+    EXPECT_TRUE(old->waitForFinished(60000));
     EXPECT_EQ(old->exitCode(), 0);
     QList<QStringList> copies;
     EXPECT_TRUE(WaitFor([&] {

@@ -306,7 +306,7 @@ TEST(BigIni, ASaveThatCannotLockTheFileReportsAndKeepsTheContent)
     ScriptedDialogs dialogs;
     TBigIniFile ini(path);
     ini.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2"));
-    auto holder = HoldLock(path, false, 9000);
+    auto holder = HoldLock(path, false, kHoldUntilDropped);
     try {
         ini.UpdateFile();
         ADD_FAILURE() << "no error";
@@ -350,7 +350,7 @@ TEST(BigIni, AFileThatStaysLockedEndsTheCashBook)
     TempProgramFolder program;
     const QString path = program.file(QStringLiteral("KARVO.INI"));
     WriteFileBytes(path, "[A]\r\nx=1\r\n");
-    auto holder = HoldLock(path, true, 9000);
+    auto holder = HoldLock(path, true, kHoldUntilDropped);
     program.setAnswers({QStringLiteral("ok")});
     Probe reader({QStringLiteral("iniread"), path, QStringLiteral("A"), QStringLiteral("x")}, program.environment());
     EXPECT_EQ(reader.Finish(), 0);
@@ -365,7 +365,7 @@ TEST(BigIni, AFileThatStaysLockedRaisesTheErrorInTheDesigner)
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("lapterv.ini"));
     WriteFileBytes(path, "[A]\r\nx=1\r\n");
-    auto holder = HoldLock(path, true, 20000);
+    auto holder = HoldLock(path, true, kHoldUntilDropped);
     try {
         TBigIniFile ini(path);
         ADD_FAILURE() << "no error";

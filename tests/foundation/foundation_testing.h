@@ -64,6 +64,10 @@ private:
     QProcess m_process;
 };
 
+// Long enough to outlast any wait of the code under test, however slow the
+// machine; the probe is killed when the test drops it.
+constexpr int kHoldUntilDropped = 600000;
+
 // Starts a probe that holds a lock on `path` and returns once it holds it.
 inline std::unique_ptr<Probe> HoldLock(const QString& path, bool write, int ms)
 {

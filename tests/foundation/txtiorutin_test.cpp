@@ -190,7 +190,7 @@ TEST(TxtioRutin, SaveDoesNotWaitForALockedFile)
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("list.txt"));
     WriteFileBytes(path, "old\r\n");
-    auto holder = HoldLock(path, false, 3000);
+    auto holder = HoldLock(path, false, kHoldUntilDropped);
     const auto start = Clock::now();
     EXPECT_EQ(ErrorCodeOf([&] { SaveStringsToFile({QStringLiteral("new")}, path); }), 32);
     EXPECT_LT(SecondsSince(start), 0.5);
@@ -216,7 +216,7 @@ TEST(TxtioRutin, ReadersShareAFile)
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("shared.ini"));
     WriteFileBytes(path, "x\r\n");
-    auto holder = HoldLock(path, false, 3000);
+    auto holder = HoldLock(path, false, kHoldUntilDropped);
     const auto start = Clock::now();
     QStringList lines;
     LoadStringsFromFile(lines, path);
@@ -248,13 +248,23 @@ TEST(TxtioRutin, AFileLockedForLongerThanTheAttemptsFailsWith32)
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("locked.ini"));
     WriteFileBytes(path, "x\r\n");
-    auto holder = HoldLock(path, true, 9000);
+    auto holder = HoldLock(path, true, kHoldUntilDropped);
+    // The same 600 pauses of 10 ms, side by side: on a busy machine every
+    // pause runs long, so the wait is bounded by what they took here.
+    double pacedPauses = 0;
+    std::thread pacer([&] {
+        const auto begin = Clock::now();
+        for (int i = 0; i < 600; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pacedPauses = SecondsSince(begin);
+    });
     const auto start = Clock::now();
     DriverFile file(path);
     EXPECT_EQ(ErrorCodeOf([&] { file.Reset(); }), 32);
     const double waited = SecondsSince(start);
+    pacer.join();
     EXPECT_GE(waited, 5.5);
-    EXPECT_LT(waited, 8.5);
+    EXPECT_LT(waited, pacedPauses + 2.5);
     EXPECT_EQ(file.mode(), TextFileMode::Closed);
 }
 
@@ -263,7 +273,8 @@ TEST(TxtioRutin, AReaderWaitingForAFileThatIsReplacedReadsTheNewOne)
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("settings.ini"));
     WriteFileBytes(path, "old\r\n");
-    auto holder = HoldLock(path, true, 500);
+    // The old file stays locked, so only the new one can let the reader in.
+    auto holder = HoldLock(path, true, kHoldUntilDropped);
     std::thread replace([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         const QString fresh = folder.file(QStringLiteral("fresh.tmp"));
@@ -293,7 +304,7 @@ TEST(TxtioRutin, SwitchFileKeepsTheStandardDevice)
         file.Close();
         EXPECT_EQ(QFileInfo(path).size(), 8 + 130);
     }
-    auto holder = HoldLock(path, true, 3000);
+    auto holder = HoldLock(path, true, kHoldUntilDropped);
     const auto start = Clock::now();
     DriverFile file(path);
     EXPECT_EQ(ErrorCodeOf([&] { file.Reset(); }), 32);
