@@ -142,19 +142,8 @@ TfrmNyomtat::TfrmNyomtat(ReportContextSource context, QWidget* parent)
         ApplyEditMask(*edit, m_rangeMask);
         edit->setMaxLength(10);
     }
-    bbnOk = PlaceComponent<QPushButton>(this, QStringLiteral("bbnOk"), 60, 90, 110, 28);
-    bbnOk->setText(QStringLiteral("PgDn &Rendben"));
-    bbnOk->setDefault(true);
-    SetButtonModalResult(bbnOk, 1);
-    bbnKerMegse = PlaceComponent<QPushButton>(this, QStringLiteral("bbnKerMegse"), 190, 90, 110, 28);
-    bbnKerMegse->setText(QStringLiteral("ESC &Mégsem"));
-    SetCancelButton(bbnKerMegse, true);
-    ScrollBox1 = PlaceComponent<QScrollArea>(this, QStringLiteral("ScrollBox1"), 0, 0, 10, 10);
-    ScrollBox1->hide();
-    auto* holder = new QWidget;
-    holder->resize(700, 400);
-    ScrollBox1->setWidget(holder);
-    BuildReport(holder);
+    PlaceOkCancelButtons(this, bbnOk, QStringLiteral("bbnOk"), bbnKerMegse, 60, 90);
+    BuildReport(PlaceReportHolder(this, ScrollBox1, 700, 400));
 
     sqlJelent.setObjectName(QStringLiteral("sqlJelent"));
     sqlJelent.SetDatabase(m_context.Database);

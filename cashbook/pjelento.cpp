@@ -57,19 +57,8 @@ TfrmPjelento::TfrmPjelento(ReportContextSource context, QWidget* parent)
     PlaceComponent<QLabel>(this, QStringLiteral("Label3"), 310, 28, 28, 16)->setText(QStringLiteral("-ig"));
     chbSzoveg = PlaceComponent<QCheckBox>(this, QStringLiteral("chbSzoveg"), 70, 60, 220, 17);
     chbSzoveg->setText(QStringLiteral("Szövegsorok megjelenítése"));
-    bbnKerOk = PlaceComponent<QPushButton>(this, QStringLiteral("bbnKerOk"), 70, 110, 110, 28);
-    bbnKerOk->setText(QStringLiteral("PgDn &Rendben"));
-    bbnKerOk->setDefault(true);
-    SetButtonModalResult(bbnKerOk, 1);
-    bbnKerMegse = PlaceComponent<QPushButton>(this, QStringLiteral("bbnKerMegse"), 200, 110, 110, 28);
-    bbnKerMegse->setText(QStringLiteral("ESC &Mégsem"));
-    SetCancelButton(bbnKerMegse, true);
-    ScrollBox1 = PlaceComponent<QScrollArea>(this, QStringLiteral("ScrollBox1"), 0, 0, 10, 10);
-    ScrollBox1->hide();
-    auto* holder = new QWidget;
-    holder->resize(700, 300);
-    ScrollBox1->setWidget(holder);
-    BuildReport(holder);
+    PlaceOkCancelButtons(this, bbnKerOk, QStringLiteral("bbnKerOk"), bbnKerMegse, 70, 110);
+    BuildReport(PlaceReportHolder(this, ScrollBox1, 700, 300));
 
     for (TUniSQLQuery* query : {&sqlPjelent, &sqlOsszegzo})
         query->SetDatabase(m_context.Database);

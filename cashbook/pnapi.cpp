@@ -66,12 +66,7 @@ TFormPnapi::TFormPnapi(ReportContextSource context, QWidget* parent)
     BtnCANCEL->setText(QStringLiteral("&Bezárás"));
     SetCancelButton(BtnCANCEL, true);
     SetButtonModalResult(BtnCANCEL, 5);
-    ScrollBox1 = PlaceComponent<QScrollArea>(this, QStringLiteral("ScrollBox1"), 0, 0, 10, 10);
-    ScrollBox1->hide();
-    auto* holder = new QWidget;
-    holder->resize(760, 300);
-    ScrollBox1->setWidget(holder);
-    BuildReport(holder);
+    BuildReport(PlaceReportHolder(this, ScrollBox1, 760, 300));
 
     for (TUniSQLQuery* query : {&QPnznapi, &Qceg, &QAthozatB, &QAthozatK})
         query->SetDatabase(m_context.Database);

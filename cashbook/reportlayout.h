@@ -1,8 +1,11 @@
 #pragma once
 
 #include "cashbook/wreport.h"
+#include "platform/formprops.h"
 
 #include <QFont>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QString>
 
 namespace karvo {
@@ -35,6 +38,32 @@ T* PlaceElement(QWidget* band, const QString& name, int left, int top, int width
     if (!text.isEmpty())
         element->setText(text);
     return element;
+}
+
+// The hidden scroll box "ScrollBox1" a printout dialog keeps its report
+// components in; returns the widget the report tree is built on.
+inline QWidget* PlaceReportHolder(QWidget* dialog, QScrollArea*& scrollBox, int width, int height)
+{
+    scrollBox = PlaceComponent<QScrollArea>(dialog, QStringLiteral("ScrollBox1"), 0, 0, 10, 10);
+    scrollBox->hide();
+    auto* holder = new QWidget;
+    holder->resize(width, height);
+    scrollBox->setWidget(holder);
+    return holder;
+}
+
+// The dialog's "PgDn &Rendben" (default, OK) and, 130 pixels to its right,
+// "ESC &Mégsem" (the cancel button).
+inline void PlaceOkCancelButtons(QWidget* dialog, QPushButton*& ok, const QString& okName,
+                                 QPushButton*& cancel, int left, int top)
+{
+    ok = PlaceComponent<QPushButton>(dialog, okName, left, top, 110, 28);
+    ok->setText(QStringLiteral("PgDn &Rendben"));
+    ok->setDefault(true);
+    SetButtonModalResult(ok, 1);
+    cancel = PlaceComponent<QPushButton>(dialog, QStringLiteral("bbnKerMegse"), left + 130, top, 110, 28);
+    cancel->setText(QStringLiteral("ESC &Mégsem"));
+    SetCancelButton(cancel, true);
 }
 
 inline QFont ReportFont(const QString& family, int points, bool bold = false)
