@@ -311,13 +311,7 @@ void TfrmNyomtat::PrintVouchers()
         return;
     }
 
-    TWRPrinterPF printer;
-    printer.OutputFolder = m_context.WorkDir;
-    Wreport1->Printer = &printer;
-    struct PrinterRelease {
-        TWreport* report;
-        ~PrinterRelease() { report->Printer = nullptr; }
-    } release{Wreport1};
+    ReportToWorkFolder output(*Wreport1, m_context);
 
     const QString common = m_context.CommonTemplateFolder();
     const QString company = m_context.CompanyTemplateFolder();
@@ -334,10 +328,10 @@ void TfrmNyomtat::PrintVouchers()
         const int copies = DirectPrint ? settings.peldany : 1;
         while (!sqlJelent.Eof()) {
             for (int copy = 0; copy < copies; ++copy) {
-                WGroup1->ProcessRecord(&printer);
+                WGroup1->ProcessRecord(output.printer());
                 if (copy + 1 < copies) {
-                    WGroup1->CloseGroup(&printer);
-                    WGroup1->OpenGroup(&printer);
+                    WGroup1->CloseGroup(output.printer());
+                    WGroup1->OpenGroup(output.printer());
                 }
             }
             sqlJelent.Next();

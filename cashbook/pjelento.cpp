@@ -239,13 +239,7 @@ void TfrmPjelento::bbnKerOkClick()
     sqlPjelent.First();
     RowNumber = 1;
 
-    TWRPrinterPF printer;
-    printer.OutputFolder = m_context.WorkDir;
-    Wreport1->Printer = &printer;
-    struct PrinterRelease {
-        TWreport* report;
-        ~PrinterRelease() { report->Printer = nullptr; }
-    } release{Wreport1};
+    ReportToWorkFolder output(*Wreport1, m_context);
     const QString common = m_context.CommonTemplateFolder();
     const QString company = m_context.CompanyTemplateFolder();
     CreateTemplateFolders(m_context);

@@ -270,13 +270,7 @@ void TFormPnapi::BTnOkClick()
         Element("WFDatumIg")->SetHint(dateEditIg->Text());
         Element("WFkelte")->SetHint(dateEditdatum->Text());
 
-        TWRPrinterPF printer;
-        printer.OutputFolder = m_context.WorkDir;
-        Wreport1->Printer = &printer;
-        struct PrinterRelease {
-            TWreport* report;
-            ~PrinterRelease() { report->Printer = nullptr; }
-        } release{Wreport1};
+        ReportToWorkFolder output(*Wreport1, m_context);
         CreateTemplateFolders(m_context);
         Wreport1->BeginReportData(kTemplateName);
         Wreport1->WriteLayout(m_context.CommonTemplateFolder(), kTemplateName);
@@ -298,7 +292,7 @@ void TFormPnapi::BTnOkClick()
             else if (lastDay >= 0)
                 carried = Days[size_t(lastDay)].closing;
             Element("WFEgyenleg")->SetHint(FormatWholeAmount(carried));
-            WGroup1->ProcessRecord(&printer);
+            WGroup1->ProcessRecord(output.printer());
         }
         int count = 0;
         double closingSum = 0, turnoverSum = 0;
@@ -314,7 +308,7 @@ void TFormPnapi::BTnOkClick()
             turnoverSum += d.turnover;
             ++count;
             Element("WFNO")->SetHint(QString::number(count));
-            WGroup1->ProcessRecord(&printer);
+            WGroup1->ProcessRecord(output.printer());
         }
         Element("WFForgalom2")->SetHint(FormatWholeAmount(turnoverSum));
         Element("WFEgyenleg2")->SetHint(FormatWholeAmount(closingSum));

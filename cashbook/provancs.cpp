@@ -262,9 +262,7 @@ void TfrmProvancs::bbnNyomtatClick()
     Recalculate();
     m_context = m_contextSource();
     auto form = std::make_unique<TfrmProvancsRep>();
-    TWRPrinterPF printer;
-    printer.OutputFolder = m_context.WorkDir;
-    form->Wreport1->Printer = &printer;
+    ReportToWorkFolder output(*form->Wreport1, m_context);
     CreateTemplateFolders(m_context);
     form->Wreport1->WriteLayout(m_context.CommonTemplateFolder(), kTemplateName);
     form->Element("wfdCegnev")->SetHint(m_context.Settings.cegnev);
@@ -290,10 +288,9 @@ void TfrmProvancs::bbnNyomtatClick()
         form->Element("wfdCimlet")->SetHint(FormatAmount(0, double(c.denomination)) + QStringLiteral(" Ft"));
         form->Element("wfdDb")->SetHint(QString::number(c.pieces));
         form->Element("wfdErtek")->SetHint(FormatAmount(0, double(c.value)));
-        form->WGroup1->ProcessRecord(&printer);
+        form->WGroup1->ProcessRecord(output.printer());
     }
     form->Wreport1->EndReportData();
-    form->Wreport1->Printer = nullptr;
     const QString common = m_context.CommonTemplateFolder();
     RunDesigner(m_context, {m_context.WorkDir + kTemplateName + QStringLiteral(".xml"), common, common},
                 AfterRun::RestoreAndActivate);

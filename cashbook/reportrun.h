@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cashbook/wreport.h"
 #include "foundation/uzeno.h"
 
 #include <QString>
@@ -51,6 +52,25 @@ void CreateTemplateFolders(const TReportContext& context);
 // was; false then.
 bool RunDesigner(const TReportContext& context, const QStringList& arguments,
                  AfterRun after = AfterRun::Restore);
+
+// For one run, a report writes its files into the work folder; afterwards it
+// holds no printer any more, on every path.
+class ReportToWorkFolder {
+public:
+    ReportToWorkFolder(TWreport& report, const TReportContext& context) : m_report(report)
+    {
+        m_printer.OutputFolder = context.WorkDir;
+        m_report.Printer = &m_printer;
+    }
+    ~ReportToWorkFolder() { m_report.Printer = nullptr; }
+    ReportToWorkFolder(const ReportToWorkFolder&) = delete;
+    ReportToWorkFolder& operator=(const ReportToWorkFolder&) = delete;
+    TWRPrinterPF* printer() { return &m_printer; }
+
+private:
+    TWreport& m_report;
+    TWRPrinterPF m_printer;
+};
 
 // "Currency format without decimals": the amount to the nearest integer,
 // thousands separated by blanks ("1 000").
