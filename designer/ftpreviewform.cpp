@@ -697,6 +697,9 @@ void TFormFtPreview::reject()
 
 void TFormFtPreview::FormClose()
 {
+    // A program ending on a file error stores nothing more.
+    if (TerminateRequested())
+        return;
     TBigIniFile ini(PreviewFolder() + QStringLiteral("FtPreview.ini"));
     const QString draw = QStringLiteral("DRAW");
     ini.WriteInteger(draw, QStringLiteral("XSZ"), int(RoundHalfEven(m_engine->Screen.ScreenScaleX * 100)));
@@ -776,6 +779,11 @@ bool TFormFtPreview::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_F9: done(kResultOK); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (PanelPrint->isVisible() && StyleSettings.CrTab == 2) {
+            // The open panel is a dialog of its own: Enter presses its default button.
+            PrintPanelDefaultButton()->click();
+            return true;
+        }
         if (StyleSettings.CrTab == 1) {
             focusNextChild();
             return true;
@@ -786,6 +794,10 @@ bool TFormFtPreview::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         }
         return false;
     case Qt::Key_Escape:
+        if (PanelPrint->isVisible()) {
+            BtnPrnCancel->click();
+            return true;
+        }
         if (m_engine)
             m_engine->Aborted = true;
         return false;
@@ -891,6 +903,10 @@ void TFormFtPreview::PrintGraphic()
                                                           ? Argument(1)
                                                           : m_engine->PreviewDataFile));
     const QString title = ExtractFileName(Argument(1));
+    if (EditCopy->value() > 0 && !HasPagesToPrint(*m_engine, first, last)) {
+        ShowMessage(NothingToPrintText());
+        return;
+    }
     for (int copy = 0; copy < EditCopy->value(); ++copy)
         PrintPages(*m_engine, Print, m_printer, first, last, title, ShowMessage);
 }
@@ -964,6 +980,7 @@ int TFormFtPreview::PrinterSetup(const QString& folder)
     GroupBox2->setVisible(false);
     BtnPrnSave->setVisible(true);
     BtnPrnOK->setVisible(false);
+    BtnPrnSave->setDefault(true);
     ModeRule();
     // The window sizes itself to the panel.
     resize(PanelPrint->width() + 24, PanelPrint->height() + 20);
@@ -971,6 +988,8 @@ int TFormFtPreview::PrinterSetup(const QString& folder)
     PanelPrint->move((Paneljobb->width() - PanelPrint->width()) / 2, 10);
     const int result = exec();
     m_setupRun = false;
+    BtnPrnSave->setDefault(false);
+    BtnPrnOK->setDefault(true);
     PanelTop->setVisible(true);
     PanelBottom->setVisible(true);
     ScrollBar1->setVisible(true);
@@ -978,6 +997,11 @@ int TFormFtPreview::PrinterSetup(const QString& folder)
     PanelPrint->move(12, PanelPrint->y());
     resize(800, 600);
     return result;
+}
+
+QPushButton* TFormFtPreview::PrintPanelDefaultButton() const
+{
+    return BtnPrnSave->isVisible() ? BtnPrnSave : BtnPrnOK;
 }
 
 bool PrintErrorEndsProgram(const QStringList& arguments)

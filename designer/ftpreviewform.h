@@ -134,6 +134,8 @@ private:
     void ScrollTo(int vertical);
     void FocusPage();
     void ClosePrintPanel();
+    // "Nyomtatás", or "Tárolás" in the printer set-up.
+    QPushButton* PrintPanelDefaultButton() const;
     void Zoom(double step);
     bool ComputePrinterScales();
     void PrintGraphic();

@@ -3,6 +3,7 @@
 #include "designer/ftpreview.h"
 #include "foundation/txtiorutin.h"
 #include "platform/dialogs.h"
+#include "platform/oserror.h"
 #include "platform/paths.h"
 #include "platform/pascalfmt.h"
 #include "platform/textfile.h"
@@ -133,7 +134,7 @@ void ReportFill::Run(const QString& dataFile)
     case FillMode::Csv:
         m_csv.Assign(CsvOutputFileName(dataFile));
         RedefTxtFile(m_csv);
-        m_csv.Rewrite();
+        WithFileErrorText(CannotWriteText(m_csv.name()), [&] { m_csv.Rewrite(); });
         m_pageLimit = kCsvPageLimit;
         break;
     case FillMode::Other:
@@ -145,7 +146,7 @@ void ReportFill::Run(const QString& dataFile)
 
     TextFile data(dataFile);
     RedefTxtFile(data);
-    data.Reset();
+    WithFileErrorText(CannotReadText(dataFile), [&] { data.Reset(); });
     while (!m_engine.Aborted && !data.Eof())
         HandleLine(data.ReadLine(), data);
     data.Close();

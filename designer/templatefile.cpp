@@ -503,12 +503,15 @@ void LoadTemplatePair(TemplateModel& model, const QString& fileName, const Templ
     TTemplateHandler handler(model, scale, hooks.showMessage);
     parser.SetDocumentHandler(&handler);
     handler.ClearModel = true;
+    const auto parse = [&parser](const QString& file) {
+        WithFileErrorText(QStringLiteral("A sablon nem olvasható: ") + file, [&] { parser.Parse(file); });
+    };
     if (!names.fieldListFile.isEmpty())
-        parser.Parse(names.fieldListFile);
+        parse(names.fieldListFile);
     if (hooks.fieldListRead)
         hooks.fieldListRead();
     handler.ClearModel = false;
-    parser.Parse(names.templateFile);
+    parse(names.templateFile);
 
     model.SortSectionsByTop();
     model.Restack(2);

@@ -12,4 +12,22 @@ namespace karvo {
 int RunTimeFileErrorCode(int errnoValue, const QString& path);
 InOutError RunTimeFileError(int errnoValue, const QString& path);
 
+// Texts that tell the operator which file and what did not happen.
+inline QString CannotReadText(const QString& file) { return QStringLiteral("A fájl nem olvasható: ") + file; }
+inline QString CannotWriteText(const QString& file) { return QStringLiteral("A fájl nem írható: ") + file; }
+
+// Runs `action`; an input/output error it raises comes out with `text` as
+// its message (the code kept), unless the operator has been told already.
+template <class F>
+void WithFileErrorText(const QString& text, F&& action)
+{
+    try {
+        action();
+    } catch (const InOutError& error) {
+        if (error.reported())
+            throw;
+        throw InOutError(error.code(), text);
+    }
+}
+
 } // namespace karvo
