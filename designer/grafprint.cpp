@@ -2,6 +2,7 @@
 
 #include "designer/ftpreview.h"
 #include "designer/previewtrace.h"
+#include "platform/hourglass.h"
 #include "platform/numconv.h"
 #include "platform/paths.h"
 #include "platform/printer.h"
@@ -127,11 +128,6 @@ void PrintElement(QPainter& painter, const TElem& element, const PrintParameters
     }
 }
 
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 QString NothingToPrintText()
@@ -164,7 +160,7 @@ void PrintPages(TFtPreview& engine, const PrintParameters& parameters, TPrinter&
     if (!HasPagesToPrint(engine, first, last))
         return;
     PreviewTrace(QStringLiteral("************* FtPreview.Print ********************"));
-    BusyCursor busy;
+    HourglassCursor busy;
     printer.Title = title.isEmpty() ? QStringLiteral("Lista") : title;
     PrintSession session(printer);
     PreviewTrace(QStringLiteral("BEGINDOC"));

@@ -16,6 +16,11 @@ InOutError RunTimeFileError(int errnoValue, const QString& path);
 inline QString CannotReadText(const QString& file) { return QStringLiteral("A fájl nem olvasható: ") + file; }
 inline QString CannotWriteText(const QString& file) { return QStringLiteral("A fájl nem írható: ") + file; }
 
+// Writes `bytes` as the whole content of `path` (resolved ignoring case):
+// written beside it and then put in its place, so a failure leaves neither a
+// part file nor a changed old one. Raises an input/output error naming it.
+void WriteWholeFile(const QString& path, const QByteArray& bytes);
+
 // Runs `action`; an input/output error it raises comes out with `text` as
 // its message (the code kept), unless the operator has been told already.
 template <class F>

@@ -9,6 +9,8 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -372,6 +374,45 @@ TEST_F(DesignerRun, AnUnwritableDataFolderIsReportedOnceWithTheFileName)
     EXPECT_EQ(programs.traceLines(),
               QStringList({QStringLiteral("error | A fájl nem írható: ") + work() + QStringLiteral("FtPreview.ini | ok")}));
     EXPECT_TRUE(PdfFiles().isEmpty());
+}
+
+TEST_F(DesignerRun, CharacterModeWritesThePrintFileAndHandsItToThePort)
+{
+    InstallTemplate(common());
+    WriteData(3);
+    // HP control codes on LPT1, the mode chosen in the stored settings.
+    const QByteArray settings = "[INIT]\r\nModGR=N\r\nModTXT=I\r\nPRTIPUS=1\r\nPORT=1\r\n";
+    WriteFileBytes(work() + QStringLiteral("FtPreview.ini"), settings);
+    programs.setPresses({QStringLiteral("BtnPrnOK")});
+    auto result = RunVoucherPrint(QStringLiteral("PRINT"));
+    ASSERT_TRUE(result.finished) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(PdfFiles().isEmpty());
+    const QByteArray print = ReadFileBytes(work() + QStringLiteral("TMP.PRN"));
+    // The default margins (5.6 mm down) come first, then the HP codes.
+    EXPECT_TRUE(print.startsWith("\r\n\r\n\x1B(s17H")) << print.toStdString();
+    EXPECT_TRUE(print.contains("P0003"));
+    EXPECT_FALSE(print.contains("\x0F"));
+    // No script in the installation: the port's default file beside the data.
+    EXPECT_EQ(ReadFileBytes(work() + QStringLiteral("LPT1.prn")), print);
+    EXPECT_TRUE(QFileInfo::exists(work() + QStringLiteral("Nyomtatva.txt")));
+
+    // The installation's script gets the print file and the port name.
+    const QString arguments = programs.file(QStringLiteral("wprn-arguments.txt"));
+    WriteFileBytes(programs.file(QStringLiteral("WPRN.BAT")),
+                   ("printf '%s|%s\\n' \"$1\" \"$2\" > '" + arguments + "'\n").toUtf8());
+    WriteFileBytes(work() + QStringLiteral("FtPreview.ini"), settings);
+    QFile::remove(work() + QStringLiteral("LPT1.prn"));
+    programs.setPresses({QStringLiteral("BtnPrnOK")});
+    result = RunVoucherPrint(QStringLiteral("PRINT"));
+    ASSERT_TRUE(result.finished) << result.output.toStdString();
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo(arguments).size() && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(arguments)), work() + QStringLiteral("TMP.PRN|LPT1\n"));
+    EXPECT_FALSE(QFileInfo::exists(work() + QStringLiteral("LPT1.prn")));
+    EXPECT_TRUE(programs.traceLines().isEmpty()) << programs.traceLines().join(u'\n').toStdString();
 }
 
 } // namespace
