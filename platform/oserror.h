@@ -21,15 +21,16 @@ inline QString CannotWriteText(const QString& file) { return QStringLiteral("A f
 // part file nor a changed old one. Raises an input/output error naming it.
 void WriteWholeFile(const QString& path, const QByteArray& bytes);
 
-// Runs `action`; an input/output error it raises comes out with `text` as
-// its message (the code kept), unless the operator has been told already.
+// Runs `action`; an input/output error it raises that tells no more than its
+// code comes out with `text` as its message (the code kept). Errors that name
+// their file already, or that the operator has been told of, pass unchanged.
 template <class F>
 void WithFileErrorText(const QString& text, F&& action)
 {
     try {
         action();
     } catch (const InOutError& error) {
-        if (error.reported())
+        if (error.reported() || error.message() != InOutError(error.code()).message())
             throw;
         throw InOutError(error.code(), text);
     }
