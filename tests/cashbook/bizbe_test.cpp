@@ -124,6 +124,20 @@ protected:
         VoucherTable->Open();
     }
 
+    // The browse form as the main window opens it for a reversal, "Yes" to
+    // reversing the first voucher.
+    TfrmBizbe& StartReversal()
+    {
+        ReopenVouchers();
+        TfrmBizbe& f = OpenForm();
+        f.StartBrowse();
+        f.bbnKerOk->setText(QStringLiteral("PgDn &Storno"));
+        f.bbnKerOk->show();
+        m_dialogs.queue(YesButton);
+        f.bbnKerOk->click();
+        return f;
+    }
+
     FormPrepScope m_prep;
     TestDatabase m_db;
     std::unique_ptr<CompanyScope> m_company;
@@ -438,13 +452,7 @@ TEST_F(VoucherForm, AReversalStoresTheOppositeVoucherAndLeavesTheCancelledOneAlo
     m_db.exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, "
                              "osszeg, tartalek, storno) values ('200000', '20040501', 'Bevétel', 'Fizető', "
                              "'EXT-0000001Xbefizetett összeg', 40, '            második', 2, 42, ' 3', 'N')"));
-    ReopenVouchers();
-    TfrmBizbe& f = OpenForm();
-    f.StartBrowse();
-    f.bbnKerOk->setText(QStringLiteral("PgDn &Storno"));
-    f.bbnKerOk->show();
-    m_dialogs.queue(YesButton);
-    f.bbnKerOk->click();
+    TfrmBizbe& f = StartReversal();
     ASSERT_EQ(m_dialogs.shown().size(), 1U);
     EXPECT_EQ(m_dialogs.shown().at(0).text, QStringLiteral("Biztos hogy stornírozza a \"200000\" számú bizonylatot?"));
     EXPECT_EQ(f.Mode, 3);
@@ -455,6 +463,29 @@ TEST_F(VoucherForm, AReversalStoresTheOppositeVoucherAndLeavesTheCancelledOneAlo
     EXPECT_EQ(Rows(QStringLiteral("bizszam, kibe, nev, szoveg1, szoveg2, osszeg, storno"), QStringLiteral("kibe, bizszam")),
               QStringLiteral("200000\tBevétel\tFizető\tEXT-0000001Xbefizetett összeg\t            második\t42.00\tN\n"
                              "100000\tKiadás\tFizető\tEXT-0000001X200000 STORNOJA EXT-0000001X\t            második\t42.00\tN\n"));
+}
+
+TEST_F(VoucherForm, AfterAStoredReversalTheBrowsePanelStaysDisabled)
+{
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 40);
+    TfrmBizbe& f = StartReversal();
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_FALSE(f.pnlBottom->isEnabled());
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, kibe, szoveg1, storno"), QStringLiteral("kibe, bizszam")),
+              QStringLiteral("200000\tBevétel\tszöveg\tN\n100000\tKiadás\t200000 STORNOJA szöveg\tN\n"));
+    EXPECT_EQ(f.Mode, 3);
+    // The browse panel was disabled before the store's busy state: so it stays,
+    // and its action button cannot reverse the empty new voucher.
+    EXPECT_FALSE(f.pnlBottom->isEnabled());
+    EXPECT_TRUE(f.pnlTop->isEnabled());
+    m_dialogs.queue(YesButton);
+    f.bbnKerOk->click();
+    EXPECT_EQ(m_dialogs.shown().size(), 1U);
+    PgDn();
+    ASSERT_EQ(m_dialogs.shown().size(), 2U);
+    EXPECT_EQ(m_dialogs.shown().at(1).text, QStringLiteral("Az összeg nem lehet nulla vagy negatív!"));
+    EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar")), QStringLiteral("2\n"));
 }
 
 TEST_F(VoucherForm, ACorrectionKeepsTheNumberAndStoresTheVoucherUncancelled)
