@@ -568,7 +568,7 @@ bool TfrmPenzDb::ConnectCompany(const QString& name)
 
 void TfrmPenzDb::EnsureDatabase()
 {
-    const QString name = dbLodrim.Databasename();
+    QString name = dbLodrim.Databasename();
     if (!IsCompanyDatabaseName(name)) {
         // A name no company database may have goes nowhere near the server.
         ShowError(QStringLiteral("A megadott adatbázisnév nem megfelelő! A névben csak számok, ékezet nélküli "
@@ -576,7 +576,16 @@ void TfrmPenzDb::EnsureDatabase()
         CompanyChooserPending = true;
         return;
     }
-    const bool exists = DatabaseExists(name);
+    QString existing;
+    const bool exists = DatabaseExists(name, &existing);
+    if (exists && existing != name) {
+        // One company, whatever case a setting spells its name in: the
+        // database on the server keeps its spelling, and so do the settings.
+        dbLodrim.SetDatabasename(existing);
+        if (DatabaseName.compare(existing, Qt::CaseInsensitive) == 0)
+            DatabaseName = existing;
+        name = existing;
+    }
     if (SuiteMode) {
         if (!exists) {
             ShowError(QStringLiteral("\"%1\" adatbázis nem létezik!").arg(name));
@@ -616,7 +625,7 @@ void TfrmPenzDb::EnsureDatabase()
     CreateTableIfMissing(sqlPnzBeallCreate, tblPnzBeall);
 }
 
-bool TfrmPenzDb::DatabaseExists(const QString& name)
+bool TfrmPenzDb::DatabaseExists(const QString& name, QString* existingName)
 {
     try {
         dbMysql.SetConnected(false);
@@ -627,10 +636,20 @@ bool TfrmPenzDb::DatabaseExists(const QString& name)
     }
     CloseOnExit closer{sqlMysqlDatabases};
     sqlMysqlDatabases.Open();
-    for (sqlMysqlDatabases.First(); !sqlMysqlDatabases.Eof(); sqlMysqlDatabases.Next())
-        if (sqlMysqlDatabases.Fields(0).AsString() == name)
-            return true;
-    return false;
+    // Names compare ignoring case; an exact spelling wins over the others.
+    QString found;
+    for (sqlMysqlDatabases.First(); !sqlMysqlDatabases.Eof(); sqlMysqlDatabases.Next()) {
+        const QString listed = sqlMysqlDatabases.Fields(0).AsString();
+        if (listed == name) {
+            found = listed;
+            break;
+        }
+        if (found.isEmpty() && listed.compare(name, Qt::CaseInsensitive) == 0)
+            found = listed;
+    }
+    if (existingName)
+        *existingName = found;
+    return !found.isEmpty();
 }
 
 bool TfrmPenzDb::TableExists(const QString& name)
