@@ -1,5 +1,6 @@
 #include "cashbook/penzdb.h"
 
+#include "cashbook/tablelock.h"
 #include "cashbook/vouchernumber.h"
 #include "dbaccess/sqltext.h"
 #include "foundation/bigini.h"
@@ -328,6 +329,26 @@ void WriteSettingsRow(DataSet& t)
     set("tartalek", p.tartalek);
 }
 
+// The default row for a settings table that held none, written under the
+// table's write lock after counting again inside it: another copy starting
+// on the same new company may have written it meanwhile.
+void InsertDefaultSettingsRow(TUniSQLTable& table)
+{
+    table.Close();
+    TableLock lock(*table.Database(), QStringLiteral("lock tables pnzbeall write"));
+    TUniSQLQuery count;
+    count.SetDatabase(table.Database());
+    count.SetSQL({QStringLiteral("select count(*) from pnzbeall")});
+    count.Open();
+    const bool empty = count.Fields(0).AsString().trimmed() == u"0";
+    count.Close();
+    if (empty) {
+        DefaultPnzBeall();
+        SavePnzBeall();
+    }
+    lock.Release();
+}
+
 } // namespace
 
 void LoadPnzBeall()
@@ -340,8 +361,7 @@ void LoadPnzBeall()
     // An error above leaves the row alone: only a table that answered with
     // no row at all gets the defaults.
     if (table.RecordCount() == 0) {
-        DefaultPnzBeall();
-        SavePnzBeall();
+        InsertDefaultSettingsRow(table);
         table.Open();
     }
     if (table.RecordCount() >= 1) {
