@@ -4,6 +4,7 @@
 #include "cashbook/companyreport.h"
 #include "cashbook/kereses.h"
 #include "cashbook/penzdb.h"
+#include "cashbook/storno.h"
 #include "cashbook/tablelock.h"
 #include "cashbook/vouchernumber.h"
 #include "dbaccess/unisqltable.h"
@@ -368,9 +369,9 @@ const QStringList& BalanceStatement()
 {
     static const QStringList lines{
         QStringLiteral("select max(nyitosszeg) osszeg from pnzbeall"), QStringLiteral("union all"),
-        QStringLiteral("select sum(osszeg) from penztar where kibe='Bevétel' and storno<>'I'"),
+        QStringLiteral("select sum(osszeg) from penztar where kibe='Bevétel' and ") + NotReversedSql(),
         QStringLiteral("union all"),
-        QStringLiteral("select 0 - sum(osszeg) from penztar where kibe='Kiadás' and storno<>'I'")};
+        QStringLiteral("select 0 - sum(osszeg) from penztar where kibe='Kiadás' and ") + NotReversedSql()};
     return lines;
 }
 
@@ -464,7 +465,7 @@ void TfrmBizbe::bizonyBe()
     }
     ceOsszesen->SetValue(table->FieldByName(QStringLiteral("osszeg")).AsFloat());
     SetMaskedText(*medMellek, m_mellekMask, text("tartalek").mid(1, 2));
-    lblStorno->setVisible(text("storno") == u"I");
+    lblStorno->setVisible(IsReversed(text("storno")));
 }
 
 void TfrmBizbe::bizonyKi()

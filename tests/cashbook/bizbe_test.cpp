@@ -431,9 +431,9 @@ TEST_F(VoucherForm, TheBalanceLeavesOutCancelledVouchersAndAnExpenseOverItWarns)
 {
     SetSettings(QStringLiteral("nyitosszeg=1000"));
     Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 500);
-    Insert(QStringLiteral("100000"), QStringLiteral("Kiadás"), 300);
+    Insert(QStringLiteral("100000"), QStringLiteral("Kiadás"), 377);
     Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 999, QStringLiteral("I"));
-    Insert(QStringLiteral("200002"), QStringLiteral("Bevétel"), 77, QString());
+    Insert(QStringLiteral("200002"), QStringLiteral("Bevétel"), 77, QString()); // NULL: not cancelled
     ReopenVouchers();
     TfrmBizbe& f = OpenNew();
     EXPECT_EQ(f.CEEgyenleg->text(), QStringLiteral("1 200.00"));

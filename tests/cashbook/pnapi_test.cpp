@@ -38,7 +38,7 @@ TEST_F(DailyBalances, CarryOverRowDaysWithMovementAndAverages)
               (QStringList{c.WorkDir + QStringLiteral("PnzNapi.xml"), c.ProgramDir + QStringLiteral("sema/alap/"),
                            c.ProgramDir + QStringLiteral("sema/") + fixture.DatabaseName() + QStringLiteral("/")}));
     // Carried over 15 000; the 5th and the 20th listed; the cancelled voucher
-    // and the one marked neither "N" nor "I" count nowhere.
+    // counts nowhere, the one marked neither "N" nor "I" like any other.
     fixture.ExpectCapturedAsFixture(QStringLiteral("PnzNapi.xml"));
     fixture.ExpectCapturedAsFixture(QStringLiteral("PnzNapi.frm"));
     fixture.ExpectCapturedAsFixture(QStringLiteral("PnzNapi.def"));
@@ -68,7 +68,7 @@ TEST_F(DailyBalances, PeriodWithoutMovementCarriesTheBalanceOfItsLastDay)
     Dates(EncodeDate(2004, 3, 1), EncodeDate(2004, 3, 31), EncodeDate(2004, 3, 31));
     dialog.BTnOkClick();
     const QString data = Data();
-    EXPECT_TRUE(data.contains(QStringLiteral("WFNO=\r\nWFDatum=Áthozat\r\nWBevetel=\r\nWKiadas=\r\nWForgalom=\r\nWFEgyenleg=1 024 545\r\n")));
+    EXPECT_TRUE(data.contains(QStringLiteral("WFNO=\r\nWFDatum=Áthozat\r\nWBevetel=\r\nWKiadas=\r\nWForgalom=\r\nWFEgyenleg=1 024 445\r\n")));
     EXPECT_EQ(data.count(QStringLiteral("<DETAIL")), 1);
     for (const char* line : {"WFForgalom2=0\r\n", "WFEgyenleg2=0\r\n", "Wforgalmasnap=\r\n", "WFATLAG2=\r\n", "WFAtlagF=\r\n"})
         EXPECT_TRUE(data.contains(QString::fromUtf8(line))) << line;
