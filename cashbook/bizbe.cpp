@@ -555,6 +555,10 @@ void TfrmBizbe::StartModify()
 
 void TfrmBizbe::bbnOkClick()
 {
+    // PgDn stores while the date field may still hold an impossible or
+    // partial date that leaving it would refuse: nothing is stored then.
+    if (!dteDate->CheckDate())
+        return;
     bbnOk->setFocus();
     TUniSQLTable& table = *VoucherTable;
     if (Mode == 2 && table.State() != DataSetState::Edit) {

@@ -73,8 +73,8 @@ TfrmPjelento::TfrmPjelento(ReportContextSource context, QWidget* parent)
     sqlOsszegzo.SetSQL(kTotalsSql);
 
     connect(bbnKerOk, &QPushButton::clicked, this, Guarded([this] {
-        bbnKerOkClick();
-        accept();
+        if (bbnKerOkClick())
+            accept();
     }));
     connect(bbnKerMegse, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
@@ -190,8 +190,10 @@ std::pair<double, double> TfrmPjelento::Totals(const QString& from, const QStrin
     return {income, expense};
 }
 
-void TfrmPjelento::bbnKerOkClick()
+bool TfrmPjelento::bbnKerOkClick()
 {
+    if (!dteTol->CheckDate() || !dteIg->CheckDate())
+        return false;
     m_context = m_contextSource();
     for (TUniSQLQuery* query : {&sqlPjelent, &sqlOsszegzo})
         query->SetDatabase(m_context.Database);
@@ -250,6 +252,7 @@ void TfrmPjelento::bbnKerOkClick()
     sqlPjelent.Close();
     RunDesigner(m_context, {m_context.WorkDir + kTemplateName + QStringLiteral(".xml"), common, company,
                             QStringLiteral("PREVIEW")});
+    return true;
 }
 
 void TfrmPjelento::WDetail1Enter()

@@ -211,6 +211,9 @@ double TFormPnapi::SumOf(TUniSQLQuery& query, const QString& yearStart)
 
 void TFormPnapi::BTnOkClick()
 {
+    for (TdateEdit* date : {dateEditTol, dateEditIg, dateEditdatum})
+        if (!date->CheckDate())
+            return;
     m_context = m_contextSource();
     for (TUniSQLQuery* query : {&QPnznapi, &Qceg, &QAthozatB, &QAthozatK})
         query->SetDatabase(m_context.Database);

@@ -259,6 +259,8 @@ void TfrmProvancs::bbnResetClick()
 
 void TfrmProvancs::bbnNyomtatClick()
 {
+    if (!dteDatum->CheckDate())
+        return;
     bbnNyomtat->setFocus();
     Recalculate();
     m_context = m_contextSource();

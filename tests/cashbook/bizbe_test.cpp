@@ -427,6 +427,36 @@ TEST_F(VoucherForm, AZeroTotalIsRefusedAndNothingIsStored)
     EXPECT_EQ(Settings(), QStringLiteral("200000\t100000\n"));
 }
 
+TEST_F(VoucherForm, AnImpossibleOrPartialDateIsRefusedAndNothingIsStored)
+{
+    TfrmBizbe& f = OpenNew();
+    for (const char* typed : {"20260230", "20261"}) {
+        SCOPED_TRACE(typed);
+        const size_t before = m_dialogs.shown().size();
+        Type(u'b', QStringLiteral("Fizető"), QStringLiteral("dátum"), QStringLiteral("10"));
+        f.dteDate->setFocus();
+        f.dteDate->clear();
+        f.dteDate->setCursorPosition(0);
+        QTest::keyClicks(f.dteDate, QString::fromLatin1(typed));
+        PgDn();
+        ASSERT_EQ(m_dialogs.shown().size(), before + 1);
+        EXPECT_EQ(m_dialogs.shown().back().caption, QStringLiteral("HIBA!"));
+        EXPECT_EQ(m_dialogs.shown().back().text, QStringLiteral("Érvénytelen dátum!"));
+        EXPECT_EQ(QApplication::focusWidget(), f.dteDate);
+        EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar")), QStringLiteral("0\n"));
+        EXPECT_EQ(Settings(), QStringLiteral("200000\t100000\n"));
+        // The typed voucher stays for another try.
+        EXPECT_EQ(f.Mode, 3);
+        EXPECT_TRUE(f.edtSzoveg[0]->text().endsWith(QStringLiteral("dátum")));
+        EXPECT_EQ(VoucherTable->State(), DataSetState::Insert);
+    }
+    f.dteDate->clear();
+    f.dteDate->setCursorPosition(0);
+    QTest::keyClicks(f.dteDate, QStringLiteral("20260228"));
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, datum")), QStringLiteral("200000\t20260228\n"));
+}
+
 TEST_F(VoucherForm, TheBalanceLeavesOutCancelledVouchersAndAnExpenseOverItWarns)
 {
     SetSettings(QStringLiteral("nyitosszeg=1000"));

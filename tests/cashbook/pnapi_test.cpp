@@ -88,6 +88,24 @@ TEST_F(DailyBalances, TheYearTableEndsOnTheLastDayOfALeapYear)
     EXPECT_TRUE(Data().contains(QStringLiteral("WFDatum=2003.12.31\r\nWBevetel=5 000\r\n")));
 }
 
+TEST_F(DailyBalances, AnImpossibleOrPartialDateIsRefusedAndNothingIsQueried)
+{
+    for (TdateEdit* refused : {dialog.dateEditTol, dialog.dateEditIg, dialog.dateEditdatum}) {
+        for (const char* text : {"2004.02.30", "2004.1"}) {
+            SCOPED_TRACE(refused->objectName().toStdString() + " " + text);
+            ScriptedDialogs dialogs;
+            Dates(EncodeDate(2004, 1, 1), EncodeDate(2004, 1, 31), EncodeDate(2004, 2, 1));
+            refused->SetText(QString::fromLatin1(text));
+            dialog.BTnOkClick();
+            ASSERT_EQ(dialogs.shown().size(), 1u);
+            EXPECT_EQ(dialogs.shown()[0].text, u"Érvénytelen dátum!");
+            EXPECT_FALSE(fixture.DesignerRan());
+            EXPECT_FALSE(QFile::exists(fixture.context.WorkDir + QStringLiteral("PnzNapi.xml")));
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        }
+    }
+}
+
 TEST_F(DailyBalances, RefusedPeriods)
 {
     const struct {
