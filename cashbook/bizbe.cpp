@@ -13,6 +13,7 @@
 #include "foundation/dateedit.h"
 #include "foundation/uzeno.h"
 #include "platform/colors.h"
+#include "platform/dbcontrols.h"
 #include "platform/dbgrid.h"
 #include "platform/formevents.h"
 #include "platform/formprops.h"
@@ -168,9 +169,14 @@ TfrmBizbe::TfrmBizbe(QWidget* parent) : TfrmSblMdiChild(parent)
     const bool external = UsesExternalNumbers();
     lblEbizszam->setEnabled(external);
     bvlEbizszam->setEnabled(external);
+    // The columns' widths, as the table gives them; the external number
+    // takes the first 12 characters of a text line.
+    auto column = [](const QString& name) { return VoucherTable ? VoucherTable->FindField(name) : nullptr; };
+    LimitToField(*edtPartner->lineEdit(), column(QStringLiteral("nev")));
     for (int i = 0; i < 3; ++i) {
         edtBizszam[i]->setVisible(external);
         edtSzoveg[i]->setMaxLength(external ? 28 : 40);
+        LimitToField(*edtSzoveg[i], column(QStringLiteral("szoveg%1").arg(i + 1)), external ? 12 : 0);
     }
     lblCegnev2->setText(PnzBeall.cegnev);
     chbNyomtat->setChecked(PnzBeall.azonnalnyomtat.toUpper() == u"I");

@@ -212,6 +212,19 @@ TEST_F(VoucherForm, AnExternalNumberStandsInFrontOfTheTextInTwelveCharacters)
     EXPECT_EQ(f.edtSzoveg[0]->text(), QStringLiteral("ABC"));
 }
 
+TEST_F(VoucherForm, ThePartnerAndTextFieldsTakeNoMoreThanTheirColumnsHold)
+{
+    TfrmBizbe& f = OpenNew();
+    EXPECT_EQ(VoucherTable->FieldByName(QStringLiteral("nev")).Size(), 30);
+    const QString name = QStringLiteral("Negyvenhét karakter hosszú partnernév, ékezettel");
+    ASSERT_EQ(name.size(), 48);
+    Type(u'b', name, QString(45, u'x'), QStringLiteral("10"));
+    EXPECT_EQ(f.edtPartner->currentText(), name.left(30));
+    EXPECT_EQ(f.edtSzoveg[0]->text(), QString(40, u'x'));
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("nev, szoveg1")), name.left(30) + u'\t' + QString(40, u'x') + u'\n');
+}
+
 TEST_F(VoucherForm, WithoutExternalNumbersTheirFieldsAreHiddenAndTextsTake40Characters)
 {
     TfrmBizbe& f = OpenNew();
