@@ -1,6 +1,7 @@
 #include "platform/dbgrid.h"
 
 #include "platform/guard.h"
+#include "platform/pascalfmt.h"
 
 #include <QHeaderView>
 
@@ -12,6 +13,16 @@ namespace {
 // Rows kept at most; a long walk through a big table drops them all and
 // starts again rather than holding the whole table twice.
 constexpr int kRowsKept = 4096;
+
+QString CellText(const Field* field, const QString& displayFormat)
+{
+    if (!field)
+        return {};
+    const bool number = field->DataType() == FieldType::Float || field->DataType() == FieldType::Integer;
+    if (displayFormat.isEmpty() || !number || field->IsNull())
+        return field->DisplayText();
+    return FormatFloat(displayFormat, field->AsFloat());
+}
 
 } // namespace
 
@@ -184,8 +195,8 @@ QStringList DataGridModel::RowTexts(int row) const
 {
     auto readFields = [this] {
         QStringList texts;
-        for (const Field* field : m_shape.fields)
-            texts << (field ? field->DisplayText() : QString());
+        for (size_t i = 0; i < m_shape.fields.size(); ++i)
+            texts << CellText(m_shape.fields[i], i < m_columns.size() ? m_columns[i].displayFormat : QString());
         return texts;
     };
     if (ShowsActiveRecord(row))
@@ -245,6 +256,9 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
+    // Whole rows, as the system's grid scrolls: the top row is never cut
+    // under the titles.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     horizontalHeader()->setSectionsClickable(true);
     connect(&m_model, &DataGridModel::CurrentRowChanged, this, [this](int row) { ShowCurrentRow(row); });
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { ApplyWidths(); });
