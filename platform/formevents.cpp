@@ -223,7 +223,9 @@ private:
     Pending m_pending;
 };
 
-void InstallFilterOnce()
+} // namespace
+
+void InstallFormKeyFilter()
 {
     static QPointer<FormKeyFilter> filter;
     if (!filter && qApp) {
@@ -232,12 +234,10 @@ void InstallFilterOnce()
     }
 }
 
-} // namespace
-
 FormEvents::FormEvents(QWidget* form) : QObject(form), m_form(form)
 {
     setObjectName(QString::fromLatin1(kEventsName));
-    InstallFilterOnce();
+    InstallFormKeyFilter();
 }
 
 FormEvents::~FormEvents()
