@@ -132,4 +132,20 @@ TEST_F(DialogPlacement, ReportDialogsAndTheMessageFormOpenOverTheMiddleOfTheMain
     Closed(QStringLiteral("Pénztár rovancs"));
 }
 
+TEST_F(DialogPlacement, TheMessageFormTakesItsAnswerFromTheAnswersFile)
+{
+    // The program reads the answers at its first box, which comes only now.
+    inst.folder.setAnswers({QStringLiteral("ok")});
+    InVoucherMenu({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Return")});
+    const QString daily = Shown(QStringLiteral("Pénztár napi záróegyenleg"));
+    ASSERT_FALSE(daily.isEmpty()) << inst.trace();
+    inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("2003")});
+    inst.x.keys({QStringLiteral("Return")});
+    const QString answered = QStringLiteral("Üzenet | Az Időszak nem nyúlhat át éven! | ok");
+    EXPECT_TRUE(WaitFor([&] { return inst.folder.traceLines().contains(answered); })) << inst.trace();
+    EXPECT_TRUE(inst.x.windows(QStringLiteral("Üzenet"), true).isEmpty());
+    // The dialog goes on as after a shown message.
+    EXPECT_EQ(inst.x.windows(QStringLiteral("Pénztár napi záróegyenleg"), true).value(0), daily);
+}
+
 } // namespace

@@ -38,6 +38,16 @@ public:
         findChild<QPushButton*>(QStringLiteral("F9 Rejtett"))->hide();
         findChild<QPushButton*>(QStringLiteral("F9 Tiltott"))->setEnabled(false);
     }
+    // Shown, active, the focus in the edit.
+    bool showWithTheEditFocused()
+    {
+        show();
+        activateWindow();
+        if (!QTest::qWaitForWindowActive(this))
+            return false;
+        edit->setFocus();
+        return QApplication::focusWidget() == edit;
+    }
     QLineEdit* edit;
     QStringList clicked;
     int ownF8 = 0;
@@ -66,11 +76,7 @@ TEST_P(KeyCaption, TheNamedButtonAnswersAKeyTheFocusedControlLeaves)
 {
     const KeyCase& c = GetParam();
     KeyForm form;
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.edit->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), form.edit);
+    ASSERT_TRUE(form.showWithTheEditFocused());
 
     QTest::keyClick(form.edit, Qt::Key(c.key), c.modifiers);
     EXPECT_EQ(form.clicked, c.clicked[0] ? QStringList{QString::fromUtf8(c.clicked)} : QStringList());
@@ -93,10 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeyCaption, EscapeStaysWithTheDialogKeyHandling)
 {
     KeyForm form;
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.edit->setFocus();
+    ASSERT_TRUE(form.showWithTheEditFocused());
     QTest::keyClick(form.edit, Qt::Key_Escape);
     // QDialog's own Escape closes the form; the "ESC" caption adds no click.
     EXPECT_TRUE(form.clicked.isEmpty());
@@ -106,10 +109,7 @@ TEST(KeyCaption, EscapeStaysWithTheDialogKeyHandling)
 TEST(KeyCaption, AHeldKeyPressesOnce)
 {
     KeyForm form;
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.edit->setFocus();
+    ASSERT_TRUE(form.showWithTheEditFocused());
     QTest::keyPress(form.edit, Qt::Key_F7);
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(form.edit, &repeat);
