@@ -4,6 +4,7 @@
 #include "platform/pascalfmt.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -293,6 +294,30 @@ void DBGrid::ShowCurrentRow(int row)
         scrollTo(m_model.index(row, column));
     }
     m_following = false;
+}
+
+void DBGrid::AlignTopRow()
+{
+    // Qt lines the last row up with the bottom when scrolled to the end, which
+    // leaves the top row partly under the titles; the rows start at the top.
+    QHeaderView* rows = verticalHeader();
+    const int value = verticalScrollBar()->value();
+    if (rows->count() == 0 || value >= rows->count() || rows->offset() == rows->sectionPosition(value))
+        return;
+    rows->setOffsetToSectionPosition(value);
+    viewport()->update();
+}
+
+void DBGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    AlignTopRow();
+}
+
+void DBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    AlignTopRow();
 }
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)

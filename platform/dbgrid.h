@@ -100,10 +100,13 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     void ShowCurrentRow(int row);
     void ApplyWidths();
+    void AlignTopRow();
 
     DataGridModel m_model;
     bool m_following = false;
