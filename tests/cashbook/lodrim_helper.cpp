@@ -105,7 +105,7 @@ void XServer::keys(const QStringList& keys) const
         tool(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
 }
 
-Installation::Installation()
+void WriteServerSettings(const TempProgramFolder& folder, const QString& database)
 {
     const DbServerAccount& account = TestDbServer();
     TBigIniFile ini(folder.file(QStringLiteral("KARVO.INI")));
@@ -113,8 +113,13 @@ Installation::Installation()
     ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVPORT"), QString::number(account.port));
     ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVUSER"), ScrambleSetting(account.user));
     ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVPSW"), ScrambleSetting(account.password));
-    ini.WriteString(QStringLiteral("INI"), QStringLiteral("DBNAME"), database.name());
+    ini.WriteString(QStringLiteral("INI"), QStringLiteral("DBNAME"), database);
     ini.UpdateFile();
+}
+
+Installation::Installation()
+{
+    WriteServerSettings(folder, database.name());
     // Every box a copy shows is answered (each copy reads the answers from the start).
     folder.setAnswers(QStringList(8, QStringLiteral("ok")));
 }

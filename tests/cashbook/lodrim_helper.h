@@ -47,6 +47,10 @@ private:
     QString m_display;
 };
 
+// The main settings file of `folder` set up for the private server and the
+// company database `database`.
+void WriteServerSettings(const TempProgramFolder& folder, const QString& database);
+
 // An installation of the program set up for the private server, with a
 // company database of its own.
 struct Installation {
