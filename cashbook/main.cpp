@@ -4,6 +4,7 @@
 #include "cashbook/companyreport.h"
 #include "cashbook/kereses.h"
 #include "cashbook/nyomtat.h"
+#include "cashbook/partnerek.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/pjelento.h"
 #include "cashbook/pnapi.h"
@@ -307,6 +308,7 @@ void TfrmMain::CreateMenu()
     on(Dokumentci1, &TfrmMain::Dokumentci1Click);
     on(Napitlag1, &TfrmMain::Napitlag1Click);
     on(Rovancs1, &TfrmMain::Rovancs1Click);
+    on(Partnerek1, &TfrmMain::Partnerek1Click);
     connect(smExit, &QAction::triggered, this, [this] { close(); });
 }
 
@@ -714,6 +716,12 @@ void TfrmMain::Dokumentci1Click()
 {
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(ResolvePath(ProgramDir + QStringLiteral("lodrim.rtf"))));
+}
+
+void TfrmMain::Partnerek1Click()
+{
+    OpenMdiChild<TFormPartnerek>()->OpenTable();
+    WaitForMdiChildren();
 }
 
 void TfrmMain::Napitlag1Click() { ShowDailyBalances(&CompanyReportContext, this); }

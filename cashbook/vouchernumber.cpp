@@ -12,10 +12,12 @@ namespace {
 constexpr int kMinimumWidth = 6;
 }
 
-QString VoucherNumberValueSql()
+QString DigitStringValueSql(const QString& column)
 {
-    return QStringLiteral("(case when trim(bizszam) regexp '^[0-9]+$' then cast(trim(bizszam) as unsigned) end)");
+    return QStringLiteral("(case when trim(%1) regexp '^[0-9]+$' then cast(trim(%1) as unsigned) end)").arg(column);
 }
+
+QString VoucherNumberValueSql() { return DigitStringValueSql(QStringLiteral("bizszam")); }
 
 HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const QString& kind)
 {

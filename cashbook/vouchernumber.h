@@ -13,8 +13,11 @@ namespace karvo {
 
 class TUniSQLDatabase;
 
-// SQL expression over penztar.bizszam: its value when it is made of digits
-// alone (surrounding blanks aside), else NULL.
+// SQL expression over a code column of the program's own (`column` is no
+// input): its value when it is made of digits alone (surrounding blanks
+// aside), else NULL.
+QString DigitStringValueSql(const QString& column);
+// The same over penztar.bizszam.
 QString VoucherNumberValueSql();
 
 struct HighestVoucherNumber {

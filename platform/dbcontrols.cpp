@@ -159,8 +159,16 @@ QString DBEdit::ActiveMask() const
     return f ? f->EditMask() : QString();
 }
 
+void LimitToColumnWidth(QLineEdit& edit, const Field& field)
+{
+    if (field.DataType() == FieldType::String && field.Size() > 0)
+        edit.setMaxLength(field.Size());
+}
+
 void DBEdit::ApplyMask()
 {
+    if (const Field* f = m_link.field(); f && ActiveMask().isEmpty())
+        LimitToColumnWidth(*this, *f);
     const QString mask = ActiveMask();
     if (mask == m_appliedMask)
         return;

@@ -39,9 +39,15 @@ private:
     bool m_enteringEdit = false;
 };
 
+// An edit that feeds a text column takes the column's width (in characters)
+// as its maximum length, so the operator sees the limit; other fields leave
+// it alone.
+void LimitToColumnWidth(QLineEdit& edit, const Field& field);
+
 enum class CharCase { Normal, Upper, Lower };
 
-// The data-aware edit: shows the field through its edit mask, puts the
+// The data-aware edit: shows the field through its edit mask (without one it
+// takes the column's width as its maximum length), puts the
 // dataset into edit state as the user types and writes the field when the
 // input is finished or the record is posted. The mask is the system's
 // "mask;save-literals;blank": with save-literals 0 the field gets the typed
