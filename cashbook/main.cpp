@@ -1,5 +1,6 @@
 #include "cashbook/main.h"
 
+#include "cashbook/atsz.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/kereses.h"
@@ -696,7 +697,7 @@ void TfrmMain::bbnAtszClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    // The renumbering dialog comes with its own unit.
+    PrepareRenumberDialog(this)->exec();
 }
 
 void TfrmMain::bbnDelClick()

@@ -29,6 +29,18 @@ struct HighestVoucherNumber {
 // equal values the widest row gives the width.
 HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const QString& kind);
 
+// Count, lowest and highest number of the vouchers of one kind dated from
+// `fromDate` (empty: from the first) up to before `toDate` (eight-digit date
+// texts); -1 for the numbers when there is none. One table reference a
+// statement, so it also runs under the voucher lock.
+struct VoucherKindStats {
+    std::int64_t count = 0;
+    std::int64_t lowest = -1;
+    std::int64_t highest = -1;
+};
+VoucherKindStats QueryVoucherKindStats(TUniSQLDatabase& database, const QString& kind, const QString& fromDate,
+                                       const QString& toDate);
+
 // The number of a new voucher: one more than the highest, in its width (at
 // least 6) with leading zeros; with no number yet, `nextSetting` padded to
 // 6 digits.
