@@ -1,9 +1,11 @@
 #include "cashbook/main.h"
 
+#include "cashbook/atsz.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/kereses.h"
 #include "cashbook/nyomtat.h"
+#include "cashbook/partnerek.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/pjelento.h"
 #include "cashbook/pnapi.h"
@@ -308,6 +310,7 @@ void TfrmMain::CreateMenu()
     on(Dokumentci1, &TfrmMain::Dokumentci1Click);
     on(Napitlag1, &TfrmMain::Napitlag1Click);
     on(Rovancs1, &TfrmMain::Rovancs1Click);
+    on(Partnerek1, &TfrmMain::Partnerek1Click);
     connect(smExit, &QAction::triggered, this, [this] { close(); });
 }
 
@@ -750,7 +753,7 @@ void TfrmMain::bbnAtszClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    // The renumbering dialog comes with its own unit.
+    PrepareRenumberDialog(this)->exec();
 }
 
 void TfrmMain::bbnDelClick()
@@ -771,6 +774,12 @@ void TfrmMain::Dokumentci1Click()
 {
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(ResolvePath(ProgramDir + QStringLiteral("lodrim.rtf"))));
+}
+
+void TfrmMain::Partnerek1Click()
+{
+    OpenMdiChild<TFormPartnerek>()->OpenTable();
+    WaitForMdiChildren();
 }
 
 void TfrmMain::Napitlag1Click() { ShowDailyBalances(&CompanyReportContext, this); }

@@ -66,15 +66,6 @@ std::int64_t StrToInt64(const QString& text)
     return value;
 }
 
-std::int64_t ReadNumber(DataSet& dataset, const QString& column, std::int64_t fallback)
-{
-    const Field& field = dataset.FieldByName(column);
-    std::int64_t value = 0;
-    if (field.IsNull() || PascalValInt(field.AsString(), value) != 0)
-        return fallback;
-    return value;
-}
-
 // Closes a dataset when the scope ends, also on an error.
 struct CloseOnExit {
     DataSet& dataset;
@@ -809,68 +800,32 @@ void GetVoucherStats(const QString& fromDate, const QString& toDate, VoucherStat
     stats = VoucherStats{};
     if (VoucherTableEmpty())
         return;
-    TUniSQLQuery& q = *StatQuery;
-    CloseOnExit closer{q};
-    q.Close();
-    q.SetParam(QStringLiteral("datumtol"), fromDate);
-    q.SetParam(QStringLiteral("datumig"), toDate);
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int kind = q.FieldByName(QStringLiteral("tipus")).AsInteger();
-        const std::int64_t count = ReadNumber(q, QStringLiteral("cntbsz"), 0);
-        const std::int64_t highest = ReadNumber(q, QStringLiteral("maxbsz"), -1);
-        const std::int64_t lowest = ReadNumber(q, QStringLiteral("minbsz"), -1);
-        if (kind == 1) {
-            stats.incomeCount = count;
-            stats.incomeHighest = highest;
-            stats.incomeLowest = lowest;
-        } else if (kind == 2) {
-            stats.expenseCount = count;
-            stats.expenseHighest = highest;
-            stats.expenseLowest = lowest;
-        }
-    }
+    // By kind, one statement each: a statement naming the voucher table twice
+    // cannot run while the voucher lock is held.
+    TUniSQLDatabase& database = frmPenzDb->dbLodrim;
+    const VoucherKindStats income = QueryVoucherKindStats(database, kIncome, fromDate, toDate);
+    const VoucherKindStats expense = QueryVoucherKindStats(database, kExpense, fromDate, toDate);
+    stats.incomeCount = income.count;
+    stats.incomeLowest = income.lowest;
+    stats.incomeHighest = income.highest;
+    stats.expenseCount = expense.count;
+    stats.expenseLowest = expense.lowest;
+    stats.expenseHighest = expense.highest;
 }
 
 bool CheckNextNumbers()
 {
     if (VoucherTableEmpty())
         return true;
-    TUniSQLQuery& q = *StatQuery;
-    CloseOnExit closer{q};
-    q.Close();
-    q.SetParam(QStringLiteral("datumtol"), QString());
-    q.SetParam(QStringLiteral("datumig"), QStringLiteral("99999999"));
-    q.Open();
-    if (q.RecordCount() != 2) {
-        ShowError(QStringLiteral("Pénztár Ellenőr: Adatbázis hiba! "));
-        return false;
-    }
-    std::int64_t incomeHighest = -1;
-    std::int64_t expenseHighest = -1;
-    bool incomeSeen = false;
-    bool expenseSeen = false;
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int kind = q.FieldByName(QStringLiteral("tipus")).AsInteger();
-        if (kind == 1) {
-            incomeHighest = ReadNumber(q, QStringLiteral("maxbsz"), -1);
-            incomeSeen = true;
-        } else if (kind == 2) {
-            expenseHighest = ReadNumber(q, QStringLiteral("maxbsz"), -1);
-            expenseSeen = true;
-        }
-    }
-    if (!incomeSeen || !expenseSeen) {
-        ShowError(QStringLiteral("Pénztár Ellenőr: Adatbázis hiba! "));
-        return false;
-    }
-    if (incomeHighest > PnzBeall.kovbe) {
+    VoucherStats stats;
+    GetVoucherStats(QString(), QStringLiteral("99999999"), stats);
+    if (stats.incomeHighest > PnzBeall.kovbe) {
         ShowMessageKind(QStringLiteral("Pénztár Ellenőr: A legnagyobb bevételi bizonylatszám nagyobb mint a "
                                        "felvitelnél használt \"következö bevételi bizonylat\" sorszám!"),
                         kMsgWarning);
         return false;
     }
-    if (expenseHighest > PnzBeall.kovki) {
+    if (stats.expenseHighest > PnzBeall.kovki) {
         ShowMessageKind(QStringLiteral("Pénztár Ellenőr: A legnagyobb kiadási bizonylatszám nagyobb mint a "
                                        "felvitelnél használt \"következö kiadási bizonylat\" sorszám!"),
                         kMsgWarning);

@@ -1,5 +1,7 @@
+#include "cashbook/atsz.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/main.h"
+#include "cashbook/partnerek.h"
 
 #include "cashbook/penzdb.h"
 #include "tests/cashbook/cashbook_testing.h"
@@ -602,4 +604,38 @@ TEST_F(MainWindowWithCompany, TheVoucherFormAsACashierSeesIt)
     window->bbnJav->click();
     EXPECT_TRUE(correction.balanceShown);
     EXPECT_DOUBLE_EQ(correction.balance, 151234.5 - 1234 + 30);
+}
+
+TEST_F(MainWindowWithCompany, PartnersOpenAsAWorkFormAndRenumberingAsAKeptDialog)
+{
+    Open();
+    database.exec(QStringLiteral("insert into partner (PAZON, PNEV1) values ('00000100', 'Alfa');"
+                                 "insert into penztar (bizszam, datum, kibe, osszeg1, osszeg, storno)"
+                                 " values ('200000', '20240105', 'Bevétel', 10, 10, 'N')"));
+    VoucherTable->RefreshKeepPosition();
+    int rows = -1;
+    QString exitCaption;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FormPartnerek != nullptr; }, 5000));
+        rows = FormPartnerek->Table1->RecordCount();
+        exitCaption = window->smExit->text();
+        FormPartnerek->btnCancel->click();
+    });
+    window->Partnerek1->trigger();
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(exitCaption, QStringLiteral("&Vissza"));
+    EXPECT_EQ(FormPartnerek, nullptr);
+
+    TfrmAtsz* seen = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(0, [&] {
+            seen = frmAtsz;
+            ASSERT_NE(frmAtsz, nullptr);
+            frmAtsz->bbnMegse->click();
+        });
+        window->bbnAtsz->click();
+    }
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(frmAtsz, seen) << "created once, kept for the run";
+    delete frmAtsz;
 }
