@@ -133,11 +133,7 @@ void RewriteMainSettings(TBigIniFile& ini)
     const TStartupSettings& s = StartupSettings;
     ini.WriteInteger(kIni, QStringLiteral("LOGINMOD"), s.LoginMode);
     ini.WriteString(kIni, QStringLiteral("PRGALIAS"), s.ProgramAlias);
-    ini.WriteString(kIni, QStringLiteral("SRVHOST"), s.SuiteServerHost);
-    ini.WriteString(kIni, QStringLiteral("SRVPORT"), s.SuiteServerPort);
-    ini.WriteString(kIni, QStringLiteral("SRVUSER"), ScrambleSetting(s.SuiteServerUser));
-    ini.WriteString(kIni, QStringLiteral("SRVPSW"), ScrambleSetting(s.SuiteServerPassword));
-    ini.WriteInteger(kIni, QStringLiteral("SRVTYPE"), s.ServerType);
+    WriteServerAddress(ini, s);
     ini.WriteString(kIni, QStringLiteral("SRVSTART"), s.ServerStartCommand);
     ini.WriteString(kIni, QStringLiteral("SRVSTOP"), s.ServerStopCommand);
     ini.WriteString(kIni, QStringLiteral("SQLUTIL"), s.SqlUtilProgram);
@@ -214,6 +210,15 @@ void StartDatabaseServer()
 }
 
 } // namespace
+
+void WriteServerAddress(TBigIniFile& ini, const TStartupSettings& s)
+{
+    ini.WriteString(kIni, QStringLiteral("SRVHOST"), s.SuiteServerHost);
+    ini.WriteString(kIni, QStringLiteral("SRVPORT"), s.SuiteServerPort);
+    ini.WriteString(kIni, QStringLiteral("SRVUSER"), ScrambleSetting(s.SuiteServerUser));
+    ini.WriteString(kIni, QStringLiteral("SRVPSW"), ScrambleSetting(s.SuiteServerPassword));
+    ini.WriteInteger(kIni, QStringLiteral("SRVTYPE"), s.ServerType);
+}
 
 QString ScrambleSetting(const QString& value)
 {

@@ -51,6 +51,10 @@ void RunStartupConfiguration(const QString& programFolder);
 // Steps 6 to 9: the per-user and the main settings file, the server start.
 void LoadSettings();
 
+class TBigIniFile;
+// INI SRVHOST, SRVPORT, SRVUSER and SRVPSW (scrambled) and SRVTYPE.
+void WriteServerAddress(TBigIniFile& ini, const TStartupSettings& settings);
+
 // Reversible scrambling of the stored server user and password; works on the
 // code page 1250 bytes of the text.
 QString ScrambleSetting(const QString& value);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace karvo {
@@ -22,6 +23,40 @@ QAbstractButton* FindPressable(const QString& name)
     return nullptr;
 }
 
+QLineEdit* FindTypable(const QString& name)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (QLineEdit* edit : window->findChildren<QLineEdit*>(name)) {
+            if (edit->isVisible() && edit->isEnabled() && !edit->isReadOnly())
+                return edit;
+        }
+    }
+    return nullptr;
+}
+
+// One step: "name" clicks the button of that name, "name=text" types the
+// text into the edit of that name. True once the step was taken.
+bool TakeStep(const QString& step)
+{
+    const qsizetype at = step.indexOf(u'=');
+    if (at > 0) {
+        QLineEdit* edit = FindTypable(step.left(at));
+        if (!edit)
+            return false;
+        edit->setText(step.mid(at + 1));
+        return true;
+    }
+    QAbstractButton* button = FindPressable(step);
+    if (!button)
+        return false;
+    // Queued, so a modal loop the click opens does not run inside this
+    // timer's handler.
+    QTimer::singleShot(0, button, &QAbstractButton::click);
+    return true;
+}
+
 } // namespace
 
 void StartTestAutomation()
@@ -34,7 +69,9 @@ void StartTestAutomation()
         return;
     QStringList names;
     for (const QByteArray& line : input.readAll().split('\n')) {
-        const QString name = QString::fromUtf8(line).trimmed();
+        QString name = QString::fromUtf8(line).remove(u'\r');
+        if (!name.contains(u'='))
+            name = name.trimmed();
         if (!name.isEmpty())
             names.append(name);
     }
@@ -47,12 +84,8 @@ void StartTestAutomation()
             timer->stop();
             return;
         }
-        if (QAbstractButton* button = FindPressable(names[next])) {
+        if (TakeStep(names[next]))
             ++next;
-            // Queued, so a modal loop the click opens does not run inside
-            // this timer's handler.
-            QTimer::singleShot(0, button, &QAbstractButton::click);
-        }
     });
     timer->start();
 }

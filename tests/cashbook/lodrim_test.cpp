@@ -26,19 +26,6 @@ namespace {
 const QString kRefusal =
     QStringLiteral("A LODRIM program már fut ezen a gépen. Ez a prg. csak egy példányban inditható!");
 
-// Generous: a busy machine starts a Qt program on a fresh X server slowly.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 // A virtual X server for the test; xdotool and import talk to it.
 class XServer {
 public:
@@ -157,28 +144,6 @@ struct Installation {
             process.kill();
     }
 };
-
-// The command lines of the running programs started from `programFile`.
-QList<QStringList> RunningCopies(const QString& programFile)
-{
-    QList<QStringList> found;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).canonicalFilePath() !=
-            QFileInfo(programFile).canonicalFilePath())
-            continue;
-        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        QStringList words;
-        for (const QByteArray& word : cmdline.readAll().split('\0'))
-            if (!word.isEmpty())
-                words << QString::fromLocal8Bit(word);
-        QStringList args = words.mid(1);
-        args.prepend(pid);
-        found << args;
-    }
-    return found;
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace karvo::test {
@@ -118,5 +119,16 @@ public:
 private:
     TempFolder m_folder;
 };
+
+// Waits until `condition` holds, processing events meanwhile; false after
+// `timeoutMs` (generous by default: a busy machine starts programs slowly).
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000);
+
+// The running programs started from `programFile`: each as its process id
+// followed by its arguments.
+QList<QStringList> RunningCopies(const QString& programFile);
+// Ends every running copy of `programFile` (SIGTERM, then SIGKILL) and waits
+// until none is left; false when some stayed.
+bool EndRunningCopies(const QString& programFile, int timeoutMs = 20000);
 
 } // namespace karvo::test
