@@ -35,6 +35,7 @@ constexpr int kScrambledLength = 32;
 
 int g_nesting = 0;
 int g_flushHook = 0;
+TSuiteConnectionHooks g_suiteHooks;
 
 // Shift of each position 1-32. Every amount lies in 0x60-0x81, so printable
 // ASCII scrambles into 0x80-0xFF and the Hungarian letters into 0x21-0x7D:
@@ -281,8 +282,14 @@ void SpaceString(int count, QString& text)
 
 void FlushOnExit()
 {
-    // The suite connections are closed here once the suite connection form
-    // exists; outside a suite installation there is nothing to flush.
+    // Outside a suite installation there is nothing to flush.
+    if (g_suiteHooks.flush)
+        g_suiteHooks.flush();
+}
+
+void SetSuiteConnectionHooks(TSuiteConnectionHooks hooks)
+{
+    g_suiteHooks = std::move(hooks);
 }
 
 void LoadSettings()
@@ -319,8 +326,12 @@ void RunStartupConfiguration(const QString& programFolder)
     if (g_flushHook == 0)
         g_flushHook = AddExitHook(ExitOrder::StartupFlush, [] { FlushOnExit(); });
     LoadSettings();
+    if (s.SuiteHelp && g_suiteHooks.createForm)
+        g_suiteHooks.createForm();
 
     DebugLog(QStringLiteral("KARVODIR initialization prev alias check"));
+    if (s.SuiteHelp && g_suiteHooks.connectCompany)
+        g_suiteHooks.connectCompany(s.DataAlias);
     DebugLog(QStringLiteral("KARVODIR initialization end"));
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace karvo {
 
 // The program-wide start-up configuration of the cash book, read from
@@ -70,5 +72,14 @@ QString ReadVersion();
 void SpaceString(int count, QString& text);
 // The exit procedure: leaves the suite connections clean.
 void FlushOnExit();
+
+// The suite connection form lives in the database layer, which registers
+// these at its unit start; the start-up calls them in a suite installation.
+struct TSuiteConnectionHooks {
+    std::function<void()> createForm;                          // connects the master database
+    std::function<void(const QString& dataAlias)> connectCompany; // tests the company database
+    std::function<void()> flush;                               // flushes and closes both
+};
+void SetSuiteConnectionHooks(TSuiteConnectionHooks hooks);
 
 } // namespace karvo
