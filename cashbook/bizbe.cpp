@@ -47,9 +47,9 @@ const QString kVoucherTable = QStringLiteral("penztar");
 const std::vector<GridColumn>& VoucherGridColumns()
 {
     static const std::vector<GridColumn> columns{
-        {QStringLiteral("BIZSZAM"), QStringLiteral("BIZSZÁM"), 80}, {QStringLiteral("KIBE"), QStringLiteral("IRÁNY"), 60},
-        {QStringLiteral("DATUM"), QStringLiteral("DÁTUM"), 70},     {QStringLiteral("NEV"), QStringLiteral("NÉV"), 230},
-        {QStringLiteral("OSSZEG"), QStringLiteral("ÖSSZEG"), 100},  {QStringLiteral("STORNO"), QStringLiteral("ST"), 30}};
+        {QStringLiteral("BIZSZAM"), QStringLiteral("BIZSZÁM"), 80, {}}, {QStringLiteral("KIBE"), QStringLiteral("IRÁNY"), 60, {}},
+        {QStringLiteral("DATUM"), QStringLiteral("DÁTUM"), 70, {}},     {QStringLiteral("NEV"), QStringLiteral("NÉV"), 230, {}},
+        {QStringLiteral("OSSZEG"), QStringLiteral("ÖSSZEG"), 100, {}},  {QStringLiteral("STORNO"), QStringLiteral("ST"), 30, {}}};
     return columns;
 }
 
@@ -293,7 +293,12 @@ void TfrmBizbe::BuildControls()
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 54, 680, 120);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->SetColumns(VoucherGridColumns());
+    // Amounts as the form's amount fields show them.
+    std::vector<GridColumn> columns = VoucherGridColumns();
+    for (GridColumn& column : columns)
+        if (column.fieldName == u"OSSZEG")
+            column.displayFormat = ceOsszesen->DisplayFormat();
+    DBGrid1->SetColumns(std::move(columns));
     DBGrid1->SetDataSource(m_dsPenztar.get());
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             Guarded([this](int column) { DBGrid1TitleClick(column); }));
@@ -542,6 +547,8 @@ void TfrmBizbe::StartBrowse()
 
 void TfrmBizbe::StartModify()
 {
+    // The balance panel stays shown here: it shows the balance, not 0.00.
+    ShowBalance(false);
     DeleteMode = false;
     lblBizszam->show();
     pnlBottom->show();

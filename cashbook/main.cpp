@@ -12,6 +12,7 @@
 #include "foundation/bigini.h"
 #include "foundation/kezstilus.h"
 #include "foundation/uzeno.h"
+#include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/exitservice.h"
 #include "platform/formevents.h"
@@ -679,6 +680,7 @@ TfrmBizbe* OpenVoucherForm(TfrmMain& main, const QString& title, int helpContext
     if (!title.isEmpty()) {
         form->setWindowTitle(title);
         form->lblKerTitle->setText(title);
+        FitCaptionWidth(form->lblKerTitle);
     }
     SetHelpContextAll(form, helpContext);
     return form;

@@ -124,8 +124,7 @@ void InitCashGlobals(const QString& programFolder, const QString& firstStartPara
 {
     FirstStartParameter = firstStartParameter;
     ProgramDir = AddTrailingSeparator(programFolder.trimmed());
-    SuiteMode = FileExistsResolved(ProgramDir + QStringLiteral("talvoke")) ||
-                FileExistsResolved(ProgramDir + QStringLiteral("talvoke.exe"));
+    SuiteMode = !FindProgramFile(ProgramDir, QStringLiteral("talvoke")).isEmpty();
     if (!SuiteMode)
         StartupSettings.DataAlias = kDefaultDatabaseName;
     WorkDir = StartupSettings.WorkDir;

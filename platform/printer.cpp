@@ -160,4 +160,21 @@ void TPrinter::EndDoc()
         throw PrinterError(QStringLiteral("A nyomtatás nem zárható le"));
 }
 
+TPrinter& ProgramPrinter()
+{
+    static TPrinter printer;
+    return printer;
+}
+
+void SelectProgramPrinter(int index)
+{
+    if (index < -1)
+        return;
+    try {
+        ProgramPrinter().SetPrinterIndex(index);
+    } catch (const PrinterError&) {
+        // no such printer: the one chosen before stays
+    }
+}
+
 } // namespace karvo

@@ -69,4 +69,10 @@ private:
     QStringList m_written;
 };
 
+// The program's printer object, created on first use.
+TPrinter& ProgramPrinter();
+// Makes `index` (-1: the default printer) the program printer's index; an
+// index that no printer has is ignored and the printer chosen before stays.
+void SelectProgramPrinter(int index);
+
 } // namespace karvo
