@@ -78,6 +78,11 @@ void KarvoDbUnitStart()
     }
     SetDebugLogEnabled(FileExistsResolved(ProgramFolder() + QStringLiteral("DBG.INI")));
     DebugLog(QStringLiteral("KARVODB initialization"));
+    RegisterSuiteConnection();
+}
+
+void RegisterSuiteConnection()
+{
     SetSuiteConnectionHooks({[] { CreateSuiteConnectionForm(); },
                              [](const QString& alias) { ConnectSuiteCompany(alias); },
                              [] { FlushSuiteConnections(); }});
@@ -137,14 +142,7 @@ void TFormDB::FormCreate()
     }
     DebugLog(QStringLiteral("KARVODB form create karvouser.ini bigini read end"));
     DebugLog(QStringLiteral("KARVODB form create aliaskrealas end"));
-    for (TUniSQLDatabase* db : {&DB0, &DB1}) {
-        db->SetHost(s.SuiteServerHost);
-        db->SetPort(s.SuiteServerPort);
-        db->SetUser(s.SuiteServerUser);
-        db->Setpassword(s.SuiteServerPassword);
-    }
-    DB0.SetDatabasename(QString::fromLatin1(kSuiteMasterDatabase));
-    DB1.SetDatabasename(s.DataAlias);
+    UseServerSettings();
 
     DebugLog(QStringLiteral("KARVODB form create  prev DB0 connect"));
     try {
@@ -185,6 +183,19 @@ void TFormDB::FormCreate()
     }
     FormDBCreated = true;
     DebugLog(QStringLiteral("KARVODB form create end"));
+}
+
+void TFormDB::UseServerSettings()
+{
+    const TStartupSettings& s = StartupSettings;
+    for (TUniSQLDatabase* db : {&DB0, &DB1}) {
+        db->SetHost(s.SuiteServerHost);
+        db->SetPort(s.SuiteServerPort);
+        db->SetUser(s.SuiteServerUser);
+        db->Setpassword(s.SuiteServerPassword);
+    }
+    DB0.SetDatabasename(QString::fromLatin1(kSuiteMasterDatabase));
+    DB1.SetDatabasename(s.DataAlias);
 }
 
 void TFormDB::FlushAndClose(TUniSQLDatabase& db)

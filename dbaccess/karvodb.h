@@ -18,6 +18,8 @@ namespace karvo {
 // start-up trace on when "DBG.INI" stands beside the program, and gives the
 // start-up the suite connection form.
 void KarvoDbUnitStart();
+// Gives the start-up (and its exit procedure) the suite connection form.
+void RegisterSuiteConnection();
 
 // The suite's master database on the server.
 inline constexpr char kSuiteMasterDatabase[] = "KARVO2003";
@@ -45,6 +47,8 @@ public:
     // Connects the master database, creating it when the server has none;
     // explains an unreachable server modally.
     void FormCreate();
+    // Both connections take the start-up's server settings.
+    void UseServerSettings();
     // Flushes and closes the company and then the master connection.
     void FormDestroy();
     // Tests the company database; a missing one may be created.
