@@ -527,8 +527,12 @@ void TfrmPenzDb::FormCreate()
     dbMysql.Setpassword(ServerPassword);
     try {
         dbMysql.SetConnected(true);
-    } catch (const KarvoError&) {
-        // The settings files are not written: nothing was learnt.
+    } catch (const KarvoError& error) {
+        // A failure the client library or the server did not answer (the
+        // engine setting, a missing client library) says what is wrong
+        // before the advice. The settings files are not written.
+        if (const auto* database = dynamic_cast<const DatabaseError*>(&error); !database || database->serverCode() == 0)
+            ShowError(error.message());
         AdviseUnreachableServer();
         return;
     }
