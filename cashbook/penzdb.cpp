@@ -1,5 +1,6 @@
 #include "cashbook/penzdb.h"
 
+#include "cashbook/main.h"
 #include "cashbook/tablelock.h"
 #include "cashbook/vouchernumber.h"
 #include "dbaccess/sqltext.h"
@@ -11,8 +12,10 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/exitservice.h"
+#include "platform/formprops.h"
 #include "platform/numconv.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 #include <QCoreApplication>
 
@@ -50,6 +53,8 @@ const QString kUserIni = QStringLiteral("USERINI");
 const QString kIncome = QStringLiteral("Bevétel");
 const QString kExpense = QStringLiteral("Kiadás");
 constexpr int kUnknownColumn = 1054;
+// Codes from 2000 on are the client library's own: the server never answered.
+constexpr int kFirstClientErrorCode = 2000;
 
 void ShowError(const QString& text)
 {
@@ -150,6 +155,25 @@ void ReadIniSettings()
         DatabaseName = FirstStartParameter.mid(at + 3);
     }
     DatabaseName = NormalizeCompanyDatabaseName(DatabaseName);
+}
+
+TServerSettingsAccess CashbookServerSettings()
+{
+    return {&ServerHost,      &ServerPort,           &ServerUser, &ServerPassword, &StartupSettings.ServerType,
+            &StartupSettings.SqlUtilProgram, [] { WriteIniSettings(); }};
+}
+
+int ShowStartupServerSettings(QWidget* parent)
+{
+    TFormMySQLsetup dialog(parent);
+    const int result = dialog.exec();
+    if (result == mrOk) {
+        ServerHost = StartupSettings.SuiteServerHost;
+        ServerPort = StartupSettings.SuiteServerPort;
+        ServerUser = StartupSettings.SuiteServerUser;
+        ServerPassword = StartupSettings.SuiteServerPassword;
+    }
+    return result;
 }
 
 void WriteIniSettings()
@@ -495,10 +519,12 @@ void TfrmPenzDb::FormCreate()
     try {
         dbMysql.SetConnected(true);
     } catch (const KarvoError& error) {
-        // The server cannot be reached: its error, and the program ends
-        // without touching the settings files.
-        ShowError(error.message());
-        RequestEnd();
+        // A failure the client library or the server did not answer (the
+        // engine setting, a missing client library) says what is wrong
+        // before the advice. The settings files are not written.
+        if (const auto* database = dynamic_cast<const DatabaseError*>(&error); !database || database->serverCode() == 0)
+            ShowError(error.message());
+        AdviseUnreachableServer();
         return;
     }
 
@@ -514,6 +540,14 @@ void TfrmPenzDb::FormCreate()
         try {
             dbLodrim.SetConnected(true);
             connected = true;
+        } catch (const DatabaseError& error) {
+            // The advice is about reaching the server; a server that answered
+            // (a missing database, a missing right) says what is wrong itself.
+            if (error.serverCode() >= kFirstClientErrorCode) {
+                AdviseUnreachableServer();
+                return;
+            }
+            ShowError(error.message());
         } catch (const KarvoError& error) {
             ShowError(error.message());
         }
@@ -534,6 +568,23 @@ void TfrmPenzDb::FormCreate()
 
     LoadPnzBeall();
     WriteIniSettings();
+}
+
+void TfrmPenzDb::AdviseUnreachableServer()
+{
+    int result = mrCancel;
+    {
+        TFormMySQLSetup3 advice(dbMysql.Host(), dbMysql.Port(), dbMysql.User(), CashbookServerSettings());
+        result = advice.exec();
+    }
+    if (result == mrOk) {
+        // The new copy must not inherit a session of this one.
+        if (dbMysql.Connected())
+            dbMysql.SetConnected(false);
+        StartProgram(FindSiblingProgram(QStringLiteral("lodrim")), RestartArguments(FirstStartParameter, {}),
+                     ProgramDir);
+    }
+    RequestEnd();
 }
 
 void TfrmPenzDb::ProbeColumn(TUniSQLQuery& probe, TUniSQLQuery& upgrade)

@@ -22,31 +22,6 @@
 using namespace karvo;
 using namespace karvo::test;
 
-namespace {
-
-// The command lines of the running programs started from `programFile`.
-QList<QStringList> RunningCopies(const QString& programFile)
-{
-    QList<QStringList> found;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).canonicalFilePath() !=
-            QFileInfo(programFile).canonicalFilePath())
-            continue;
-        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        QStringList words;
-        for (const QByteArray& word : cmdline.readAll().split('\0'))
-            if (!word.isEmpty())
-                words << QString::fromLocal8Bit(word);
-        QStringList args = words.mid(1);
-        args.prepend(pid);
-        found << args;
-    }
-    return found;
-}
-
-} // namespace
 
 TEST(Lodrim, StartsWithTheCompanyDatabaseInItsCaptionAndRefusesASecondCopy)
 {
