@@ -246,11 +246,17 @@ bool RunAndWait(const QString& commandLine, AfterRun after)
 
 bool RunProgramMinimised(const QString& program, const QStringList& arguments, AfterRun after)
 {
+    return RunProgramMinimisedToEnd(program, arguments, {}, after).started;
+}
+
+ProgramRun RunProgramMinimisedToEnd(const QString& program, const QStringList& arguments,
+                                    const QString& standardInputFile, AfterRun after)
+{
     QPointer<QWidget> active = QApplication::activeWindow();
     const auto windows = MinimiseApplication();
-    const ProgramRun run = RunProgramToEnd(program, arguments, WaitMode::Block);
+    const ProgramRun run = RunProgramToEnd(program, arguments, WaitMode::Block, {}, standardInputFile);
     RestoreApplication(windows, active, after);
-    return run.started;
+    return run;
 }
 
 // --- Progress window -------------------------------------------------------
