@@ -60,10 +60,11 @@ void FillVouchers(const TestDatabase& db, int rows, int bulk)
                 .arg(rows));
     if (bulk > 0)
         db.exec(QStringLiteral(
+                    "SET SESSION max_recursive_iterations = 10000000;"
                     "INSERT INTO penztar (bizszam, szoveg1, szoveg2, szoveg3, storno) "
                     "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                    "SELECT LPAD(i, 10, '9'), LEFT(SHA2(i, 256), 40), LEFT(SHA2(i + 7, 256), 40), "
-                    "LEFT(SHA2(i + 13, 256), 40), 'N' FROM n;")
+                    "SELECT LPAD(i, 10, '9'), LEFT(SHA2(CONCAT('a', i), 256), 40), LEFT(SHA2(CONCAT('b', i), 256), 40), "
+                    "LEFT(SHA2(CONCAT('c', i), 256), 40), 'N' FROM n;")
                     .arg(bulk));
 }
 
