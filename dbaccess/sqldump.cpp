@@ -133,7 +133,7 @@ void Execute(TUniSQLDatabase& connection, const QString& statement)
 // Databases made for one restore, dropped again whatever happens.
 class ScratchDatabases {
 public:
-    explicit ScratchDatabases(TUniSQLDatabase& connection) : m_connection(connection) {}
+    ScratchDatabases(TUniSQLDatabase& connection, const QString& live) : m_connection(connection), m_live(live) {}
     ~ScratchDatabases()
     {
         for (const QString& name : m_names) {
@@ -149,8 +149,10 @@ public:
 
     QString Create()
     {
-        const QString name = QStringLiteral("karvo_rst_%1")
-                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
+        // Named after the live database, so whoever looks knows whose it is.
+        const QString name = m_live.left(40) + QStringLiteral("_rst_%1").arg(
+                                                   QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 12, 16,
+                                                   QChar(u'0'));
         Execute(m_connection, QStringLiteral("create database ") + SqlQuotedIdentifier(name) +
                                   QStringLiteral(" character set utf8mb4 collate utf8mb4_hungarian_ci"));
         m_names << name;
@@ -159,6 +161,7 @@ public:
 
 private:
     TUniSQLDatabase& m_connection;
+    QString m_live;
     QStringList m_names;
 };
 
@@ -272,7 +275,7 @@ bool SqlRestore(TUniSQLDatabase& connection, const QString& scriptFile, const Sq
             throw DatabaseError(QStringLiteral("Érvénytelen adatbázisnév: ") + live);
         if (!connection.Connected())
             connection.OpenConnection();
-        ScratchDatabases scratch(connection);
+        ScratchDatabases scratch(connection, live);
         PasswordOptionFile options(ExtractFilePath(input));
         Say(status, QStringLiteral("Sql visszatöltés folyamatban.."));
         const QString script = ResolvePath(AddTrailingSeparator(scriptFolder) + QStringLiteral("dbload.bat"));

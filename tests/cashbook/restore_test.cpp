@@ -49,9 +49,11 @@ QString VoucherTexts(const TestDatabase& db)
     return db.exec(QStringLiteral("SELECT nev, szoveg1 FROM penztar ORDER BY bizszam LIMIT 3"));
 }
 
-QStringList ScratchDatabases()
+// The scratch databases of restores into `live`.
+QStringList ScratchDatabases(const QString& live)
 {
-    return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE 'karvo\\_rst\\_%'")).output.split(u'\n', Qt::SkipEmptyParts);
+    return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '%1\\_rst\\_%'").arg(live))
+        .output.split(u'\n', Qt::SkipEmptyParts);
 }
 
 const QString kDone = QStringLiteral("ÜZENET|Visszatöltés kész.");
@@ -89,7 +91,7 @@ TEST(Restore, BringsBackTheSameDatabaseAndFillsAFreshOne)
         EXPECT_EQ(FilesIn(work), (QStringList{QStringLiteral("OldABinfo.txt"), QStringLiteral("zipinfo.txt")}));
         EXPECT_EQ(ReadFileBytes(work + QStringLiteral("OldABinfo.txt")),
                   ToCp1250(QStringLiteral("Jelenlegi Kft. 2024-02-01\r\n")));
-        EXPECT_TRUE(ScratchDatabases().isEmpty());
+        EXPECT_TRUE(ScratchDatabases(db.name()).isEmpty());
     }
     {
         CompanyScope company(fresh.name()); // a new company: empty tables
@@ -158,7 +160,7 @@ TEST(Restore, ArchivesThatMustNotLoadLeaveTheDatabaseAndTheMachineAlone)
         EXPECT_FALSE(lines.contains(kDone)) << c.what;
         EXPECT_EQ(CompanyChecksums(db.name()), before) << c.what;
         EXPECT_FALSE(QFileInfo::exists(marker)) << c.what;
-        EXPECT_TRUE(ScratchDatabases().isEmpty()) << c.what;
+        EXPECT_TRUE(ScratchDatabases(db.name()).isEmpty()) << c.what;
         const QString work = ProgramDir + QStringLiteral("work") + db.name() + u'/';
         EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("dbment.sql"))) << c.what;
     }

@@ -31,9 +31,11 @@ QString Checksums(const TestDatabase& db)
         .output.replace(db.name(), QStringLiteral("DB"));
 }
 
-QStringList ScratchDatabases()
+// The scratch databases of restores into `live`.
+QStringList ScratchDatabases(const QString& live)
 {
-    return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE 'karvo\\_rst\\_%'")).output.split(u'\n', Qt::SkipEmptyParts);
+    return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '%1\\_rst\\_%'").arg(live))
+        .output.split(u'\n', Qt::SkipEmptyParts);
 }
 
 QStringList FilesIn(const QString& folder)
@@ -79,7 +81,7 @@ TEST(SqlDump, DumpsAndRestoresTheDatabaseWithItsTextsAndLeavesNoPasswordFile)
         << "tables the dump does not hold stay";
     EXPECT_EQ(FilesIn(work.path()), QStringList{QStringLiteral("dbment.sql")});
     EXPECT_EQ(FilesIn(program.path()), QStringList{});
-    EXPECT_TRUE(ScratchDatabases().isEmpty());
+    EXPECT_TRUE(ScratchDatabases(db.name()).isEmpty());
     EXPECT_TRUE(connection->Connected());
 }
 
@@ -153,7 +155,7 @@ TEST(SqlRestore, RefusedScriptsLeaveTheDatabaseAndTheMachineAsTheyWere)
         EXPECT_EQ(Checksums(db), before) << c.what;
         EXPECT_FALSE(QFileInfo::exists(marker)) << c.what;
         EXPECT_EQ(dialogs.shown().size(), 1u) << c.what;
-        EXPECT_TRUE(ScratchDatabases().isEmpty()) << c.what;
+        EXPECT_TRUE(ScratchDatabases(db.name()).isEmpty()) << c.what;
         EXPECT_EQ(FilesIn(work.path()), (QStringList{QStringLiteral("dbment.sql"), QStringLiteral("good.sql")})) << c.what;
         ASSERT_FALSE(status.texts.isEmpty());
         EXPECT_NE(status.texts.back(), QStringLiteral("Sql visszatöltés elkészült.")) << c.what;
