@@ -147,6 +147,7 @@ public:
     void bbnAtszClick();
     void bbnDelClick();
     void Cgvlts1Click();
+    void Ments1Click();
     void Tlts1Click();
     void jraszervezs1Click();
     void Teljestrls1Click();
