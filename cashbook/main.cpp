@@ -1,5 +1,6 @@
 #include "cashbook/main.h"
 
+#include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/kereses.h"
@@ -299,6 +300,7 @@ void TfrmMain::CreateMenu()
     on(Nyomtats1, &TfrmMain::Nyomtats1Click);
     on(Pnztrjelent1, &TfrmMain::Pnztrjelent1Click);
     on(Cgvlts1, &TfrmMain::Cgvlts1Click);
+    on(Belltsok1, &TfrmMain::Belltsok1Click);
     on(Tlts1, &TfrmMain::Tlts1Click);
     on(jraszervezs1, &TfrmMain::jraszervezs1Click);
     on(Teljestrls1, &TfrmMain::Teljestrls1Click);
@@ -571,6 +573,12 @@ void TfrmMain::Cgvlts1Click()
         WriteIniSettings();
         Restart();
     }
+}
+
+void TfrmMain::Belltsok1Click()
+{
+    OpenMdiChild<TfrmBeallKep>();
+    WaitForMdiChildren();
 }
 
 void TfrmMain::Tlts1Click()

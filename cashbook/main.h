@@ -138,6 +138,7 @@ public:
     void bbnAtszClick();
     void bbnDelClick();
     void Cgvlts1Click();
+    void Belltsok1Click();
     void Tlts1Click();
     void jraszervezs1Click();
     void Teljestrls1Click();

@@ -25,6 +25,8 @@ struct HighestVoucherNumber {
 // The highest number of `kind` ("Bevétel" or "Kiadás") stored in penztar; of
 // equal values the widest row gives the width.
 HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const QString& kind);
+// The lowest number of `kind` by the same rule; -1 when there is none.
+std::int64_t QueryLowestVoucherNumber(TUniSQLDatabase& database, const QString& kind);
 
 // The number of a new voucher: one more than the highest, in its width (at
 // least 6) with leading zeros; with no number yet, `nextSetting` padded to

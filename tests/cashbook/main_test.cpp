@@ -1,3 +1,4 @@
+#include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/main.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -476,4 +478,25 @@ TEST_F(MainWindowWithCompany, VoucherCommandsOpenTheVoucherFormForTheirWork)
     EXPECT_EQ(deletion.title, QStringLiteral("BIZONYLAT TÖRLÉS"));
     EXPECT_EQ(deletion.action, QStringLiteral("PgDn &Törlés"));
     EXPECT_EQ(window->findChild<TfrmBizbe*>(), nullptr);
+}
+
+TEST_F(MainWindowWithCompany, SettingsOpenTheSettingsFormAsAWorkFormAndTheMenuComesBack)
+{
+    Open();
+    WriteFileBytes(ProgramDir + QStringLiteral("Penzek.ini"), QByteArrayLiteral("HUF\r\n"));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 5000));
+        auto* form = window->findChild<TfrmBeallKep*>();
+        seen = true;
+        EXPECT_EQ(window->smExit->text(), u"&Vissza");
+        EXPECT_FALSE(window->Bizonylat1->menuAction()->isEnabled());
+        form->medCegnev->setText(QStringLiteral("Menü Kft"));
+        form->bbnOk->click();
+    });
+    window->Belltsok1->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(window->smExit->text(), u"&Kilépés");
+    EXPECT_TRUE(window->Bizonylat1->menuAction()->isEnabled());
+    EXPECT_EQ(database.exec(QStringLiteral("select cegnev from pnzbeall")).trimmed(), u"Menü Kft");
 }
