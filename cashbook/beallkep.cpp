@@ -328,7 +328,7 @@ void TfrmBeallKep::bbnMegseClick() { close(); }
 void TfrmBeallKep::closeEvent(QCloseEvent* event)
 {
     // However the form is left unsaved, the record is the table's again.
-    if (!m_saved && frmPenzDb) {
+    if (!m_saved && frmPenzDb && !TerminateRequested()) {
         m_saved = true;
         RunGuarded([] { LoadPnzBeall(); });
     }

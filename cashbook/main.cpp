@@ -2,6 +2,7 @@
 
 #include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
+#include "cashbook/cegvaltas.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/kereses.h"
 #include "cashbook/nyomtat.h"
@@ -124,7 +125,8 @@ bool FeedServiceSequence(QString& buffer, QChar character, const QString& sequen
 
 QStringList RestartArguments(const QString& firstParameter, const QString& chosenDatabase)
 {
-    QString first = firstParameter;
+    // The chooser has run: the new copy opens the company, not the chooser again.
+    QString first = Upper(firstParameter) == u"CEGVALTAS" ? QString() : firstParameter;
     if (!chosenDatabase.isEmpty() && Upper(first).startsWith(QStringLiteral("DB=")))
         first = QStringLiteral("DB=") + chosenDatabase;
     // An empty first parameter vanishes from a command line; so it does here.
@@ -567,7 +569,10 @@ void TfrmMain::Restart()
 void TfrmMain::Cgvlts1Click()
 {
     ChosenDatabase.clear();
-    // The company chooser comes with its own form.
+    if (!m_dataModule)
+        return;
+    AttachMdiChild(new Tfrmcegvaltas(ChosenDatabase, m_dataModule->dbMysql));
+    WaitForMdiChildren();
     if (!ChosenDatabase.isEmpty()) {
         DatabaseName = ChosenDatabase;
         WriteIniSettings();

@@ -85,13 +85,7 @@ protected:
     {
         return QTest::qWaitFor([&] { return m_form.isNull(); }, 5000);
     }
-    QStringList Shown() const
-    {
-        QStringList lines;
-        for (const MessageBoxRequest& r : m_dialogs.shown())
-            lines << r.caption + u'|' + r.text;
-        return lines;
-    }
+    QStringList Shown() const { return m_dialogs.shownLines(); }
 
     TestDatabase m_db;
     std::unique_ptr<CompanyScope> m_company;

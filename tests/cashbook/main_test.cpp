@@ -103,10 +103,11 @@ TEST(MainWindow, RestartArgumentsCarryTheFirstParameterAndTheChosenDatabase)
     };
     const Case cases[] = {
         {{}, {}, {QStringLiteral("RESTART")}},
-        {QStringLiteral("CEGVALTAS"), {}, {QStringLiteral("CEGVALTAS"), QStringLiteral("RESTART")}},
+        {QStringLiteral("CEGVALTAS"), {}, {QStringLiteral("RESTART")}},
+        {QStringLiteral(" cegvaltas"), {}, {QStringLiteral("RESTART")}},
         {QStringLiteral("DB=regi"), {}, {QStringLiteral("DB=regi"), QStringLiteral("RESTART")}},
         {QStringLiteral("db=regi"), QStringLiteral("Uj_Ceg"), {QStringLiteral("DB=Uj_Ceg"), QStringLiteral("RESTART")}},
-        {QStringLiteral("CEGVALTAS"), QStringLiteral("Uj_Ceg"), {QStringLiteral("CEGVALTAS"), QStringLiteral("RESTART")}},
+        {QStringLiteral("CEGVALTAS"), QStringLiteral("Uj_Ceg"), {QStringLiteral("RESTART")}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RestartArguments(c.first, c.chosen), c.expected) << c.first.toStdString();

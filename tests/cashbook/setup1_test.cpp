@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -148,6 +149,23 @@ TEST_F(StyleDialog, TheEnterChoiceTakesEffectAtOnceAndEnterConfirmsUnderOk)
     QTest::keyClick(d.RbOK, Qt::Key_Return);
     ASSERT_TRUE(Closed());
     EXPECT_EQ(Stored("CR_TAB"), u"2");
+}
+
+TEST_F(StyleDialog, F10AndF11StartTheCalculatorAndTheCalendarAndLeaveTheDialogOpen)
+{
+    struct Case {
+        Qt::Key key;
+        const char* program; // the first of its list, put on PATH by the test
+    };
+    TSetup1& d = Open();
+    for (const Case c : {Case{Qt::Key_F10, "gnome-calculator"}, Case{Qt::Key_F11, "gnome-calendar"}}) {
+        ProgramOnPath onPath(QString::fromLatin1(c.program));
+        QTest::keyClick(d.ButtonNormal, c.key);
+        onPath.RestorePath();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(onPath.marker()); }, 5000)) << c.program;
+        EXPECT_EQ(QString::fromUtf8(ReadFileBytes(onPath.marker())).trimmed(), onPath.program());
+        EXPECT_FALSE(m_dialog.isNull());
+    }
 }
 
 } // namespace
