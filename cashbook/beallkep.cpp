@@ -346,11 +346,14 @@ void TfrmBeallKep::bbnStilusClick()
     QPointer<TSetup1> style = new TSetup1();
     style->ButtonNyomtBeall->hide();
     style->ShowInMdiArea(area, false);
+    // Not reachable meanwhile (Ctrl+Tab), so no second dialog opens over it.
+    setEnabled(false);
     while (style && !TerminateRequested()) {
         QEventLoop loop;
         connect(style, &QObject::destroyed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         loop.exec();
     }
+    setEnabled(true);
     subWindow->showMaximized();
 }
 

@@ -260,10 +260,12 @@ TEST_F(SettingsForm, TheStyleDialogOpensAsAWorkWindowWithoutItsPrinterButtonAndT
         EXPECT_EQ(m_area.activeSubWindow()->widget(), seen.data());
         EXPECT_FALSE(seen->ButtonNyomtBeall->isVisible());
         EXPECT_FALSE(seen->parentWidget()->isMaximized());
+        EXPECT_FALSE(f.isEnabled());
         seen->BtnCancel->click();
     });
     f.bbnStilus->click();
     EXPECT_TRUE(seen.isNull());
+    EXPECT_TRUE(f.isEnabled());
     EXPECT_TRUE(f.parentWidget()->isMaximized());
 }
 

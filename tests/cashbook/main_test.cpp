@@ -501,3 +501,21 @@ TEST_F(MainWindowWithCompany, SettingsOpenTheSettingsFormAsAWorkFormAndTheMenuCo
     EXPECT_TRUE(window->Bizonylat1->menuAction()->isEnabled());
     EXPECT_EQ(database.exec(QStringLiteral("select cegnev from pnzbeall")).trimmed(), u"Menü Kft");
 }
+
+TEST_F(MainWindowWithCompany, EscLeavesTheSettingsFormUnsavedAndTheRecordAsTheTableHoldsIt)
+{
+    Open();
+    WriteFileBytes(ProgramDir + QStringLiteral("Penzek.ini"), QByteArrayLiteral("HUF\r\n"));
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 5000));
+        auto* form = window->findChild<TfrmBeallKep*>();
+        EXPECT_FALSE(PnzBeall.nyitdatum.trimmed().isEmpty()); // today, proposed in memory
+        form->medCegnev->setText(QStringLiteral("Nem mentett"));
+        form->medCegnev->setFocus();
+        QTest::keyClick(form->medCegnev, Qt::Key_Escape);
+    });
+    window->Belltsok1->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(PnzBeall.nyitdatum.trimmed().isEmpty());
+    EXPECT_EQ(database.exec(QStringLiteral("select trim(cegnev) from pnzbeall")).trimmed(), QString());
+}
