@@ -4,6 +4,7 @@
 #include "cashbook/companyreport.h"
 #include "cashbook/kereses.h"
 #include "cashbook/penzdb.h"
+#include "cashbook/storno.h"
 #include "cashbook/tablelock.h"
 #include "cashbook/vouchernumber.h"
 #include "dbaccess/unisqltable.h"
@@ -12,6 +13,7 @@
 #include "foundation/dateedit.h"
 #include "foundation/uzeno.h"
 #include "platform/colors.h"
+#include "platform/dbcontrols.h"
 #include "platform/dbgrid.h"
 #include "platform/formevents.h"
 #include "platform/formprops.h"
@@ -154,9 +156,14 @@ TfrmBizbe::TfrmBizbe(QWidget* parent) : TfrmSblMdiChild(parent)
     const bool external = UsesExternalNumbers();
     lblEbizszam->setEnabled(external);
     bvlEbizszam->setEnabled(external);
+    // The columns' widths, as the table gives them; the external number
+    // takes the first 12 characters of a text line.
+    auto column = [](const QString& name) { return VoucherTable ? VoucherTable->FindField(name) : nullptr; };
+    LimitToField(*edtPartner->lineEdit(), column(QStringLiteral("nev")));
     for (int i = 0; i < 3; ++i) {
         edtBizszam[i]->setVisible(external);
         edtSzoveg[i]->setMaxLength(external ? 28 : 40);
+        LimitToField(*edtSzoveg[i], column(QStringLiteral("szoveg%1").arg(i + 1)), external ? 12 : 0);
     }
     lblCegnev2->setText(PnzBeall.cegnev);
     chbNyomtat->setChecked(PnzBeall.azonnalnyomtat.toUpper() == u"I");
@@ -355,9 +362,9 @@ const QStringList& BalanceStatement()
 {
     static const QStringList lines{
         QStringLiteral("select max(nyitosszeg) osszeg from pnzbeall"), QStringLiteral("union all"),
-        QStringLiteral("select sum(osszeg) from penztar where kibe='Bevétel' and storno<>'I'"),
+        QStringLiteral("select sum(osszeg) from penztar where kibe='Bevétel' and ") + NotReversedSql(),
         QStringLiteral("union all"),
-        QStringLiteral("select 0 - sum(osszeg) from penztar where kibe='Kiadás' and storno<>'I'")};
+        QStringLiteral("select 0 - sum(osszeg) from penztar where kibe='Kiadás' and ") + NotReversedSql()};
     return lines;
 }
 
@@ -451,7 +458,7 @@ void TfrmBizbe::bizonyBe()
     }
     ceOsszesen->SetValue(table->FieldByName(QStringLiteral("osszeg")).AsFloat());
     SetMaskedText(*medMellek, m_mellekMask, text("tartalek").mid(1, 2));
-    lblStorno->setVisible(text("storno") == u"I");
+    lblStorno->setVisible(IsReversed(text("storno")));
 }
 
 void TfrmBizbe::bizonyKi()
@@ -541,6 +548,10 @@ void TfrmBizbe::StartModify()
 
 void TfrmBizbe::bbnOkClick()
 {
+    // PgDn stores while the date field may still hold an impossible or
+    // partial date that leaving it would refuse: nothing is stored then.
+    if (!dteDate->CheckDate())
+        return;
     bbnOk->setFocus();
     TUniSQLTable& table = *VoucherTable;
     if (Mode == 2 && table.State() != DataSetState::Edit) {

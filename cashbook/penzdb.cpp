@@ -1,5 +1,6 @@
 #include "cashbook/penzdb.h"
 
+#include "cashbook/tablelock.h"
 #include "cashbook/vouchernumber.h"
 #include "dbaccess/sqltext.h"
 #include "foundation/bigini.h"
@@ -328,6 +329,26 @@ void WriteSettingsRow(DataSet& t)
     set("tartalek", p.tartalek);
 }
 
+// The default row for a settings table that held none, written under the
+// table's write lock after counting again inside it: another copy starting
+// on the same new company may have written it meanwhile.
+void InsertDefaultSettingsRow(TUniSQLTable& table)
+{
+    table.Close();
+    TableLock lock(*table.Database(), QStringLiteral("lock tables pnzbeall write"));
+    TUniSQLQuery count;
+    count.SetDatabase(table.Database());
+    count.SetSQL({QStringLiteral("select count(*) from pnzbeall")});
+    count.Open();
+    const bool empty = count.Fields(0).AsString().trimmed() == u"0";
+    count.Close();
+    if (empty) {
+        DefaultPnzBeall();
+        SavePnzBeall();
+    }
+    lock.Release();
+}
+
 } // namespace
 
 void LoadPnzBeall()
@@ -340,8 +361,7 @@ void LoadPnzBeall()
     // An error above leaves the row alone: only a table that answered with
     // no row at all gets the defaults.
     if (table.RecordCount() == 0) {
-        DefaultPnzBeall();
-        SavePnzBeall();
+        InsertDefaultSettingsRow(table);
         table.Open();
     }
     if (table.RecordCount() >= 1) {
@@ -568,14 +588,23 @@ bool TfrmPenzDb::ConnectCompany(const QString& name)
 
 void TfrmPenzDb::EnsureDatabase()
 {
-    const QString name = dbLodrim.Databasename();
+    QString name = dbLodrim.Databasename();
     if (!IsCompanyDatabaseName(name)) {
         // A name no company database may have goes nowhere near the server.
         ShowError(kInvalidCompanyNameText);
         CompanyChooserPending = true;
         return;
     }
-    const bool exists = DatabaseExists(name);
+    QString existing;
+    const bool exists = DatabaseExists(name, &existing);
+    if (exists && existing != name) {
+        // One company, whatever case a setting spells its name in: the
+        // database on the server keeps its spelling, and so do the settings.
+        dbLodrim.SetDatabasename(existing);
+        if (DatabaseName.compare(existing, Qt::CaseInsensitive) == 0)
+            DatabaseName = existing;
+        name = existing;
+    }
     if (SuiteMode) {
         if (!exists) {
             ShowError(QStringLiteral("\"%1\" adatbázis nem létezik!").arg(name));
@@ -615,7 +644,7 @@ void TfrmPenzDb::EnsureDatabase()
     CreateTableIfMissing(sqlPnzBeallCreate, tblPnzBeall);
 }
 
-bool TfrmPenzDb::DatabaseExists(const QString& name)
+bool TfrmPenzDb::DatabaseExists(const QString& name, QString* existingName)
 {
     try {
         dbMysql.SetConnected(false);
@@ -626,10 +655,20 @@ bool TfrmPenzDb::DatabaseExists(const QString& name)
     }
     CloseOnExit closer{sqlMysqlDatabases};
     sqlMysqlDatabases.Open();
-    for (sqlMysqlDatabases.First(); !sqlMysqlDatabases.Eof(); sqlMysqlDatabases.Next())
-        if (sqlMysqlDatabases.Fields(0).AsString() == name)
-            return true;
-    return false;
+    // Names compare ignoring case; an exact spelling wins over the others.
+    QString found;
+    for (sqlMysqlDatabases.First(); !sqlMysqlDatabases.Eof(); sqlMysqlDatabases.Next()) {
+        const QString listed = sqlMysqlDatabases.Fields(0).AsString();
+        if (listed == name) {
+            found = listed;
+            break;
+        }
+        if (found.isEmpty() && listed.compare(name, Qt::CaseInsensitive) == 0)
+            found = listed;
+    }
+    if (existingName)
+        *existingName = found;
+    return !found.isEmpty();
 }
 
 bool TfrmPenzDb::TableExists(const QString& name)

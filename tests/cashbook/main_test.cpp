@@ -1,5 +1,6 @@
 #include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
+#include "cashbook/cegvaltas.h"
 #include "cashbook/main.h"
 
 #include "cashbook/penzdb.h"
@@ -518,4 +519,78 @@ TEST_F(MainWindowWithCompany, EscLeavesTheSettingsFormUnsavedAndTheRecordAsTheTa
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(PnzBeall.nyitdatum.trimmed().isEmpty());
     EXPECT_EQ(database.exec(QStringLiteral("select trim(cegnev) from pnzbeall")).trimmed(), QString());
+}
+
+TEST_F(MainWindowWithCompany, AWorkFormWhoseStartFailsIsClosedAndTheMenuComesBack)
+{
+    Open();
+    database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft'"));
+    LoadPnzBeall();
+    // The new voucher's balance query cannot run.
+    database.exec(QStringLiteral("rename table pnzbeall to pnzbeall_el"));
+    const size_t before = dialogs.shown().size();
+    window->Bevitel1->trigger();
+    ASSERT_EQ(dialogs.shown().size(), before + 1);
+    EXPECT_EQ(dialogs.shown().back().icon, DialogIcon::Error);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->HasMdiChild() && !window->findChild<TfrmBizbe*>(); }, 5000));
+    EXPECT_EQ(window->smExit->text(), QStringLiteral("&Kilépés"));
+    for (QAction* item : window->mnuMain->actions())
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+    EXPECT_TRUE(window->pnlMain->isVisible());
+    EXPECT_NE(VoucherTable->State(), DataSetState::Insert);
+}
+
+TEST_F(MainWindowWithCompany, WithoutACompanyDatabaseTheWindowSaysWhyAndOffersOnlyWhatWorks)
+{
+    const ScratchDatabaseName missing;
+    dialogs.queue(NoAnswerButton); // no new company
+    // The refused creation opens the company chooser; the operator leaves it.
+    bool chooserSeen = false;
+    QTimer leave;
+    leave.setInterval(20);
+    QObject::connect(&leave, &QTimer::timeout, [&] {
+        if (auto* chooser = window ? window->findChild<Tfrmcegvaltas*>() : nullptr) {
+            chooserSeen = true;
+            leave.stop();
+            chooser->bbnKilep->click();
+        }
+    });
+    leave.start();
+    Open({}, QStringLiteral("DB=") + missing.name(), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr && !window->FirstActivation; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooserSeen; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.shown().size() >= 2; }, 10000)) << Shown().join(u'\n').toStdString();
+    EXPECT_EQ(Shown().at(1), QStringLiteral("LODRIM házipénztár|A(z) \"%1\" cégadatbázis nincs megnyitva, ezért a "
+                                            "bizonylatok, a listák és a karbantartás nem használhatók. Válasszon "
+                                            "céget a Szerviz/Cégváltás menüpontban!")
+                                 .arg(missing.name()));
+    EXPECT_FALSE(window->CompanyOpen());
+    EXPECT_FALSE(DatabaseOnServer(missing.name()));
+
+    auto offered = [&] {
+        QStringList usable;
+        for (QAction* item : window->mnuMain->actions()) {
+            if (!item->isEnabled())
+                continue;
+            usable << item->objectName() + (item->menu() ? QStringLiteral(":") + item->menu()->objectName() : QString());
+        }
+        for (QAction* item : window->Szervz1->actions())
+            if (item->isEnabled() && item->isVisible())
+                usable << item->objectName();
+        for (QPushButton* button : {window->bbnJav, window->bbnAtsz, window->bbnDel, window->bbnAdatImport})
+            if (button->isEnabled())
+                usable << button->objectName();
+        return usable;
+    };
+    const QStringList expected{QStringLiteral(":Szervz1"), QStringLiteral(":smHelp"), QStringLiteral("smExit"),
+                               QStringLiteral("Cgvlts1"), QStringLiteral("Programfrissits1")};
+    EXPECT_EQ(offered(), expected);
+    // No reminder for a company name there is no company for.
+    EXPECT_EQ(Reminders(), 0);
+
+    // A work form's end gives back the same menu, not the whole one.
+    auto* form = window->OpenMdiChild<TfrmSblMdiChild>();
+    QTimer::singleShot(0, form, [form] { form->close(); });
+    window->WaitForMdiChildren();
+    EXPECT_EQ(offered(), expected);
 }

@@ -2,6 +2,8 @@
 
 #include "tests/cashbook/printouts_helper.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace karvo::test {
@@ -89,6 +91,20 @@ TEST_F(CashCount, PrintoutListsAllFourteenDenominations)
     fixture.ExpectCapturedAsFixture(QStringLiteral("provancs.frm"));
     fixture.ExpectCapturedAsFixture(QStringLiteral("provancs.def"));
     EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(CashCount, AnImpossibleOrPartialDateIsRefusedAndNothingIsPrinted)
+{
+    for (const char* text : {"2004.02.30", "2004.1"}) {
+        SCOPED_TRACE(text);
+        ScriptedDialogs dialogs;
+        dialog.dteDatum->SetText(QString::fromLatin1(text));
+        dialog.bbnNyomtatClick();
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown()[0].text, u"Érvénytelen dátum!");
+        EXPECT_FALSE(fixture.DesignerRan());
+        EXPECT_FALSE(QFile::exists(fixture.context.WorkDir + QStringLiteral("provancs.xml")));
+    }
 }
 
 TEST_F(CashCount, NegativeBookBalancePrintsWithoutSeparators)
