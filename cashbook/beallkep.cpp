@@ -4,6 +4,7 @@
 #include "cashbook/codelists.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/formcontrols.h"
+#include "cashbook/reportlayout.h"
 #include "cashbook/main.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/setup1.h"
@@ -31,8 +32,6 @@
 #include <QPointer>
 
 namespace karvo {
-
-std::function<int(QWidget* owner)> TfrmBeallKep::ServerSettingsDialog;
 
 namespace {
 
@@ -207,7 +206,7 @@ void TfrmBeallKep::Load()
                                                                                                  : -1);
     cmbPenznem->clear();
     try {
-        cmbPenznem->addItems(LoadCodeList(CodeListPath(CurrencyCodeList())));
+        cmbPenznem->addItems(LoadCodeList(CodeListPath(CurrencyCodeList().fileName)));
     } catch (const KarvoError& error) {
         // The form opens without the list; the partner form writes the file.
         ShowDefaultError(error.message());
@@ -309,8 +308,9 @@ void TfrmBeallKep::bbnOkClick()
                 PnzBeall.elsobe = nextIncome;
             } else {
                 // The statistics by kind, one table reference each, as the lock needs.
-                const std::int64_t lowestIncome = QueryLowestVoucherNumber(database, kIncomeKind);
-                const std::int64_t lowestExpense = QueryLowestVoucherNumber(database, kExpenseKind);
+                const QString allDates = QStringLiteral("99999999");
+                const std::int64_t lowestIncome = QueryVoucherKindStats(database, kIncomeKind, {}, allDates).lowest;
+                const std::int64_t lowestExpense = QueryVoucherKindStats(database, kExpenseKind, {}, allDates).lowest;
                 PnzBeall.elsobe = lowestIncome >= 0 ? lowestIncome : nextIncome;
                 PnzBeall.elsoki = lowestExpense >= 0 ? lowestExpense : nextExpense;
             }
@@ -367,8 +367,8 @@ void TfrmBeallKep::CodeListClick(const CodeListFile& list) { EditCodeList(list, 
 
 void TfrmBeallKep::bbnSqlClick()
 {
-    const int result = ServerSettingsDialog ? ServerSettingsDialog(window()) : mrIgnore;
-    if (result == mrIgnore)
+    // "Mégsem" and Esc end the dialog with "ignore": nothing changed.
+    if (ShowStartupServerSettings(window()) == mrIgnore)
         return;
     if (auto* main = dynamic_cast<TfrmMain*>(window()))
         main->Restart();

@@ -10,8 +10,6 @@
 
 #include <QStringList>
 
-#include <functional>
-
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -37,10 +35,6 @@ public:
     void BitBtn1Click();
     void bbnSqlClick();
     void CodeListClick(const CodeListFile& list);
-
-    // The server settings dialog, shown modally; its modal result. Empty:
-    // the dialog is not there and the settings stay as they are.
-    static std::function<int(QWidget* owner)> ServerSettingsDialog;
 
     QLineEdit* medCegnev = nullptr;
     QLineEdit* medCegCim = nullptr;

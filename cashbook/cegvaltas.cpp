@@ -1,6 +1,7 @@
 #include "cashbook/cegvaltas.h"
 
 #include "cashbook/formcontrols.h"
+#include "cashbook/reportlayout.h"
 #include "cashbook/penzdb.h"
 #include "dbaccess/sqltext.h"
 #include "dbaccess/unisqltable.h"

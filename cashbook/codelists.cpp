@@ -17,44 +17,84 @@ namespace {
 constexpr qsizetype kCodeColumns = 4; // the run of blanks after a code ends here
 const QString kKeepUsedCodes = QStringLiteral("- A már használt kódokat ne módositsa, ne törölje!");
 
-CodeListFile CodeAndName(const char* file, const char* caption, int codeLength)
+CodeListFile CodeAndName(const QString& file, const char* caption, int codeLength)
 {
-    return {QString::fromUtf8(file), QString::fromUtf8(caption),
+    return {file, QString::fromUtf8(caption),
             {QStringLiteral("- max.%1 karakteres kód, szünet,").arg(codeLength),
              QStringLiteral("  megnevezés (pozicó helyesen igazitva)"), kKeepUsedCodes},
             true};
 }
 
+// A code padded with blanks to `column` characters, then the name.
+QStringList Padded(const QList<std::pair<const char*, const char*>>& entries, int column)
+{
+    QStringList lines;
+    for (const auto& [code, name] : entries)
+        lines << QString::fromUtf8(code).leftJustified(column, u' ') + QString::fromUtf8(name);
+    return lines;
+}
+
+QStringList Countries()
+{
+    return Padded({{"AL", "Albánia"},       {"A", "Ausztria"},       {"B", "Belgium"},
+                   {"BG", "Bulgária"},      {"CZ", "Csehország"},    {"DK", "Dánia"},
+                   {"SF", "Finnország"},    {"F", "Franciország"},   {"GR", "Görögország"},
+                   {"NL", "Hollandia"},     {"HR", "Horváthország"}, {"IRL", "Irország"},
+                   {"IS", "Izland"},        {"PL", "Lengyelország"}, {"FL", "Liechtein"},
+                   {"L", "Luxemburg"},      {"H", "Magyerország"},   {"M", "Málta"},
+                   {"GB", "Nagybritánia"},  {"D", "Németország"},    {"N", "Norvégia"},
+                   {"I", "Olaszország"},    {"RUS", "Oroszország"},  {"P", "Portugália"},
+                   {"RO", "Románia"},       {"E", "Spanyolország"},  {"CR", "Svájc"},
+                   {"S", "Svédország"},     {"SE", "Szlovákia"},     {"SL", "Szlovénia"},
+                   {"TR", "Törökország"},   {"UA", "Ukrajna"},       {"RA", "Argentina"},
+                   {"AUS", "Ausztrália"},   {"BR", "Brazilia"},      {"IL", "Izralel"},
+                   {"J", "Japán"},          {"CDN", "Kanada"},       {"MEX", "Mexikó"},
+                   {"NZ", "Újzéland"},      {"ROU", "Uruguay"},      {"USA", "USA"}},
+                  5);
+}
+
 } // namespace
 
-const CodeListFile& CurrencyCodeList()
+QStringList DefaultCodeList(const QString& fileName)
 {
-    static const CodeListFile list{QStringLiteral("Penzek.ini"),
-                                   QStringLiteral("Pénznemek"),
-                                   {QStringLiteral("- Egy adat max. 3 karakter legyen!"), kKeepUsedCodes, QString()},
-                                   false};
-    return list;
+    const QString name = fileName.toLower();
+    if (name == kPaymentListFile.toLower())
+        return {QStringLiteral("01  Átutalás"),         QStringLiteral("02  Posta"),
+                QStringLiteral("03  Készpénz"),         QStringLiteral("04  Átutalás"),
+                QStringLiteral("05  Habesz. megb."),    QStringLiteral("06  Azmegb."),
+                QStringLiteral("07  Teszrt. besz.megb."), QStringLiteral("08  Elutalv."),
+                QStringLiteral("09  Egnélküli"),        QStringLiteral("99  Egyéb")};
+    if (name == kCurrencyListFile.toLower())
+        return {QStringLiteral("ATS"), QStringLiteral("BFR"), QStringLiteral("CHF"), QStringLiteral("DEM"),
+                QStringLiteral("DKK"), QStringLiteral("EUR"), QStringLiteral("FFR"), QStringLiteral("FT"),
+                QStringLiteral("GBP"), QStringLiteral("GRD"), QStringLiteral("HUF"), QStringLiteral("KWD"),
+                QStringLiteral("LIT"), QStringLiteral("NLG"), QStringLiteral("USD")};
+    if (name == kLanguageListFile.toLower())
+        return {QStringLiteral("HU   Magyar"), QStringLiteral("DE   Németh"), QStringLiteral("GB   Angol")};
+    if (name == kCountryListFile.toLower())
+        return Countries();
+    return {};
 }
 
-const CodeListFile& CountryCodeList()
+QString CodeListPath(const QString& fileName) { return ProgramDir + fileName; }
+
+void EnsureCodeList(const QString& fileName)
 {
-    static const CodeListFile list = CodeAndName("Orszagok.ini", "Országok", 3);
-    return list;
+    if (!FileExistsResolved(CodeListPath(fileName)))
+        WriteCodeList(fileName, DefaultCodeList(fileName));
 }
 
-const CodeListFile& PaymentCodeList()
+QStringList ReadCodeList(const QString& fileName)
 {
-    static const CodeListFile list = CodeAndName("Fizmod.ini", "Fizetési módok", 2);
-    return list;
+    QStringList lines;
+    LoadStringsFromFile(lines, ResolvePath(CodeListPath(fileName)));
+    return lines;
 }
 
-const CodeListFile& LanguageCodeList()
+void WriteCodeList(const QString& fileName, const QStringList& lines)
 {
-    static const CodeListFile list = CodeAndName("Nyelvek.ini", "Nyelvek", 3);
-    return list;
+    SaveCodeList(CodeListPath(fileName), lines);
 }
-
-QString CodeListPath(const CodeListFile& list) { return ResolvePath(ProgramDir + list.fileName); }
 
 QStringList LoadCodeList(const QString& path)
 {
@@ -77,6 +117,55 @@ void SaveCodeList(const QString& path, const QStringList& lines)
     SaveStringsToFile(lines, replacement.path());
     if (!replacement.RenameOver(target))
         throw InOutError(5, failure);
+}
+
+int CodeListLineFor(const QStringList& lines, const QString& value)
+{
+    const QString wanted = value.trimmed();
+    int beginning = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (line.section(u' ', 0, 0) == wanted)
+            return i;
+        if (!wanted.isEmpty() && line.startsWith(wanted))
+            beginning = i;
+    }
+    return beginning;
+}
+
+QString CodeOfLine(const QString& line, int width)
+{
+    QString code = line.left(width);
+    while (code.endsWith(u' '))
+        code.chop(1);
+    return code;
+}
+
+const CodeListFile& CurrencyCodeList()
+{
+    static const CodeListFile list{kCurrencyListFile,
+                                   QStringLiteral("Pénznemek"),
+                                   {QStringLiteral("- Egy adat max. 3 karakter legyen!"), kKeepUsedCodes, QString()},
+                                   false};
+    return list;
+}
+
+const CodeListFile& CountryCodeList()
+{
+    static const CodeListFile list = CodeAndName(kCountryListFile, "Országok", 3);
+    return list;
+}
+
+const CodeListFile& PaymentCodeList()
+{
+    static const CodeListFile list = CodeAndName(kPaymentListFile, "Fizetési módok", 2);
+    return list;
+}
+
+const CodeListFile& LanguageCodeList()
+{
+    static const CodeListFile list = CodeAndName(kLanguageListFile, "Nyelvek", 3);
+    return list;
 }
 
 QString AlignCodeListLine(const QString& line)

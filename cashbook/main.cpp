@@ -1,11 +1,13 @@
 #include "cashbook/main.h"
 
+#include "cashbook/atsz.h"
 #include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/cegvaltas.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/kereses.h"
 #include "cashbook/nyomtat.h"
+#include "cashbook/partnerek.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/pjelento.h"
 #include "cashbook/pnapi.h"
@@ -14,6 +16,7 @@
 #include "foundation/bigini.h"
 #include "foundation/kezstilus.h"
 #include "foundation/uzeno.h"
+#include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/exitservice.h"
 #include "platform/formevents.h"
@@ -311,6 +314,7 @@ void TfrmMain::CreateMenu()
     on(Dokumentci1, &TfrmMain::Dokumentci1Click);
     on(Napitlag1, &TfrmMain::Napitlag1Click);
     on(Rovancs1, &TfrmMain::Rovancs1Click);
+    on(Partnerek1, &TfrmMain::Partnerek1Click);
     connect(smExit, &QAction::triggered, this, [this] { close(); });
 }
 
@@ -690,6 +694,7 @@ TfrmBizbe* OpenVoucherForm(TfrmMain& main, const QString& title, int helpContext
     if (!title.isEmpty()) {
         form->setWindowTitle(title);
         form->lblKerTitle->setText(title);
+        FitCaptionWidth(form->lblKerTitle);
     }
     SetHelpContextAll(form, helpContext);
     return form;
@@ -759,7 +764,7 @@ void TfrmMain::bbnAtszClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    // The renumbering dialog comes with its own unit.
+    PrepareRenumberDialog(this)->exec();
 }
 
 void TfrmMain::bbnDelClick()
@@ -780,6 +785,12 @@ void TfrmMain::Dokumentci1Click()
 {
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(ResolvePath(ProgramDir + QStringLiteral("lodrim.rtf"))));
+}
+
+void TfrmMain::Partnerek1Click()
+{
+    OpenMdiChild<TFormPartnerek>()->OpenTable();
+    WaitForMdiChildren();
 }
 
 void TfrmMain::Napitlag1Click() { ShowDailyBalances(&CompanyReportContext, this); }

@@ -1,6 +1,7 @@
 #include "cashbook/setup1.h"
 
 #include "cashbook/formcontrols.h"
+#include "cashbook/reportlayout.h"
 #include "foundation/atmeretez.h"
 #include "foundation/stilus.h"
 #include "platform/colors.h"

@@ -2,6 +2,7 @@
 
 #include "cashbook/codelists.h"
 #include "cashbook/formcontrols.h"
+#include "cashbook/reportlayout.h"
 #include "foundation/atmeretez.h"
 #include "platform/formprops.h"
 #include "platform/guard.h"
@@ -93,7 +94,7 @@ bool EditCodeList(const CodeListFile& list, QWidget* mainWindow)
 {
     TFormTXTSetup* editor = PrepareCodeListEditor(mainWindow);
     editor->setWindowTitle(list.caption);
-    const QString path = CodeListPath(list);
+    const QString path = CodeListPath(list.fileName);
     editor->SetLines(LoadCodeList(path));
     editor->SetHints(list.hints);
     editor->Aligned = list.aligned;

@@ -12,48 +12,63 @@ namespace {
 constexpr int kMinimumWidth = 6;
 }
 
-QString VoucherNumberValueSql()
+QString DigitStringValueSql(const QString& column)
 {
-    return QStringLiteral("(case when trim(bizszam) regexp '^[0-9]+$' then cast(trim(bizszam) as unsigned) end)");
+    return QStringLiteral("(case when trim(%1) regexp '^[0-9]+$' then cast(trim(%1) as unsigned) end)").arg(column);
 }
 
-namespace {
+QString VoucherNumberValueSql() { return DigitStringValueSql(QStringLiteral("bizszam")); }
 
-// The kind's number at one end of the numeric order; of equal values the
-// widest row gives the width. One reference to penztar, so it runs under
-// the voucher lock too.
-HighestVoucherNumber QueryVoucherNumberEnd(TUniSQLDatabase& database, const QString& kind, bool highest)
+HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const QString& kind)
 {
     TUniSQLQuery query;
     query.SetDatabase(&database);
     const QString value = VoucherNumberValueSql();
     query.SetSQL({QStringLiteral("select %1 bszertek, length(trim(bizszam)) bszhossz from penztar").arg(value),
                   QStringLiteral("where kibe=':PKIBE' and %1 is not null").arg(value),
-                  highest ? QStringLiteral("order by 1 desc, 2 desc limit 1")
-                          : QStringLiteral("order by 1 asc, 2 desc limit 1")});
+                  QStringLiteral("order by 1 desc, 2 desc limit 1")});
     query.SetParam(QStringLiteral("PKIBE"), kind);
     query.Open();
-    HighestVoucherNumber found;
+    HighestVoucherNumber highest;
     if (query.RecordCount() > 0) {
-        std::int64_t number = -1;
-        if (PascalValInt(query.FieldByName(QStringLiteral("bszertek")).AsString(), number) == 0)
-            found.value = number;
-        found.width = query.FieldByName(QStringLiteral("bszhossz")).AsInteger();
+        std::int64_t value = -1;
+        if (PascalValInt(query.FieldByName(QStringLiteral("bszertek")).AsString(), value) == 0)
+            highest.value = value;
+        highest.width = query.FieldByName(QStringLiteral("bszhossz")).AsInteger();
     }
     query.Close();
-    return found;
+    return highest;
 }
 
-} // namespace
-
-HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const QString& kind)
+VoucherKindStats QueryVoucherKindStats(TUniSQLDatabase& database, const QString& kind, const QString& fromDate,
+                                       const QString& toDate)
 {
-    return QueryVoucherNumberEnd(database, kind, true);
-}
-
-std::int64_t QueryLowestVoucherNumber(TUniSQLDatabase& database, const QString& kind)
-{
-    return QueryVoucherNumberEnd(database, kind, false).value;
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    const QString value = VoucherNumberValueSql();
+    // The driver reads a NULL number as 0: a kind without numbers says -1.
+    query.SetSQL({QStringLiteral("select count(*) cntbsz, coalesce(min(%1), -1) minbsz, coalesce(max(%1), -1) maxbsz")
+                      .arg(value),
+                  QStringLiteral("from penztar where kibe=':PKIBE' and datum>=':datumtol' and datum<':datumig'")});
+    query.SetParam(QStringLiteral("PKIBE"), kind);
+    query.SetParam(QStringLiteral("datumtol"), fromDate);
+    query.SetParam(QStringLiteral("datumig"), toDate);
+    query.Open();
+    VoucherKindStats stats;
+    auto number = [&query](const char* name, std::int64_t fallback) {
+        const Field& field = query.FieldByName(QString::fromLatin1(name));
+        std::int64_t value = fallback;
+        if (field.IsNull() || PascalValInt(field.AsString(), value) != 0)
+            return fallback;
+        return value;
+    };
+    if (!query.IsEmpty()) {
+        stats.count = number("cntbsz", 0);
+        stats.lowest = number("minbsz", -1);
+        stats.highest = number("maxbsz", -1);
+    }
+    query.Close();
+    return stats;
 }
 
 int VoucherNumberWidth(const HighestVoucherNumber& highest)

@@ -290,11 +290,12 @@ bool RunAndWait(const QString& commandLine, AfterRun after)
     return exitCode == 0;
 }
 
-bool RunProgramMinimised(const QString& program, const QStringList& arguments, AfterRun after)
+bool RunProgramMinimised(const QString& program, const QStringList& arguments, AfterRun after,
+                         const QString& workingFolder)
 {
     QPointer<QWidget> active = QApplication::activeWindow();
     const auto windows = MinimiseApplication();
-    const ProgramRun run = RunProgramToEnd(program, arguments, WaitMode::Block);
+    const ProgramRun run = RunProgramToEnd(program, arguments, WaitMode::Block, workingFolder);
     RestoreApplication(windows, active, after);
     return run.started;
 }

@@ -56,10 +56,11 @@ enum class AfterRun { Restore, RestoreAndActivate };
 // when the program ran and ended with exit code 0; false when it could not be
 // started. RestoreAndActivate also shows the active form again.
 bool RunAndWait(const QString& commandLine, AfterRun after = AfterRun::Restore);
-// The same for a program file and its argument vector. False only when the
-// program could not be started.
+// The same for a program file and its argument vector, run in
+// `workingFolder` (empty: the current folder). False only when the program
+// could not be started.
 bool RunProgramMinimised(const QString& program, const QStringList& arguments,
-                         AfterRun after = AfterRun::Restore);
+                         AfterRun after = AfterRun::Restore, const QString& workingFolder = {});
 // The program file a command line's first word names: as written (a name with
 // a folder, resolved ignoring case; a trailing ".exe" may be left off on
 // disk), else the program folder, then PATH. Empty when none is found.

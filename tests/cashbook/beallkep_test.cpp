@@ -6,6 +6,7 @@
 #include "foundation/dateedit.h"
 #include "foundation/uzeno.h"
 #include "platform/editmask.h"
+#include "platform/exitservice.h"
 #include "platform/formprops.h"
 #include "tests/cashbook/company_helper.h"
 #include "tests/foundation/forms_testing.h"
@@ -44,7 +45,6 @@ protected:
     {
         delete m_form.data();
         ServiceMode = false;
-        TfrmBeallKep::ServerSettingsDialog = nullptr;
         m_company.reset();
     }
 
@@ -235,17 +235,21 @@ TEST_F(SettingsForm, ThePrinterSetUpRunsTheDesignerWithItsArgumentsAndWaits)
     EXPECT_EQ(ReadFileBytes(record), (QStringLiteral("PRINTERSETUP\n") + WorkDir + u'\n').toUtf8());
 }
 
-TEST_F(SettingsForm, TheServerSettingsRestartUnlessTheDialogWasCancelled)
+TEST_F(SettingsForm, TheServerSettingsDialogCancelledChangesNothingAndRestartsNothing)
 {
-    int shown = 0;
-    TfrmBeallKep::ServerSettingsDialog = [&shown](QWidget*) {
-        ++shown;
-        return int(mrIgnore);
-    };
     TfrmBeallKep& f = Open();
+    const QByteArray ini = ReadFileBytes(ProgramDir + QStringLiteral("KARVO.INI"));
+    QString seen;
+    WhenModal([&seen](QWidget* modal) {
+        seen = modal->windowTitle();
+        // Locked: the user and password in force are not given.
+        modal->findChild<QPushButton*>(QStringLiteral("BtnCANCEL"))->click();
+    });
     f.bbnSql->click();
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(seen, u"SQL beállítás");
+    EXPECT_FALSE(TerminateRequested());
     EXPECT_FALSE(m_form.isNull());
+    EXPECT_EQ(ReadFileBytes(ProgramDir + QStringLiteral("KARVO.INI")), ini);
 }
 
 TEST_F(SettingsForm, TheStyleDialogOpensAsAWorkWindowWithoutItsPrinterButtonAndTheFormIsMaximisedAgain)
