@@ -1,6 +1,7 @@
 #include "cashbook/main.h"
 
 #include "cashbook/atsz.h"
+#include "cashbook/backup.h"
 #include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/cegvaltas.h"
@@ -12,6 +13,7 @@
 #include "cashbook/pjelento.h"
 #include "cashbook/pnapi.h"
 #include "cashbook/provancs.h"
+#include "cashbook/restore.h"
 #include "foundation/atmeretez.h"
 #include "foundation/bigini.h"
 #include "foundation/kezstilus.h"
@@ -27,6 +29,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDate>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
@@ -306,6 +309,7 @@ void TfrmMain::CreateMenu()
     on(Pnztrjelent1, &TfrmMain::Pnztrjelent1Click);
     on(Cgvlts1, &TfrmMain::Cgvlts1Click);
     on(Belltsok1, &TfrmMain::Belltsok1Click);
+    on(Ments1, &TfrmMain::Ments1Click);
     on(Tlts1, &TfrmMain::Tlts1Click);
     on(jraszervezs1, &TfrmMain::jraszervezs1Click);
     on(Teljestrls1, &TfrmMain::Teljestrls1Click);
@@ -644,9 +648,25 @@ void TfrmMain::Belltsok1Click()
     RunWorkForm([this] { OpenMdiChild<TfrmBeallKep>(); });
 }
 
+namespace {
+
+// The date the backup and restore names and descriptions carry.
+QString BackupDate() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+} // namespace
+
+void TfrmMain::Ments1Click()
+{
+    if (!m_dataModule)
+        return;
+    RunBackup(&m_dataModule->dbLodrim, DatabaseName + BackupDate(), PnzBeall.cegnev + u' ' + BackupDate(), this);
+}
+
 void TfrmMain::Tlts1Click()
 {
-    // The restore comes with its own form; whatever it did, the program starts again.
+    if (m_dataModule)
+        RunRestore(&m_dataModule->dbLodrim, DatabaseName + BackupDate(), PnzBeall.cegnev + u' ' + BackupDate(), this);
+    // Whatever the restore did, everything is read afresh.
     Restart();
 }
 

@@ -149,6 +149,7 @@ public:
     void bbnDelClick();
     void Cgvlts1Click();
     void Belltsok1Click();
+    void Ments1Click();
     void Tlts1Click();
     void jraszervezs1Click();
     void Teljestrls1Click();

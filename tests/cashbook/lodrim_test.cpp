@@ -108,7 +108,9 @@ TEST(Lodrim, RestartStartsANewCopyWithTheFirstParameterAndRestartAndTheOldOneEnd
     ASSERT_TRUE(inst.windowShown()) << old->readAll().toStdString() << inst.trace();
     const QString window = inst.x.windows(inst.title()).value(0);
 
-    // "Szerviz" / "Töltés" from the keyboard, as an operator would.
+    // "Szerviz" / "Töltés" from the keyboard, as an operator would; the
+    // restore's open dialog is cancelled, and the program starts again.
+    WriteFileBytes(inst.folder.fileAnswersPath(), "cancel\n");
     inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     const qsizetype windowsBefore = inst.x.visibleWindowsOf(old->processId()).size();
     inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+z")});

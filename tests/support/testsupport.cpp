@@ -213,6 +213,7 @@ QProcessEnvironment TempProgramFolder::environment() const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
     env.insert(QStringLiteral("KARVO_DIALOG_TRACE"), tracePath());
     env.insert(QStringLiteral("KARVO_DIALOG_ANSWERS"), answersPath());
+    env.insert(QStringLiteral("KARVO_DIALOG_FILES"), fileAnswersPath());
     // A program left with the default server ("localhost") must never reach a
     // server of the machine's own: its socket is one that does not exist.
     env.insert(QStringLiteral("MYSQL_UNIX_PORT"), file(QStringLiteral("no-server.sock")));

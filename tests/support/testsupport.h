@@ -120,6 +120,8 @@ public:
     QString runtimeDir() const { return file(QStringLiteral("run/")); }
     QString tracePath() const { return file(QStringLiteral("dialog-trace.txt")); }
     QString answersPath() const { return file(QStringLiteral("dialog-answers.txt")); }
+    // Names the file dialogs choose, one a line ("cancel" cancels).
+    QString fileAnswersPath() const { return file(QStringLiteral("dialog-files.txt")); }
     // Buttons the program's test automation presses in turn (KARVO_TEST_PRESS).
     QString pressesPath() const { return file(QStringLiteral("button-presses.txt")); }
     void setPresses(const QStringList& buttonNames) const;
