@@ -61,14 +61,7 @@ const std::vector<GridColumn>& VoucherGridColumns()
     return columns;
 }
 
-void Fill(QWidget* widget, std::uint32_t stored)
-{
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, ColorFromStored(stored));
-    palette.setColor(QPalette::Base, ColorFromStored(stored));
-    widget->setPalette(palette);
-}
+void Fill(QWidget* widget, std::uint32_t stored) { SetBackgroundColor(widget, stored); }
 
 void Post(TUniSQLTable& table, bool& failed)
 {
@@ -135,13 +128,7 @@ TfrmBizbe::TfrmBizbe(QWidget* parent) : TfrmSblMdiChild(parent)
     m_dsPenztar = std::make_unique<DataSource>(VoucherTable);
     BuildControls();
 
-    FormEvents* events = FormEvents::Of(this);
-    FormEvents::ShortCutHandler hook = events->onShortCut;
-    events->onShortCut = [this, hook](FormKey& key) {
-        FormShortCut(key);
-        if (!key.handled && hook)
-            hook(key);
-    };
+    FormEvents::ShortCutFirst(this, [this](FormKey& key) { FormShortCut(key); });
     if (frmPenzDb)
         frmPenzDb->OnVoucherRowChanged = [this] { bizonyBe(); };
 

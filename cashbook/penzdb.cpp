@@ -632,8 +632,7 @@ void TfrmPenzDb::EnsureDatabase()
     QString name = dbLodrim.Databasename();
     if (!IsCompanyDatabaseName(name)) {
         // A name no company database may have goes nowhere near the server.
-        ShowError(QStringLiteral("A megadott adatbázisnév nem megfelelő! A névben csak számok, ékezet nélküli "
-                                 "betük, kötőjel (-) ill. aláhúzásjel (_) szerepelhetnek!"));
+        ShowError(kInvalidCompanyNameText);
         CompanyChooserPending = true;
         return;
     }

@@ -64,6 +64,30 @@ ScriptedDialogs::ScriptedDialogs(std::deque<DialogButton> answers) : m_answers(s
     });
 }
 
+QStringList ScriptedDialogs::shownLines() const
+{
+    QStringList lines;
+    for (const MessageBoxRequest& r : m_shown)
+        lines << r.caption + u'|' + r.text;
+    return lines;
+}
+
+ProgramOnPath::ProgramOnPath(const QString& name) : m_name(name), m_savedPath(qgetenv("PATH"))
+{
+    WriteFileBytes(program(), QStringLiteral("#!/bin/sh\necho \"$0\" > '%1'\n").arg(marker()).toUtf8());
+    QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", m_folder.path().toUtf8());
+}
+
+void ProgramOnPath::RestorePath()
+{
+    if (!m_restored)
+        qputenv("PATH", m_savedPath);
+    m_restored = true;
+}
+
+ProgramOnPath::~ProgramOnPath() { RestorePath(); }
+
 ScriptedDialogs::~ScriptedDialogs()
 {
     SetScriptedAnswerer({});

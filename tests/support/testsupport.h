@@ -30,6 +30,26 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A program of the given name in a folder of its own that is the whole PATH
+// until RestorePath or the holder's end; started, it writes its own path to
+// `marker()`, which stays until the holder goes.
+class ProgramOnPath {
+public:
+    explicit ProgramOnPath(const QString& name);
+    ~ProgramOnPath();
+    ProgramOnPath(const ProgramOnPath&) = delete;
+    ProgramOnPath& operator=(const ProgramOnPath&) = delete;
+    QString program() const { return m_folder.file(m_name); }
+    QString marker() const { return m_folder.file(QStringLiteral("started")); }
+    void RestorePath();
+
+private:
+    TempFolder m_folder;
+    QString m_name;
+    QByteArray m_savedPath;
+    bool m_restored = false;
+};
+
 // Installs an in-process answerer for the message services: it records every
 // box and gives the queued answers in order (then each box's default button).
 class ScriptedDialogs {
@@ -41,6 +61,8 @@ public:
 
     void queue(DialogButton answer) { m_answers.push_back(answer); }
     const std::vector<MessageBoxRequest>& shown() const { return m_shown; }
+    // "caption|text" of every box shown, in order.
+    QStringList shownLines() const;
 
 private:
     std::deque<DialogButton> m_answers;
