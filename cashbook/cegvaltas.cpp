@@ -8,6 +8,7 @@
 #include "foundation/atmeretez.h"
 #include "foundation/uzeno.h"
 #include "platform/dbgrid.h"
+#include "platform/errors.h"
 #include "platform/formprops.h"
 #include "platform/guard.h"
 #include "platform/numconv.h"
@@ -101,10 +102,10 @@ Tfrmcegvaltas::Tfrmcegvaltas(QString& chosen, TUniSQLDatabase& server, QWidget* 
     dbgCegek->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgCegek->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgCegek->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgCegek->SetColumns({{QStringLiteral("Adatbázis"), QStringLiteral("Adatbázis"), 160},
-                          {QStringLiteral("Cég"), QStringLiteral("Cég"), 220},
-                          {QStringLiteral("Adószám"), QStringLiteral("Adószám"), 110},
-                          {QStringLiteral("Cím"), QStringLiteral("Cím"), 260}});
+    dbgCegek->SetColumns({{QStringLiteral("Adatbázis"), QStringLiteral("Adatbázis"), 160, {}},
+                          {QStringLiteral("Cég"), QStringLiteral("Cég"), 220, {}},
+                          {QStringLiteral("Adószám"), QStringLiteral("Adószám"), 110, {}},
+                          {QStringLiteral("Cím"), QStringLiteral("Cím"), 260, {}}});
     dbgCegek->horizontalHeader()->setStretchLastSection(true);
     dbgCegek->SetDataSource(m_source.get());
 
@@ -200,8 +201,22 @@ void Tfrmcegvaltas::FormShow()
     m_chosen.clear();
     sqlCegek->Close();
     sqlAdatbazisok->Close();
-    sqlCegek->SetSQL(CompanyListStatement(DatabasesWithSettingsTable()));
-    sqlCegek->Open();
+    // A database dropped (or its settings table removed) by someone else
+    // between the two reads makes the union fail: the list is read again.
+    constexpr int kUnknownDatabase = 1049;
+    constexpr int kUnknownTable = 1146;
+    for (int attempt = 1;; ++attempt) {
+        sqlCegek->SetSQL(CompanyListStatement(DatabasesWithSettingsTable()));
+        try {
+            sqlCegek->Open();
+            break;
+        } catch (const DatabaseError& error) {
+            sqlCegek->Close();
+            const bool vanished = error.serverCode() == kUnknownDatabase || error.serverCode() == kUnknownTable;
+            if (!vanished || attempt == 5)
+                throw;
+        }
+    }
     const QString current = Trimmed(DatabaseName).toUpper();
     for (sqlCegek->First(); !sqlCegek->Eof(); sqlCegek->Next()) {
         if (Trimmed(sqlCegek->Fields(0).AsString()).toUpper() == current) {
