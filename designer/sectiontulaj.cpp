@@ -59,8 +59,12 @@ TFormSectionTulaj::TFormSectionTulaj(TemplateSection& section, const TemplateMod
     SEKeret->SetNumber(section.borderWidth);
     SEMinHely->SetNumber(section.minSpace);
     CBKeret->setChecked(section.border);
-    for (const TemplateBlock& block : section.blocks)
-        LBTartalom->addItem(block.caption);
+    // A line has no caption: its name stands in, so every block shows.
+    for (const TemplateBlock& block : section.blocks) {
+        QString shown = block.caption.trimmed();
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
+        LBTartalom->addItem(shown.isEmpty() ? block.name : shown);
+    }
     LBTartalom->setCurrentRow(-1);
     EditNev->setFocus();
 }

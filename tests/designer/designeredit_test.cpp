@@ -1,5 +1,7 @@
 #include "designer/blocktulaj.h"
 #include "designer/fejezetek.h"
+#include "designer/ftpreview.h"
+#include "designer/ftpreviewform.h"
 #include "designer/laptervmain.h"
 #include "designer/sectiontulaj.h"
 #include "designer/wordwrappanel.h"
@@ -10,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -291,6 +294,47 @@ TEST(DesignerEditing, BlockDialogValuesGoToTheModelViewAndFileAtZoomOne)
     EXPECT_EQ(Geometry(again.Sections[0].blocks[0]), QRect(10, 30, 300, 20));
 }
 
+TEST(DesignerEditing, FontChosenOnTheTextOfASelectedBlockGoesToTheWholeSelection)
+{
+    TempFolder folder;
+    Designer designer;
+    designer.Load(folder, QStringLiteral("design"));
+    designer.window.SetZoom(2);
+    // The text labels take the block handlers at their first paint.
+    auto* titlePanel = qobject_cast<TWordwrapPanel*>(designer.Block(0, QStringLiteral("TXT_0_0")));
+    ASSERT_NE(titlePanel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titlePanel->LabelTag() != -1; }, 5000));
+    for (const auto& [slot, name] : {std::pair{0, "TXT_0_0"}, {0, "MEZO_0_1"}, {1, "TXT_1_0"}})
+        QTest::mouseClick(designer.Block(slot, QLatin1String(name)), Qt::LeftButton, Qt::ShiftModifier, QPoint(8, 8));
+    designer.window.ChooseFont = [](QFont& font) {
+        font = QFont(QStringLiteral("Liberation Mono"));
+        font.setPointSize(12);
+        return true;
+    };
+    WhenModal<TFormTXTTulaj>([](TFormTXTTulaj* dialog) {
+        QTest::mouseClick(dialog->BtnBetu, Qt::LeftButton);
+        QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+    });
+    RightClick([&]() -> QWidget* {
+        auto* panel = qobject_cast<TWordwrapPanel*>(designer.Block(0, QStringLiteral("TXT_0_0")));
+        return panel ? panel->L : nullptr;
+    }, QPoint(20, 10));
+    const TemplateBlock& title = designer.ModelBlock(0, QStringLiteral("TXT_0_0"));
+    EXPECT_EQ(title.font.name, u"Liberation Mono");
+    EXPECT_EQ(title.font.height, -32); // 12 points at zoom 2
+    const TemplateBlock& field = designer.ModelBlock(0, QStringLiteral("MEZO_0_1"));
+    const TemplateBlock& item = designer.ModelBlock(1, QStringLiteral("TXT_1_0"));
+    for (const TemplateBlock* other : {&field, &item}) {
+        EXPECT_EQ(other->font.name, u"Liberation Mono") << other->name.toStdString();
+        EXPECT_EQ(other->font.height, -32);
+        EXPECT_EQ(other->width, 600);
+        EXPECT_EQ(other->height, 40);
+    }
+    EXPECT_EQ(QPoint(field.left, field.top), QPoint(20, 80));
+    EXPECT_EQ(QPoint(item.left, item.top), QPoint(8, 12));
+    EXPECT_EQ(designer.ModelBlock(0, QStringLiteral("MEZO_0_2")).font.name, u"Courier New");
+}
+
 TEST(DesignerEditing, CutAndPasteThroughTheBlockDialogs)
 {
     TempFolder folder;
@@ -429,6 +473,40 @@ TEST(DesignerEditing, OpenAndSaveCommandsAskTheFileDialogsAndKeepTheCurrentFolde
     EXPECT_EQ(asked[1].filter, u"FRM fájlok|*.frm");
     EXPECT_EQ(asked[1].proposedName, folder.file(QStringLiteral("ONE.FRM")));
     EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("mentett.frm"))), ReadFileBytes(folder.file(QStringLiteral("one.frm"))));
+}
+
+TEST(DesignerEditing, ReportMenuPreviewsTheChosenDataFileAndKeepsTheWindowOpen)
+{
+    TempFolder folder;
+    for (const char* name : {"report.frm", "report.def", "report.xml"})
+        WriteFileBytes(folder.file(QLatin1String(name)),
+                       ReadFileBytes(FixturePath(QStringLiteral("designer/fill/") + QLatin1String(name))));
+    Designer designer;
+    designer.window.CloseAfterReport = false;
+    designer.window.LoadTemplate(folder.file(QStringLiteral("report.frm")));
+    designer.window.SetZoom(2);
+    FileDialogRequest asked;
+    designer.window.ChooseFile = [&](const FileDialogRequest& request) {
+        asked = request;
+        return folder.file(QStringLiteral("report.xml"));
+    };
+    int pages = 0;
+    WhenModal<QDialog>([&](QDialog* preview) {
+        EXPECT_TRUE(qobject_cast<TFormFtPreview*>(preview));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return designer.window.Preview().PageCount() > 0; }, 10000));
+        pages = designer.window.Preview().PageCount();
+        preview->reject();
+    });
+    designer.window.Report1->trigger();
+    EXPECT_EQ(asked.title, u"XML report fájl");
+    EXPECT_EQ(asked.filter, u"XML fájlok|*.xml|Minden fájl|*.*");
+    EXPECT_GT(pages, 0);
+    EXPECT_EQ(designer.window.DataFileName, folder.file(QStringLiteral("report.xml")));
+    EXPECT_EQ(designer.window.Model().Zoom, 1);
+    EXPECT_TRUE(designer.window.isVisible());
+    // A fresh engine, given the run's report title.
+    EXPECT_EQ(designer.window.Preview().PageCount(), 0);
+    EXPECT_EQ(designer.window.Preview().ReportTitle, u"Pénztárjelentés");
 }
 
 TEST(DesignerEditing, MouseUsageText)

@@ -378,7 +378,7 @@ TEST(SectionDialog, ShowsAndWritesTheSectionsValues)
     section.borderWidth = 1;
     section.border = true;
     section.minSpace = 20;
-    section.blocks = {MakeBlock(QStringLiteral("TXT0_0"), QStringLiteral("egy")),
+    section.blocks = {MakeBlock(QStringLiteral("TXT0_0"), QStringLiteral("egy\r\nkettő\r\n")),
                       MakeBlock(QStringLiteral("MEZO0_1"), QStringLiteral("[M1]")),
                       MakeBlock(QStringLiteral("LINE0_2"), QString())};
     model.Sections[1].name = QStringLiteral("Tetel");
@@ -395,7 +395,9 @@ TEST(SectionDialog, ShowsAndWritesTheSectionsValues)
     EXPECT_EQ(dialog.SEMinHely->value(), 20);
     EXPECT_TRUE(dialog.CBKeret->isChecked());
     ASSERT_EQ(dialog.LBTartalom->count(), 3);
+    EXPECT_EQ(dialog.LBTartalom->item(0)->text(), u"egy kettő");
     EXPECT_EQ(dialog.LBTartalom->item(1)->text(), u"[M1]");
+    EXPECT_EQ(dialog.LBTartalom->item(2)->text(), u"LINE0_2");
 
     // Names that cannot be taken: a message, and nothing changes.
     for (const char* bad : {"1fej", "Tetel", "scrollbox1", "Fej lec"}) {
