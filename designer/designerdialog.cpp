@@ -12,7 +12,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <limits>
 
 namespace karvo {
 
@@ -98,11 +97,11 @@ void TDesignerDialog::Warn(const QString& text) const
         ShowWarning(text);
 }
 
-bool TDesignerDialog::CheckNumbers(std::initializer_list<const TNumberBox*> boxes,
+bool TDesignerDialog::CheckNumbers(std::initializer_list<TNumberBox*> boxes,
                                    std::initializer_list<QString> labels)
 {
     auto label = labels.begin();
-    for (const TNumberBox* box : boxes) {
+    for (TNumberBox* box : boxes) {
         const QString name = label != labels.end() ? *label++ : QString();
         if (box->InRange())
             continue;
@@ -110,7 +109,7 @@ bool TDesignerDialog::CheckNumbers(std::initializer_list<const TNumberBox*> boxe
                  .arg(name)
                  .arg(box->Minimum())
                  .arg(box->Maximum()));
-        const_cast<TNumberBox*>(box)->setFocus();
+        box->setFocus();
         return false;
     }
     return true;

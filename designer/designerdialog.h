@@ -51,7 +51,7 @@ public:
     QPushButton* OkButton = nullptr;
 
     // Warns (and gives false) when a number box holds a value out of range.
-    bool CheckNumbers(std::initializer_list<const TNumberBox*> boxes, std::initializer_list<QString> labels);
+    bool CheckNumbers(std::initializer_list<TNumberBox*> boxes, std::initializer_list<QString> labels);
 
 protected:
     QPushButton* MakeButton(const QString& name, const QString& text, const QRect& geometry);

@@ -171,6 +171,26 @@ TEST(DesignerEditing, NewNamesSkipNamesInUseAfterADelete)
     EXPECT_TRUE(designer.warnings.isEmpty());
 }
 
+TEST(DesignerEditing, AFullSectionTakesNoFurtherBlock)
+{
+    Designer designer;
+    TemplateModel& model = designer.window.Model();
+    ASSERT_TRUE(model.InsertSection(0, QStringLiteral("Fej")));
+    for (int i = 0; i < kMaxBlocks; ++i) {
+        TemplateBlock block;
+        block.name = QStringLiteral("LINE0_%1").arg(i);
+        block.width = 1;
+        block.height = 1;
+        model.Sections[0].blocks.push_back(block);
+    }
+    designer.window.RefreshView();
+    designer.window.TBTXT->click();
+    QTest::mouseClick(designer.Section(0), Qt::LeftButton, {}, QPoint(300, 50));
+    EXPECT_EQ(model.Sections[0].blocks.size(), size_t(kMaxBlocks));
+    EXPECT_EQ(designer.warnings, QStringList{QStringLiteral("Túl sok Block van ")});
+    EXPECT_FALSE(designer.window.TBTXT->isChecked());
+}
+
 TEST(DesignerEditing, DraggingMovesAndResizesBlocksAndTheFileKeepsIt)
 {
     TempFolder folder;
