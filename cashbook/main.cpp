@@ -1,17 +1,22 @@
 #include "cashbook/main.h"
 
+#include "cashbook/atsz.h"
+#include "cashbook/backup.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/kereses.h"
 #include "cashbook/nyomtat.h"
+#include "cashbook/partnerek.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/pjelento.h"
 #include "cashbook/pnapi.h"
 #include "cashbook/provancs.h"
+#include "cashbook/restore.h"
 #include "foundation/atmeretez.h"
 #include "foundation/bigini.h"
 #include "foundation/kezstilus.h"
 #include "foundation/uzeno.h"
+#include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/exitservice.h"
 #include "platform/formevents.h"
@@ -22,6 +27,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDate>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
@@ -299,6 +305,7 @@ void TfrmMain::CreateMenu()
     on(Nyomtats1, &TfrmMain::Nyomtats1Click);
     on(Pnztrjelent1, &TfrmMain::Pnztrjelent1Click);
     on(Cgvlts1, &TfrmMain::Cgvlts1Click);
+    on(Ments1, &TfrmMain::Ments1Click);
     on(Tlts1, &TfrmMain::Tlts1Click);
     on(jraszervezs1, &TfrmMain::jraszervezs1Click);
     on(Teljestrls1, &TfrmMain::Teljestrls1Click);
@@ -307,6 +314,7 @@ void TfrmMain::CreateMenu()
     on(Dokumentci1, &TfrmMain::Dokumentci1Click);
     on(Napitlag1, &TfrmMain::Napitlag1Click);
     on(Rovancs1, &TfrmMain::Rovancs1Click);
+    on(Partnerek1, &TfrmMain::Partnerek1Click);
     connect(smExit, &QAction::triggered, this, [this] { close(); });
 }
 
@@ -629,9 +637,25 @@ void TfrmMain::Cgvlts1Click()
     }
 }
 
+namespace {
+
+// The date the backup and restore names and descriptions carry.
+QString BackupDate() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+} // namespace
+
+void TfrmMain::Ments1Click()
+{
+    if (!m_dataModule)
+        return;
+    RunBackup(&m_dataModule->dbLodrim, DatabaseName + BackupDate(), PnzBeall.cegnev + u' ' + BackupDate(), this);
+}
+
 void TfrmMain::Tlts1Click()
 {
-    // The restore comes with its own form; whatever it did, the program starts again.
+    if (m_dataModule)
+        RunRestore(&m_dataModule->dbLodrim, DatabaseName + BackupDate(), PnzBeall.cegnev + u' ' + BackupDate(), this);
+    // Whatever the restore did, everything is read afresh.
     Restart();
 }
 
@@ -679,6 +703,7 @@ TfrmBizbe* OpenVoucherForm(TfrmMain& main, const QString& title, int helpContext
     if (!title.isEmpty()) {
         form->setWindowTitle(title);
         form->lblKerTitle->setText(title);
+        FitCaptionWidth(form->lblKerTitle);
     }
     SetHelpContextAll(form, helpContext);
     return form;
@@ -748,7 +773,7 @@ void TfrmMain::bbnAtszClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    // The renumbering dialog comes with its own unit.
+    PrepareRenumberDialog(this)->exec();
 }
 
 void TfrmMain::bbnDelClick()
@@ -769,6 +794,12 @@ void TfrmMain::Dokumentci1Click()
 {
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(ResolvePath(ProgramDir + QStringLiteral("lodrim.rtf"))));
+}
+
+void TfrmMain::Partnerek1Click()
+{
+    OpenMdiChild<TFormPartnerek>()->OpenTable();
+    WaitForMdiChildren();
 }
 
 void TfrmMain::Napitlag1Click() { ShowDailyBalances(&CompanyReportContext, this); }

@@ -147,6 +147,7 @@ public:
     void bbnAtszClick();
     void bbnDelClick();
     void Cgvlts1Click();
+    void Ments1Click();
     void Tlts1Click();
     void jraszervezs1Click();
     void Teljestrls1Click();
@@ -155,6 +156,7 @@ public:
     void Dokumentci1Click();
     void Napitlag1Click();
     void Rovancs1Click();
+    void Partnerek1Click();
     void btnSzervizKilepClick();
     // Closes this window and starts the program again.
     void Restart();

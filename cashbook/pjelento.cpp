@@ -271,6 +271,7 @@ void TfrmPjelento::WDetail1Enter()
 void ShowPeriodReport(ReportContextSource context, QWidget* parent)
 {
     auto dialog = std::make_unique<TfrmPjelento>(std::move(context), parent);
+    CentreOverMainForm(dialog.get());
     dialog->exec();
 }
 

@@ -337,6 +337,7 @@ void TFormPnapi::BTnOkClick()
 void ShowDailyBalances(ReportContextSource context, QWidget* parent)
 {
     auto dialog = std::make_unique<TFormPnapi>(std::move(context), parent);
+    CentreOverMainForm(dialog.get());
     dialog->exec();
 }
 

@@ -146,6 +146,7 @@ TfrmProvancs::TfrmProvancs(ReportContextSource context, QWidget* parent)
                                          QStringLiteral(",0 Ft;-,0 Ft"), true);
         denomination->SetValue(values[i]);
         auto* count = PlaceAmount(pnlPenzek, QStringLiteral("cedDb") + suffix, left + 96, top, 72, QStringLiteral(",0;-,0"), false);
+        count->SetWholeNumbers(true);
         count->clear();
         connect(count, &TCurrencyEdit::OnExit, this, Guarded([this] { Recalculate(); }));
         PlaceAmount(pnlPenzek, QStringLiteral("cedErtek") + suffix, left + 176, top, 100, QStringLiteral(",0;-,0"), true);
@@ -302,6 +303,7 @@ void TfrmProvancs::bbnNyomtatClick()
 void ShowCashCount(ReportContextSource context, QWidget* parent)
 {
     auto dialog = std::make_unique<TfrmProvancs>(std::move(context), parent);
+    CentreOverMainForm(dialog.get());
     dialog->exec();
 }
 
