@@ -312,7 +312,7 @@ TFormIMGTulaj::TFormIMGTulaj(TemplateBlock& block, BlockDialogContext context, Q
                 request.defaultExtension = QStringLiteral("bmp");
                 const QString current = EditFajl->text();
                 if (!current.isEmpty())
-                    request.proposedName = QFileInfo(current).path() + u'/';
+                    request.initialFolder = QFileInfo(current).path() + u'/';
                 const QString chosen = m_context.chooseFile(request);
                 if (!chosen.isEmpty())
                     EditFajl->setText(chosen);

@@ -125,7 +125,7 @@ TFormLaptervMain::TFormLaptervMain(QStringList arguments, QWidget* parent)
     resize(800, 600);
     ShowWarning = [](const QString& text) { ShowTimedMessage(text); };
 
-    ChooseFile = [this](const FileDialogRequest& request) { return RunFileDialog(request, this); };
+    ChooseFile = [](const FileDialogRequest& request) { return RunFileDialog(request); };
     ChooseFont = [this](QFont& font) { return RunFontDialog(font, this); };
     BuildMenus();
     BuildToolBar();
@@ -599,7 +599,6 @@ void TFormLaptervMain::OpenCommand()
     request.filter = QStringLiteral(
         "sablonok|*.frm;*.xsl|XSL fájlok|*.xsl|FRM fájlok|*.frm|DEF fájlok|*.def|Minden fájl|*.*");
     request.defaultExtension = QStringLiteral("xsl");
-    request.mustExist = true;
     const QString chosen = ChooseFile ? ChooseFile(request) : QString();
     if (chosen.isEmpty())
         return;
@@ -615,8 +614,11 @@ void TFormLaptervMain::SaveCommand()
     request.title = QStringLiteral("Mentés");
     request.filter = QStringLiteral("FRM fájlok|*.frm");
     request.defaultExtension = QStringLiteral("frm");
-    request.proposedName = TemplateFileName;
-    request.save = true;
+    request.mode = FileDialogMode::Save;
+    if (!TemplateFileName.isEmpty()) {
+        request.initialFolder = ExtractFilePath(TemplateFileName);
+        request.fileName = ExtractFileName(TemplateFileName);
+    }
     const QString chosen = ChooseFile ? ChooseFile(request) : QString();
     if (!chosen.isEmpty())
         SaveTemplate(chosen);

@@ -487,11 +487,13 @@ TEST(DesignerEditing, OpenAndSaveCommandsAskTheFileDialogsAndKeepTheCurrentFolde
     EXPECT_EQ(QDir::currentPath(), current);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].title, u"Beolvasás");
-    EXPECT_TRUE(asked[0].mustExist);
+    EXPECT_EQ(asked[0].mode, FileDialogMode::Open);
     EXPECT_EQ(asked[0].defaultExtension, u"xsl");
     EXPECT_EQ(asked[1].title, u"Mentés");
     EXPECT_EQ(asked[1].filter, u"FRM fájlok|*.frm");
-    EXPECT_EQ(asked[1].proposedName, folder.file(QStringLiteral("ONE.FRM")));
+    EXPECT_EQ(asked[1].mode, FileDialogMode::Save);
+    EXPECT_EQ(asked[1].initialFolder, folder.path());
+    EXPECT_EQ(asked[1].fileName, u"ONE.FRM");
     EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("mentett.frm"))), ReadFileBytes(folder.file(QStringLiteral("one.frm"))));
 }
 

@@ -315,7 +315,7 @@ TEST(BlockDialogs, PictureBrowseStartsInTheFolderOfTheNamedFile)
     EXPECT_EQ(asked.title, u"Kép fájl");
     EXPECT_EQ(asked.filter, u"bmp fájlok (*.bmp)|*.bmp");
     EXPECT_EQ(asked.defaultExtension, u"bmp");
-    EXPECT_EQ(asked.proposedName, u"/kepek/");
+    EXPECT_EQ(asked.initialFolder, u"/kepek/");
     QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
     EXPECT_EQ(block.caption, u"/kepek/uj.bmp");
 }
