@@ -553,6 +553,9 @@ void TfrmMain::Restart()
 {
     m_restartPending = true;
     close();
+    // The new copy must find no session of this one (nor its table locks).
+    if (m_dataModule)
+        m_dataModule->FormDestroy();
     QString program = ResolvePath(ProgramDir + QStringLiteral("lodrim"));
     if (!QFileInfo::exists(program))
         program = ResolvePath(ProgramDir + QStringLiteral("lodrim.exe"));

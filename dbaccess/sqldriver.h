@@ -65,6 +65,7 @@ private:
     SqlConnection(const MySqlClient& client, MYSQL* handle);
     [[noreturn]] void RaiseError() const;
     void ChooseCharacterSet();
+    void KeepSocketFromChildren();
 
     const MySqlClient& m_client;
     MYSQL* m_handle;

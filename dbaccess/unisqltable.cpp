@@ -754,7 +754,7 @@ std::vector<Field*> TUniSQLTable::NormaliseFields()
     return floored;
 }
 
-QString TUniSQLTable::ValueText(const Field& field, int nextNumber) const
+QString TUniSQLTable::ValueText(const Field& field, std::int64_t nextNumber) const
 {
     switch (field.DataType()) {
     case FieldType::String: return SqlStringLiteral(CutToSize(field, field.Text()));
@@ -781,12 +781,12 @@ void TUniSQLTable::RunWrite(const QStringList& lines, bool oneRow)
         throw DatabaseError(kChangedMeanwhile);
 }
 
-int TUniSQLTable::DrawNextNumber(TUniSQLQuery& lock)
+std::int64_t TUniSQLTable::DrawNextNumber(TUniSQLQuery& lock)
 {
     lock.SetSQL({QStringLiteral("SELECT MAX(") + m_autoIncField + QStringLiteral(") UTOLSO FROM ")
                  + TableText()});
     lock.Open();
-    const int last = lock.IsEmpty() ? 0 : lock.Fields(0).AsInteger();
+    const std::int64_t last = lock.IsEmpty() ? 0 : lock.Fields(0).AsInteger();
     lock.Close();
     return last + 1;
 }
@@ -816,7 +816,7 @@ void TUniSQLTable::InternalPost()
                 }
             }
         } unlock{lock};
-        int nextNumber = 0;
+        std::int64_t nextNumber = 0;
         if (!m_autoIncField.isEmpty()) {
             lock = std::make_unique<TUniSQLQuery>();
             lock->SetDatabase(Database());

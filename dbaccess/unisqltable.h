@@ -255,8 +255,8 @@ private:
     QString WhereClause() const;
     // Fills empty dates and numbers; gives the date fields set to FloorDate.
     std::vector<Field*> NormaliseFields();
-    QString ValueText(const Field& field, int nextNumber) const;
-    int DrawNextNumber(TUniSQLQuery& lock);
+    QString ValueText(const Field& field, std::int64_t nextNumber) const;
+    std::int64_t DrawNextNumber(TUniSQLQuery& lock);
     // Runs a generated statement on the dataset's handle; with
     // `oneRow` it must have touched exactly one row.
     void RunWrite(const QStringList& lines, bool oneRow);

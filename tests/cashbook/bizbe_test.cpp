@@ -177,6 +177,37 @@ TEST_F(VoucherForm, TheNextNumberFollowsTheHighestStoredOneInItsWidth)
     }
 }
 
+TEST_F(VoucherForm, TenDigitNumbersAreStoredCountedAndChecked)
+{
+    Insert(QStringLiteral("4294967295"), QStringLiteral("Bevétel"), 5);
+    Insert(QStringLiteral("2147483648"), QStringLiteral("Kiadás"), 3);
+    SetSettings(QStringLiteral("kovbe=4294967296, kovki=2147483649"));
+    ReopenVouchers();
+    OpenNew();
+    Type(u'b', {}, QStringLiteral("nagy"), QStringLiteral("7"));
+    PgDn();
+    Type(u'k', {}, QStringLiteral("nagy kiadás"), QStringLiteral("2"));
+    PgDn();
+    EXPECT_TRUE(m_dialogs.shown().empty()) << m_dialogs.shown().front().text.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1"), QStringLiteral("kibe, bizszam")),
+              QStringLiteral("4294967295\tszöveg\n4294967296\tnagy\n2147483648\tszöveg\n2147483649\tnagy kiadás\n"));
+    EXPECT_EQ(Settings(), QStringLiteral("4294967297\t2147483650\n"));
+
+    VoucherStats stats;
+    GetVoucherStats(QString(), QStringLiteral("99999999"), stats);
+    EXPECT_EQ(stats.incomeCount, 2);
+    EXPECT_EQ(stats.incomeLowest, 4294967295LL);
+    EXPECT_EQ(stats.incomeHighest, 4294967296LL);
+    EXPECT_EQ(stats.expenseLowest, 2147483648LL);
+    EXPECT_EQ(stats.expenseHighest, 2147483649LL);
+    EXPECT_TRUE(CheckNextNumbers());
+    // A stored number beyond the next-number setting is still noticed.
+    SetSettings(QStringLiteral("kovbe=4294967295"));
+    EXPECT_FALSE(CheckNextNumbers());
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_TRUE(m_dialogs.shown().back().text.contains(QStringLiteral("bevételi"))) << m_dialogs.shown().back().text.toStdString();
+}
+
 TEST_F(VoucherForm, AnExternalNumberStandsInFrontOfTheTextInTwelveCharacters)
 {
     SetSettings(QStringLiteral("ebizszam='I'"));
