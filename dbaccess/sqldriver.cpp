@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <limits>
 
 namespace karvo {
@@ -252,7 +253,27 @@ void SqlConnection::ChooseCharacterSet()
 bool SqlConnection::Execute(const QString& statement)
 {
     const QByteArray bytes = Encode(statement);
-    return m_client.real_query(m_handle, bytes.constData(), bytes.size()) == 0;
+    if (m_client.real_query(m_handle, bytes.constData(), bytes.size()) == 0)
+        return true;
+    if (IsConnectionLostCode(ErrorCode()))
+        m_lost = true;
+    return false;
+}
+
+bool SqlConnection::Dropped()
+{
+    if (m_lost)
+        return true;
+    const int socket = static_cast<int>(m_client.get_socket(m_handle));
+    if (socket >= 0) {
+        // Between statements the server sends nothing: anything to read is its end.
+        pollfd quiet{socket, POLLIN | POLLRDHUP, 0};
+        if (::poll(&quiet, 1, 0) == 0)
+            return false;
+    }
+    if (m_client.ping(m_handle) != 0 && IsConnectionLostCode(ErrorCode()))
+        m_lost = true;
+    return m_lost;
 }
 
 void SqlConnection::ExecuteDiscardingResults(const QString& statement)

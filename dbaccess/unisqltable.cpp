@@ -71,10 +71,39 @@ TDateTime FloorDate()
 
 // ---- TUniSQLDatabase ----
 
+namespace {
+
+const QString kLockLostText = QStringLiteral(
+    "Megszakadt a kapcsolat az adatbázis-kiszolgálóval a táblák zárolása alatt. A zárolás elveszett, a "
+    "művelet nem fejeződött be, a tárolás nem történt meg.");
+const QString kLostText = QStringLiteral(
+    "Megszakadt a kapcsolat az adatbázis-kiszolgálóval, ezért nem tudható, hogy a művelet végrehajtódott-e.");
+
+// The first two words of a statement, upper-cased: "LOCK TABLE", "UNLOCK TABLES".
+QString Leading(const QString& statement)
+{
+    const QStringList words = statement.simplified().toUpper().split(u' ');
+    return words.mid(0, 2).join(u' ');
+}
+
+} // namespace
+
+bool IsConnectionLost(const KarvoError& error)
+{
+    const auto* database = dynamic_cast<const DatabaseError*>(&error);
+    return database && IsConnectionLostCode(database->serverCode());
+}
+
 TUniSQLDatabase::TUniSQLDatabase(QObject* owner) : QObject(owner) {}
 
 TUniSQLDatabase::~TUniSQLDatabase()
 {
+    // Datasets that outlive the connection forget it.
+    for (Tunisqldataset* dataset : std::vector<Tunisqldataset*>(m_datasets)) {
+        dataset->m_attachedTo = nullptr;
+        if (dataset->m_database == this)
+            dataset->m_database = nullptr;
+    }
     CloseConnection();
 }
 
@@ -102,7 +131,98 @@ void TUniSQLDatabase::OpenConnection()
 
 void TUniSQLDatabase::CloseConnection()
 {
+    // The server ends a closed session's locks.
+    m_lockHeld = false;
+    m_lockLost = false;
     m_handle.reset();
+}
+
+void TUniSQLDatabase::Attach(Tunisqldataset* dataset)
+{
+    if (std::find(m_datasets.begin(), m_datasets.end(), dataset) == m_datasets.end())
+        m_datasets.push_back(dataset);
+}
+
+void TUniSQLDatabase::Detach(Tunisqldataset* dataset)
+{
+    m_datasets.erase(std::remove(m_datasets.begin(), m_datasets.end(), dataset), m_datasets.end());
+}
+
+void TUniSQLDatabase::RereadDatasets(Tunisqldataset* caller)
+{
+    for (Tunisqldataset* dataset : std::vector<Tunisqldataset*>(m_datasets)) {
+        // One may have closed another meanwhile.
+        if (dataset == caller || std::find(m_datasets.begin(), m_datasets.end(), dataset) == m_datasets.end())
+            continue;
+        if (dataset->State() == DataSetState::Browse)
+            dataset->RefreshKeepPosition();
+    }
+}
+
+void TUniSQLDatabase::Reconnect(Tunisqldataset* caller)
+{
+    std::unique_ptr<SqlConnection> fresh;
+    try {
+        fresh = SqlConnection::Connect({m_host, m_user, m_password, StrToInt(m_port), m_databaseName});
+    } catch (const DatabaseError& error) {
+        // The dropped session stays, so the next statement tries again.
+        throw DatabaseError(kErrorPrefix + kLostText.section(u',', 0, 0)
+                                + QStringLiteral(", és az újrakapcsolódás sem sikerült: ")
+                                + error.message().mid(kErrorPrefix.size()),
+                            error.serverCode());
+    }
+    m_handle = std::move(fresh);
+    m_lockHeld = false;
+    m_lockLost = false;
+    RereadDatasets(caller);
+}
+
+void TUniSQLDatabase::NoteLockStatement(const QString& statement)
+{
+    const QString leading = Leading(statement);
+    if (leading == u"LOCK TABLE" || leading == u"LOCK TABLES")
+        m_lockHeld = true;
+    else if (leading == u"UNLOCK TABLES")
+        m_lockHeld = false;
+}
+
+SqlConnection& TUniSQLDatabase::Execute(const QString& statement, Tunisqldataset* caller, bool repeatable)
+{
+    if (m_lockLost) {
+        if (Leading(statement) != u"UNLOCK TABLES")
+            throw DatabaseError(kErrorPrefix + kLockLostText, kServerLostError);
+        // The server ended the lock with the session; the unlock is done.
+        m_lockLost = false;
+        if (!m_handle)
+            throw DatabaseError(NoConnectionText());
+        return *m_handle;
+    }
+    if (!m_handle)
+        throw DatabaseError(NoConnectionText());
+    if (!m_lockHeld && m_handle->Dropped())
+        Reconnect(caller);
+    for (int attempt = 1;; ++attempt) {
+        if (m_handle->Execute(statement)) {
+            NoteLockStatement(statement);
+            return *m_handle;
+        }
+        const int code = m_handle->ErrorCode();
+        const QString text = m_handle->ErrorText();
+        if (!IsConnectionLostCode(code))
+            throw DatabaseError(text, code);
+        if (m_lockHeld) {
+            m_lockHeld = false;
+            m_lockLost = true;
+            throw DatabaseError(kErrorPrefix + kLockLostText + QStringLiteral(" (") + text.mid(kErrorPrefix.size())
+                                    + u')',
+                                code);
+        }
+        if (!repeatable || attempt > 1)
+            throw DatabaseError(kErrorPrefix + kLostText + QStringLiteral(" (") + text.mid(kErrorPrefix.size())
+                                    + u')',
+                                code);
+        Reconnect(caller);
+    }
 }
 
 // ---- Tunisqldataset ----
@@ -119,11 +239,27 @@ QString Tunisqldataset::GetErrorText(const SqlConnection* handle) const
     return handle ? handle->ErrorText() : NoConnectionText();
 }
 
-void Tunisqldataset::RunStatement()
+SqlConnection& Tunisqldataset::Run(const QStringList& lines, bool repeatable)
 {
-    TraceStatement(m_database, m_statement);
-    if (!m_handle->Execute(m_statement.join(QStringLiteral("\r\n"))))
-        throw DatabaseError(GetErrorText(m_handle), m_handle->ErrorCode());
+    if (!m_database)
+        throw DatabaseError(QStringLiteral("Database not defined!"));
+    TraceStatement(m_database, lines);
+    return m_database->Execute(lines.join(kLineEnd), this, repeatable);
+}
+
+std::unique_ptr<SqlResult> Tunisqldataset::RunStatement()
+{
+    SqlConnection& connection = Run(m_statement, true);
+    std::unique_ptr<SqlResult> result = SqlResult::Store(connection);
+    connection.DiscardFurtherResults();
+    return result;
+}
+
+void Tunisqldataset::DetachFromDatabase()
+{
+    if (m_attachedTo)
+        m_attachedTo->Detach(this);
+    m_attachedTo = nullptr;
 }
 
 void Tunisqldataset::InternalOpen()
@@ -132,14 +268,9 @@ void Tunisqldataset::InternalOpen()
     m_fieldDefsMade = false;
     if (!m_database)
         throw DatabaseError(QStringLiteral("Database not defined!"));
-    m_handle = m_database->Handle();
     m_result.reset();
     try {
-        if (!m_handle)
-            throw DatabaseError(NoConnectionText());
-        RunStatement();
-        m_result = SqlResult::Store(*m_handle);
-        m_handle->DiscardFurtherResults();
+        m_result = RunStatement();
         m_currentRow = -1;
         InternalInitFieldDefs();
         CreateDefaultFields();
@@ -152,14 +283,16 @@ void Tunisqldataset::InternalOpen()
         // their text after it.
         const QString text = error.message().startsWith(kErrorPrefix) ? error.message()
                                                                        : kErrorPrefix + error.message();
-        const int code = m_handle ? m_handle->ErrorCode() : 0;
+        const auto* database = dynamic_cast<const DatabaseError*>(&error);
+        const int code = database ? database->serverCode() : 0;
         m_result.reset();
-        m_handle = nullptr;
         UnbindFields();
         DestroyDefaultFields();
         m_fieldDefsMade = false;
         throw DatabaseError(text, code);
     }
+    m_attachedTo = m_database;
+    m_attachedTo->Attach(this);
 }
 
 void Tunisqldataset::InternalInitFieldDefs()
@@ -169,17 +302,10 @@ void Tunisqldataset::InternalInitFieldDefs()
     m_fieldDefsMade = true;
     std::unique_ptr<SqlResult> temporary;
     const SqlResult* result = m_result.get();
-    if (!IsCursorOpen() || !result) {
+    if (!result) {
         if (!m_database || !m_database->Handle())
             throw DatabaseError(m_database ? NoConnectionText() : QStringLiteral("Database not defined!"));
-        m_handle = m_database->Handle();
-        struct ClearHandle {
-            SqlConnection*& handle;
-            ~ClearHandle() { handle = nullptr; }
-        } clear{m_handle};
-        RunStatement();
-        temporary = SqlResult::Store(*m_handle);
-        m_handle->DiscardFurtherResults();
+        temporary = RunStatement();
         result = temporary.get();
     }
     ClearFieldDefs();
@@ -189,9 +315,9 @@ void Tunisqldataset::InternalInitFieldDefs()
 
 void Tunisqldataset::InternalClose()
 {
+    DetachFromDatabase();
     m_currentRow = -1;
     m_result.reset();
-    m_handle = nullptr;
     UnbindFields();
     DestroyDefaultFields();
     m_overlay.clear();
@@ -406,22 +532,34 @@ void Tunisqldataset::SetFieldData(Field& field, const void* source)
 void Tunisqldataset::ExecSQL()
 {
     const SqlWaitCursor wait;
-    if (!m_database)
-        throw DatabaseError(QStringLiteral("Database not defined!"));
     // An open dataset keeps its own cursor; the statement runs beside it.
-    SqlConnection* handle = m_database->Handle();
-    if (!handle)
-        throw DatabaseError(NoConnectionText());
-    TraceStatement(m_database, m_statement);
-    if (!handle->Execute(m_statement.join(QStringLiteral("\r\n"))))
-        throw DatabaseError(GetErrorText(handle), handle->ErrorCode());
+    SqlConnection& connection = Run(m_statement, false);
     // Rows a statement returns (REPAIR TABLE does) are read and dropped, so
     // the next statement is not out of step with the server.
-    handle->DiscardPendingResults();
-    if (!Active()) {
-        m_handle = nullptr;
+    connection.DiscardPendingResults();
+    if (!Active())
         m_result.reset();
+}
+
+int Tunisqldataset::RowWithData(const QByteArray& data, int near)
+{
+    if (data.size() != m_recordSize || m_recordSize == 0)
+        return -1;
+    std::vector<char> buffer(static_cast<size_t>(m_bufferSize));
+    auto same = [&](int row) {
+        if (row < 0 || row >= m_recordCount || IsDeleted(row))
+            return false;
+        ReadRow(row, buffer.data());
+        return std::memcmp(buffer.data(), data.constData(), size_t(m_recordSize)) == 0;
+    };
+    // Outward from where it stood: rows others inserted before it move it a little.
+    for (int distance = 0; distance < m_recordCount + std::abs(near) + 1; ++distance) {
+        if (same(near - distance))
+            return near - distance;
+        if (distance > 0 && same(near + distance))
+            return near + distance;
     }
+    return -1;
 }
 
 void Tunisqldataset::RefreshKeepPosition()
@@ -429,15 +567,28 @@ void Tunisqldataset::RefreshKeepPosition()
     if (!Active())
         return;
     const Bookmark bookmark = GetBookmark();
+    const int row = m_currentRow;
+    QByteArray data;
+    if (!IsEmpty() && row >= 0 && row < m_recordCount && !IsDeleted(row)) {
+        std::vector<char> buffer(static_cast<size_t>(m_bufferSize));
+        ReadRow(row, buffer.data());
+        data = QByteArray(buffer.data(), m_recordSize);
+    }
     Close();
     try {
         Open();
+        if (const int found = RowWithData(data, row); found >= 0) {
+            SetRecNo(found + 1);
+            return;
+        }
         try {
             GotoBookmark(bookmark);
         } catch (const KarvoError&) {
             First();
         }
-    } catch (const KarvoError&) {
+    } catch (const KarvoError& error) {
+        if (IsConnectionLost(error))
+            throw;
         Close();
         Open();
         First();
@@ -771,13 +922,8 @@ QString TUniSQLTable::ValueText(const Field& field, std::int64_t nextNumber) con
 
 void TUniSQLTable::RunWrite(const QStringList& lines, bool oneRow)
 {
-    SqlConnection* handle = ConnectionHandle();
-    if (!handle)
-        throw DatabaseError(NoConnectionText());
-    TraceStatement(Database(), lines);
-    if (!handle->Execute(lines.join(kLineEnd)))
-        throw DatabaseError(GetErrorText(handle), handle->ErrorCode());
-    if (oneRow && handle->AffectedRows() != 1)
+    SqlConnection& connection = Run(lines, false);
+    if (oneRow && connection.AffectedRows() != 1)
         throw DatabaseError(kChangedMeanwhile);
 }
 
