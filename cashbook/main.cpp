@@ -762,7 +762,9 @@ void TfrmMain::jraszervezs1Click()
     m_dataModule->sqlRepair.Close();
     progress.NextStep();
     m_dataModule->dbLodrim.SetConnected(false);
-    ConnectCompany();
+    // The repaired tables are read again through the new session.
+    if (ConnectCompany())
+        m_dataModule->dbLodrim.RereadDatasets();
 }
 
 namespace {

@@ -82,7 +82,11 @@ const DbServerAccount& TestDbServer()
 
 ClientResult RunSqlClient(const QString& sql, const QString& database)
 {
-    const DbServerAccount& account = TestDbServer();
+    return RunSqlClient(sql, database, TestDbServer());
+}
+
+ClientResult RunSqlClient(const QString& sql, const QString& database, const DbServerAccount& account)
+{
     QProcess client;
     QStringList args{QStringLiteral("--defaults-extra-file=") + account.clientConfig,
                      QStringLiteral("--batch"), QStringLiteral("--skip-column-names"),

@@ -63,6 +63,8 @@ struct ClientResult {
 };
 // Runs SQL through the server's command-line client with the named account.
 ClientResult RunSqlClient(const QString& sql, const QString& database = {});
+// The same on another server.
+ClientResult RunSqlClient(const QString& sql, const QString& database, const DbServerAccount& account);
 
 // Ends a server session as an administrator would (KILL CONNECTION) and
 // waits until the server has let it go.
