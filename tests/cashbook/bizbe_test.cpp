@@ -426,7 +426,7 @@ TEST_F(VoucherForm, AnInsertWhoseReplyIsLostIsLookedUpAndNeverStoredTwice)
 {
     // The row stays although the session dies before the reply (no rollback).
     m_db.exec(QStringLiteral("alter table penztar engine=MyISAM;"
-                             "create trigger lassu after insert on penztar for each row set @x = sleep(3)"));
+                             "create trigger lassu after insert on penztar for each row set @x = sleep(20)"));
     OpenNew();
     Type(u'b', {}, QStringLiteral("megjött"), QStringLiteral("15"));
     std::thread killer = KillSessionWhileRunning(CompanySession(), QStringLiteral("STATE = 'User sleep'"));
@@ -447,7 +447,7 @@ TEST_F(VoucherForm, AnInsertWhoseReplyIsLostIsLookedUpAndNeverStoredTwice)
 TEST_F(VoucherForm, AStoreWhoseSessionDiesInsideTheLockSaysSoAndKeepsTheVoucherForAnotherTry)
 {
     // Killed while the insert waits: rolled back, nothing arrives.
-    m_db.exec(QStringLiteral("create trigger lassu before insert on penztar for each row set @x = sleep(3)"));
+    m_db.exec(QStringLiteral("create trigger lassu before insert on penztar for each row set @x = sleep(20)"));
     TfrmBizbe& f = OpenNew();
     Type(u'b', {}, QStringLiteral("megmarad"), QStringLiteral("9"));
     std::thread killer = KillSessionWhileRunning(CompanySession(), QStringLiteral("STATE = 'User sleep'"));

@@ -112,8 +112,10 @@ TEST_F(Reconnect, AKilledSessionIsReplacedBeforeTheNextStatementAndOpenDatasetsS
 
 TEST_F(Reconnect, AReadWhoseSessionIsLostOnTheWayRunsOnceMore)
 {
-    SqlDataset slow(db.get(), QStringLiteral("SELECT SLEEP(3) s, COUNT(*) n FROM t"));
     const long long session = SessionId(db.get());
+    // Slow on the first session only, so the repeat on the next one is quick.
+    SqlDataset slow(db.get(),
+                    QStringLiteral("SELECT SLEEP(IF(CONNECTION_ID() = %1, 20, 0)) s, COUNT(*) n FROM t").arg(session));
     std::thread killer = KillSessionWhileRunning(session, QStringLiteral("INFO LIKE 'SELECT SLEEP%'"));
     try {
         slow.Open();
@@ -154,7 +156,7 @@ TEST_F(Reconnect, InsideATableLockNothingIsRetriedAndTheLockCountsAsLostUntilThe
 TEST_F(Reconnect, AWriteWhoseReplyIsLostIsNotRepeated)
 {
     database.exec(QStringLiteral("CREATE TABLE slow (nev VARCHAR(20)) ENGINE=MyISAM;"
-                                 "CREATE TRIGGER lassu AFTER INSERT ON slow FOR EACH ROW SET @x = SLEEP(3);"));
+                                 "CREATE TRIGGER lassu AFTER INSERT ON slow FOR EACH ROW SET @x = SLEEP(20);"));
     const long long session = SessionId(db.get());
     std::thread killer = KillSessionWhileRunning(session, QStringLiteral("STATE = 'User sleep'"));
     try {

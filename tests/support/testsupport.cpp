@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -123,7 +124,9 @@ std::thread KillSessionWhileRunning(long long connectionId, const QString& condi
             QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND %2")
                 .arg(connectionId)
                 .arg(condition);
-        for (int i = 0; i < 200 && RunSqlClient(running).output.trimmed() != u"1"; ++i) {
+        QElapsedTimer waited;
+        waited.start();
+        while (RunSqlClient(running).output.trimmed() != u"1" && waited.elapsed() < 30000) {
         }
         RunSqlClient(QStringLiteral("KILL CONNECTION %1").arg(connectionId));
     });
