@@ -1,9 +1,11 @@
 #include "cashbook/main.h"
 
+#include "cashbook/atsz.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/kereses.h"
 #include "cashbook/nyomtat.h"
+#include "cashbook/partnerek.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/pjelento.h"
 #include "cashbook/pnapi.h"
@@ -12,6 +14,7 @@
 #include "foundation/bigini.h"
 #include "foundation/kezstilus.h"
 #include "foundation/uzeno.h"
+#include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/exitservice.h"
 #include "platform/formevents.h"
@@ -307,6 +310,7 @@ void TfrmMain::CreateMenu()
     on(Dokumentci1, &TfrmMain::Dokumentci1Click);
     on(Napitlag1, &TfrmMain::Napitlag1Click);
     on(Rovancs1, &TfrmMain::Rovancs1Click);
+    on(Partnerek1, &TfrmMain::Partnerek1Click);
     connect(smExit, &QAction::triggered, this, [this] { close(); });
 }
 
@@ -391,6 +395,7 @@ void TfrmMain::FormActivate()
         FormResize();
         setWindowTitle(windowTitle() + QStringLiteral(" (") + DatabaseName + u')');
 
+        ApplyCompanyState();
         const QString first = Upper(StartParameter(1));
         if (first == u"CEGVALTAS" || CompanyChooserPending) {
             CompanyChooserPending = false;
@@ -398,15 +403,21 @@ void TfrmMain::FormActivate()
             if (m_restartPending || TerminateRequested())
                 return;
         }
+        if (!m_companyOpen)
+            ShowPlainMessage(QStringLiteral("A(z) \"%1\" cégadatbázis nincs megnyitva, ezért a bizonylatok, a "
+                                            "listák és a karbantartás nem használhatók. Válasszon céget a "
+                                            "Szerviz/Cégváltás menüpontban!")
+                                 .arg(DatabaseName));
         const QString commandFile = ResolvePath(ProgramDir + QStringLiteral("lodrim.cmd"));
-        if (first.startsWith(QStringLiteral("COMMANDFILE")) && QFileInfo::exists(commandFile)) {
+        if (m_companyOpen && first.startsWith(QStringLiteral("COMMANDFILE")) && QFileInfo::exists(commandFile)) {
             RunCommandFile(commandFile);
             close();
             return;
         }
     }
+    // Without a company there is no name to ask for.
     LabelCegnev->setText(PnzBeall.cegnev.trimmed());
-    if (LabelCegnev->text().isEmpty())
+    if (LabelCegnev->text().isEmpty() && (m_companyOpen || !m_dataModule))
         ShowPlainMessage(QStringLiteral("Kérem, hogy a Szerviz/Beállitások menüpontban adja meg a cég nevét és "
                                         "az egyéb beállításokat!"));
     // The activation that gives the window back after this one's boxes (or
@@ -502,11 +513,57 @@ void TfrmMain::WaitForMdiChildren()
             connect(window, &QObject::destroyed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         loop.exec();
     }
+    RestoreMainMenu();
+}
+
+void TfrmMain::RunWorkForm(const std::function<void()>& openAndStart)
+{
+    struct MenuComesBack {
+        TfrmMain& main;
+        ~MenuComesBack() { main.RestoreMainMenu(); }
+    } menuComesBack{*this};
+    try {
+        openAndStart();
+    } catch (...) {
+        CloseWorkForms();
+        throw;
+    }
+    WaitForMdiChildren();
+}
+
+void TfrmMain::CloseWorkForms()
+{
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList()) {
+        // A form half started is no form to keep, whatever it says to closing.
+        if (QWidget* form = window->widget()) {
+            form->close();
+            form->deleteLater();
+        }
+        window->close();
+    }
+}
+
+void TfrmMain::RestoreMainMenu()
+{
     smExit->setText(QStringLiteral("&Kilépés"));
     EnableMenuItems(mnuMain, false);
     pnlMain->show();
     pnlGodMode->setVisible(ServiceMode);
+    ApplyCompanyState();
     FormResize();
+}
+
+void TfrmMain::ApplyCompanyState()
+{
+    // Only a data module that could not open the company says so; a company
+    // change always restarts the program, so nothing is enabled again.
+    if (!m_dataModule || m_companyOpen)
+        return;
+    for (QAction* item : {Bizonylat1->menuAction(), Pnztrjelent1, Napitlag1, Rovancs1, Ments1, Tlts1, jraszervezs1,
+                          Teljestrls1, Belltsok1, Partnerek1, Adatimport1})
+        item->setEnabled(false);
+    for (QPushButton* button : {bbnJav, bbnAtsz, bbnDel, bbnAdatImport})
+        button->setEnabled(false);
 }
 
 // --- Keys and service mode ---------------------------------------------------------
@@ -568,7 +625,10 @@ void TfrmMain::Restart()
 void TfrmMain::Cgvlts1Click()
 {
     ChosenDatabase.clear();
-    // The company chooser comes with its own form.
+    // The one way to the company chooser: the menu item, "CEGVALTAS" and a
+    // start without a company all come here. The chooser (it comes with its
+    // own unit) opens as a work form through RunWorkForm, which gives the
+    // menu back however it ends.
     if (!ChosenDatabase.isEmpty()) {
         DatabaseName = ChosenDatabase;
         WriteIniSettings();
@@ -626,6 +686,7 @@ TfrmBizbe* OpenVoucherForm(TfrmMain& main, const QString& title, int helpContext
     if (!title.isEmpty()) {
         form->setWindowTitle(title);
         form->lblKerTitle->setText(title);
+        FitCaptionWidth(form->lblKerTitle);
     }
     SetHelpContextAll(form, helpContext);
     return form;
@@ -645,8 +706,7 @@ void ShowBrowseAction(TfrmBizbe& form, const QString& caption)
 
 void TfrmMain::Bevitel1Click()
 {
-    OpenVoucherForm(*this, {}, 1100)->StartNew();
-    WaitForMdiChildren();
+    RunWorkForm([this] { OpenVoucherForm(*this, {}, 1100)->StartNew(); });
 }
 
 void TfrmMain::Keress1Click()
@@ -654,19 +714,19 @@ void TfrmMain::Keress1Click()
     if (VoucherMissing(QStringLiteral("Nincs megjeleníthető bizonylat!"), true))
         return;
     VoucherTable->RefreshKeepPosition();
-    OpenVoucherForm(*this, QStringLiteral("BIZONYLAT BÖNGÉSZÉS"), 1200)->StartBrowse();
-    WaitForMdiChildren();
+    RunWorkForm([this] { OpenVoucherForm(*this, QStringLiteral("BIZONYLAT BÖNGÉSZÉS"), 1200)->StartBrowse(); });
 }
 
 void TfrmMain::Storn1Click()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT STORNÓ"), 1300);
-    form->StartBrowse();
-    ShowBrowseAction(*form, QStringLiteral("PgDn &Storno"));
-    PrepareSearchDialog()->exec();
-    WaitForMdiChildren();
+    RunWorkForm([this] {
+        TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT STORNÓ"), 1300);
+        form->StartBrowse();
+        ShowBrowseAction(*form, QStringLiteral("PgDn &Storno"));
+        PrepareSearchDialog()->exec();
+    });
 }
 
 void TfrmMain::Nyomtats1Click()
@@ -689,26 +749,26 @@ void TfrmMain::bbnJavClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    OpenVoucherForm(*this, QStringLiteral("BIZONYLAT JAVÍTÁS"), 1100)->StartModify();
-    WaitForMdiChildren();
+    RunWorkForm([this] { OpenVoucherForm(*this, QStringLiteral("BIZONYLAT JAVÍTÁS"), 1100)->StartModify(); });
 }
 
 void TfrmMain::bbnAtszClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    // The renumbering dialog comes with its own unit.
+    PrepareRenumberDialog(this)->exec();
 }
 
 void TfrmMain::bbnDelClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT TÖRLÉS"), 1100);
-    form->StartBrowse();
-    ShowBrowseAction(*form, QStringLiteral("PgDn &Törlés"));
-    form->DeleteMode = true;
-    WaitForMdiChildren();
+    RunWorkForm([this] {
+        TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT TÖRLÉS"), 1100);
+        form->StartBrowse();
+        ShowBrowseAction(*form, QStringLiteral("PgDn &Törlés"));
+        form->DeleteMode = true;
+    });
 }
 
 void TfrmMain::Sg1Click() { ShowHelpTopic(m_helpFile, kMainHelpContext); }
@@ -717,6 +777,12 @@ void TfrmMain::Dokumentci1Click()
 {
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(ResolvePath(ProgramDir + QStringLiteral("lodrim.rtf"))));
+}
+
+void TfrmMain::Partnerek1Click()
+{
+    OpenMdiChild<TFormPartnerek>()->OpenTable();
+    WaitForMdiChildren();
 }
 
 void TfrmMain::Napitlag1Click() { ShowDailyBalances(&CompanyReportContext, this); }
@@ -734,7 +800,16 @@ void TfrmMain::OpenCompany()
 {
     // Its creation connects, or asks the program to end.
     m_dataModule = new TfrmPenzDb(this);
-    m_dataModule->FormCreate();
+    try {
+        m_dataModule->FormCreate();
+    } catch (...) {
+        // The start stopped half way: the window stays, without a company.
+        ShowDefaultError(ExceptionText(std::current_exception()));
+        m_companyOpen = false;
+        return;
+    }
+    m_companyOpen = !CompanyChooserPending && !m_dataModule->EndRequested() && m_dataModule->dbLodrim.Connected() &&
+                    VoucherTable && VoucherTable->Active();
 }
 
 bool TfrmMain::ConnectCompany()

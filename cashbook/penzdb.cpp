@@ -1,5 +1,6 @@
 #include "cashbook/penzdb.h"
 
+#include "cashbook/tablelock.h"
 #include "cashbook/vouchernumber.h"
 #include "dbaccess/sqltext.h"
 #include "foundation/bigini.h"
@@ -55,15 +56,6 @@ void ShowError(const QString& text)
     MessageBoxKind(text, kMsgError);
 }
 
-std::int64_t ReadNumber(DataSet& dataset, const QString& column, std::int64_t fallback)
-{
-    const Field& field = dataset.FieldByName(column);
-    std::int64_t value = 0;
-    if (field.IsNull() || PascalValInt(field.AsString(), value) != 0)
-        return fallback;
-    return value;
-}
-
 // Closes a dataset when the scope ends, also on an error.
 struct CloseOnExit {
     DataSet& dataset;
@@ -108,8 +100,7 @@ void InitCashGlobals(const QString& programFolder, const QString& firstStartPara
 {
     FirstStartParameter = firstStartParameter;
     ProgramDir = AddTrailingSeparator(programFolder.trimmed());
-    SuiteMode = FileExistsResolved(ProgramDir + QStringLiteral("talvoke")) ||
-                FileExistsResolved(ProgramDir + QStringLiteral("talvoke.exe"));
+    SuiteMode = !FindProgramFile(ProgramDir, QStringLiteral("talvoke")).isEmpty();
     if (!SuiteMode)
         StartupSettings.DataAlias = kDefaultDatabaseName;
     WorkDir = StartupSettings.WorkDir;
@@ -318,6 +309,26 @@ void WriteSettingsRow(DataSet& t)
     set("tartalek", p.tartalek);
 }
 
+// The default row for a settings table that held none, written under the
+// table's write lock after counting again inside it: another copy starting
+// on the same new company may have written it meanwhile.
+void InsertDefaultSettingsRow(TUniSQLTable& table)
+{
+    table.Close();
+    TableLock lock(*table.Database(), QStringLiteral("lock tables pnzbeall write"));
+    TUniSQLQuery count;
+    count.SetDatabase(table.Database());
+    count.SetSQL({QStringLiteral("select count(*) from pnzbeall")});
+    count.Open();
+    const bool empty = count.Fields(0).AsString().trimmed() == u"0";
+    count.Close();
+    if (empty) {
+        DefaultPnzBeall();
+        SavePnzBeall();
+    }
+    lock.Release();
+}
+
 } // namespace
 
 void LoadPnzBeall()
@@ -330,8 +341,7 @@ void LoadPnzBeall()
     // An error above leaves the row alone: only a table that answered with
     // no row at all gets the defaults.
     if (table.RecordCount() == 0) {
-        DefaultPnzBeall();
-        SavePnzBeall();
+        InsertDefaultSettingsRow(table);
         table.Open();
     }
     if (table.RecordCount() >= 1) {
@@ -560,7 +570,7 @@ bool TfrmPenzDb::ConnectCompany(const QString& name)
 
 void TfrmPenzDb::EnsureDatabase()
 {
-    const QString name = dbLodrim.Databasename();
+    QString name = dbLodrim.Databasename();
     if (!IsCompanyDatabaseName(name)) {
         // A name no company database may have goes nowhere near the server.
         ShowError(QStringLiteral("A megadott adatbázisnév nem megfelelő! A névben csak számok, ékezet nélküli "
@@ -568,7 +578,16 @@ void TfrmPenzDb::EnsureDatabase()
         CompanyChooserPending = true;
         return;
     }
-    const bool exists = DatabaseExists(name);
+    QString existing;
+    const bool exists = DatabaseExists(name, &existing);
+    if (exists && existing != name) {
+        // One company, whatever case a setting spells its name in: the
+        // database on the server keeps its spelling, and so do the settings.
+        dbLodrim.SetDatabasename(existing);
+        if (DatabaseName.compare(existing, Qt::CaseInsensitive) == 0)
+            DatabaseName = existing;
+        name = existing;
+    }
     if (SuiteMode) {
         if (!exists) {
             ShowError(QStringLiteral("\"%1\" adatbázis nem létezik!").arg(name));
@@ -608,7 +627,7 @@ void TfrmPenzDb::EnsureDatabase()
     CreateTableIfMissing(sqlPnzBeallCreate, tblPnzBeall);
 }
 
-bool TfrmPenzDb::DatabaseExists(const QString& name)
+bool TfrmPenzDb::DatabaseExists(const QString& name, QString* existingName)
 {
     try {
         dbMysql.SetConnected(false);
@@ -619,10 +638,20 @@ bool TfrmPenzDb::DatabaseExists(const QString& name)
     }
     CloseOnExit closer{sqlMysqlDatabases};
     sqlMysqlDatabases.Open();
-    for (sqlMysqlDatabases.First(); !sqlMysqlDatabases.Eof(); sqlMysqlDatabases.Next())
-        if (sqlMysqlDatabases.Fields(0).AsString() == name)
-            return true;
-    return false;
+    // Names compare ignoring case; an exact spelling wins over the others.
+    QString found;
+    for (sqlMysqlDatabases.First(); !sqlMysqlDatabases.Eof(); sqlMysqlDatabases.Next()) {
+        const QString listed = sqlMysqlDatabases.Fields(0).AsString();
+        if (listed == name) {
+            found = listed;
+            break;
+        }
+        if (found.isEmpty() && listed.compare(name, Qt::CaseInsensitive) == 0)
+            found = listed;
+    }
+    if (existingName)
+        *existingName = found;
+    return !found.isEmpty();
 }
 
 bool TfrmPenzDb::TableExists(const QString& name)
@@ -763,68 +792,32 @@ void GetVoucherStats(const QString& fromDate, const QString& toDate, VoucherStat
     stats = VoucherStats{};
     if (VoucherTableEmpty())
         return;
-    TUniSQLQuery& q = *StatQuery;
-    CloseOnExit closer{q};
-    q.Close();
-    q.SetParam(QStringLiteral("datumtol"), fromDate);
-    q.SetParam(QStringLiteral("datumig"), toDate);
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int kind = q.FieldByName(QStringLiteral("tipus")).AsInteger();
-        const std::int64_t count = ReadNumber(q, QStringLiteral("cntbsz"), 0);
-        const std::int64_t highest = ReadNumber(q, QStringLiteral("maxbsz"), -1);
-        const std::int64_t lowest = ReadNumber(q, QStringLiteral("minbsz"), -1);
-        if (kind == 1) {
-            stats.incomeCount = count;
-            stats.incomeHighest = highest;
-            stats.incomeLowest = lowest;
-        } else if (kind == 2) {
-            stats.expenseCount = count;
-            stats.expenseHighest = highest;
-            stats.expenseLowest = lowest;
-        }
-    }
+    // By kind, one statement each: a statement naming the voucher table twice
+    // cannot run while the voucher lock is held.
+    TUniSQLDatabase& database = frmPenzDb->dbLodrim;
+    const VoucherKindStats income = QueryVoucherKindStats(database, kIncome, fromDate, toDate);
+    const VoucherKindStats expense = QueryVoucherKindStats(database, kExpense, fromDate, toDate);
+    stats.incomeCount = income.count;
+    stats.incomeLowest = income.lowest;
+    stats.incomeHighest = income.highest;
+    stats.expenseCount = expense.count;
+    stats.expenseLowest = expense.lowest;
+    stats.expenseHighest = expense.highest;
 }
 
 bool CheckNextNumbers()
 {
     if (VoucherTableEmpty())
         return true;
-    TUniSQLQuery& q = *StatQuery;
-    CloseOnExit closer{q};
-    q.Close();
-    q.SetParam(QStringLiteral("datumtol"), QString());
-    q.SetParam(QStringLiteral("datumig"), QStringLiteral("99999999"));
-    q.Open();
-    if (q.RecordCount() != 2) {
-        ShowError(QStringLiteral("Pénztár Ellenőr: Adatbázis hiba! "));
-        return false;
-    }
-    std::int64_t incomeHighest = -1;
-    std::int64_t expenseHighest = -1;
-    bool incomeSeen = false;
-    bool expenseSeen = false;
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int kind = q.FieldByName(QStringLiteral("tipus")).AsInteger();
-        if (kind == 1) {
-            incomeHighest = ReadNumber(q, QStringLiteral("maxbsz"), -1);
-            incomeSeen = true;
-        } else if (kind == 2) {
-            expenseHighest = ReadNumber(q, QStringLiteral("maxbsz"), -1);
-            expenseSeen = true;
-        }
-    }
-    if (!incomeSeen || !expenseSeen) {
-        ShowError(QStringLiteral("Pénztár Ellenőr: Adatbázis hiba! "));
-        return false;
-    }
-    if (incomeHighest > PnzBeall.kovbe) {
+    VoucherStats stats;
+    GetVoucherStats(QString(), QStringLiteral("99999999"), stats);
+    if (stats.incomeHighest > PnzBeall.kovbe) {
         ShowMessageKind(QStringLiteral("Pénztár Ellenőr: A legnagyobb bevételi bizonylatszám nagyobb mint a "
                                        "felvitelnél használt \"következö bevételi bizonylat\" sorszám!"),
                         kMsgWarning);
         return false;
     }
-    if (expenseHighest > PnzBeall.kovki) {
+    if (stats.expenseHighest > PnzBeall.kovki) {
         ShowMessageKind(QStringLiteral("Pénztár Ellenőr: A legnagyobb kiadási bizonylatszám nagyobb mint a "
                                        "felvitelnél használt \"következö kiadási bizonylat\" sorszám!"),
                         kMsgWarning);

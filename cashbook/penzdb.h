@@ -121,7 +121,8 @@ public:
     void FormDestroy();
 
     void EnsureDatabase();
-    bool DatabaseExists(const QString& name);
+    // Compares ignoring case; `existingName` gets the spelling on the server.
+    bool DatabaseExists(const QString& name, QString* existingName = nullptr);
     bool TableExists(const QString& name);
     bool CreateTableIfMissing(TUniSQLQuery& createQuery, TUniSQLTable& table);
 

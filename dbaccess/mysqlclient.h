@@ -34,6 +34,7 @@ struct MySqlClient {
     decltype(&::mysql_real_escape_string) real_escape_string = nullptr;
     decltype(&::mysql_get_socket) get_socket = nullptr;
     decltype(&::mysql_ping) ping = nullptr;
+    decltype(&::mysql_set_local_infile_handler) set_local_infile_handler = nullptr;
 };
 
 // Loads "libmariadb.so.3" once (it stays loaded until the program ends) and

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/exitservice.h"
 #include "platform/numconv.h"
+#include "platform/printer.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -126,6 +127,7 @@ void LoadUserSettings()
     }
     ReadStyleKeys(ini);
     StyleSettings.PrinterIndex = ini.ReadInteger(QStringLiteral("PRINTER"), QStringLiteral("PRINTERNO"), -1);
+    SelectProgramPrinter(StyleSettings.PrinterIndex);
 }
 
 void RewriteMainSettings(TBigIniFile& ini)
@@ -288,6 +290,11 @@ void LoadSettings()
     StartDatabaseServer();
 }
 
+bool IsSharedInstallation(const QString& programFolder)
+{
+    return !FindProgramFile(programFolder, QStringLiteral("tovixx")).isEmpty();
+}
+
 void RunStartupConfiguration(const QString& programFolder)
 {
     TStartupSettings& s = StartupSettings;
@@ -303,9 +310,8 @@ void RunStartupConfiguration(const QString& programFolder)
     SanitizeUserFolder();
 
     s.SuiteHelp = FileExistsResolved(QStringLiteral("karvo.hlp"));
-    const bool sharedWorkFolder = FileExistsResolved(s.ProgramDir + QStringLiteral("tovixx.exe")) ||
-                                  FileExistsResolved(s.ProgramDir + QStringLiteral("tovixx"));
-    const QString workFolder = s.ProgramDir + (sharedWorkFolder ? QStringLiteral("lst00") : s.WorkFolderName);
+    const QString workFolder =
+        s.ProgramDir + (IsSharedInstallation(s.ProgramDir) ? QStringLiteral("lst00") : s.WorkFolderName);
     CreateWorkFolder(ResolvePath(workFolder));
     s.WorkDir = AddTrailingSeparator(ResolvePath(workFolder));
 

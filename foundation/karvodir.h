@@ -44,6 +44,11 @@ extern TStartupSettings StartupSettings;
 // The name of the MySQL database utility program, the SQLUTIL default.
 inline constexpr char kMySqlUtilityProgram[] = "mysql";
 
+// A shared installation: the suite's marker "tovixx" (or "tovixx.exe") in the
+// program folder. Every user and computer then shares the work folder and the
+// per-machine folder "lst00".
+bool IsSharedInstallation(const QString& programFolder);
+
 // The unit start: once per run, for the folder of the program file.
 void KarvoDirUnitStart();
 // The same steps for a given program folder (ends with "/").

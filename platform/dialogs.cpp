@@ -173,7 +173,7 @@ void TraceDialog(const QString& caption, const QString& text, const QString& ans
                    .toUtf8());
 }
 
-DialogButton ShowMessageBox(const MessageBoxRequest& request)
+DialogButton AnswerBox(const MessageBoxRequest& request, const std::function<DialogButton()>& show)
 {
     DialogButton answer = NoButton;
     if (Answerer())
@@ -181,9 +181,14 @@ DialogButton ShowMessageBox(const MessageBoxRequest& request)
     if (answer == NoButton)
         answer = NextEnvironmentAnswer();
     if (answer == NoButton)
-        answer = TerminateRequested() ? EscapeAnswer(request) : ShowQtBox(request);
+        answer = TerminateRequested() ? EscapeAnswer(request) : show();
     TraceDialog(request.caption, request.text, DialogButtonName(answer));
     return answer;
+}
+
+DialogButton ShowMessageBox(const MessageBoxRequest& request)
+{
+    return AnswerBox(request, [&request] { return ShowQtBox(request); });
 }
 
 bool InputQuery(const QString& caption, const QString& prompt, QString& value)

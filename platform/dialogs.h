@@ -34,6 +34,11 @@ struct MessageBoxRequest {
 // to the file named by KARVO_DIALOG_TRACE.
 DialogButton ShowMessageBox(const MessageBoxRequest& request);
 
+// The seam itself, for boxes that are forms of their own: the in-process
+// answerer, then the answers file, else `show` runs (not while the program is
+// ending: the box then gives its cancelling button); the box is traced.
+DialogButton AnswerBox(const MessageBoxRequest& request, const std::function<DialogButton()>& show);
+
 using ScriptedAnswerer = std::function<DialogButton(const MessageBoxRequest&)>;
 // Installs (or, with an empty function, removes) the in-process answerer.
 void SetScriptedAnswerer(ScriptedAnswerer answerer);

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QTimer>
 
 namespace karvo {
@@ -20,6 +22,22 @@ QAbstractButton* FindPressable(const QString& name)
         }
     }
     return nullptr;
+}
+
+// "name:Key" waits for the button like a press, then types the key (a
+// QKeySequence name such as "Return") into the focused control of its window.
+void TypeKey(QAbstractButton* button, const QString& keyName)
+{
+    const QKeyCombination combination = QKeySequence::fromString(keyName)[0];
+    QWidget* target = button->window()->focusWidget();
+    if (!target)
+        target = button->window();
+    QTimer::singleShot(0, target, [target, combination] {
+        QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    });
 }
 
 } // namespace
@@ -47,8 +65,14 @@ void StartTestAutomation()
             timer->stop();
             return;
         }
-        if (QAbstractButton* button = FindPressable(names[next])) {
+        const QString step = names[next];
+        const qsizetype colon = step.indexOf(u':');
+        if (QAbstractButton* button = FindPressable(colon < 0 ? step : step.left(colon))) {
             ++next;
+            if (colon >= 0) {
+                TypeKey(button, step.mid(colon + 1));
+                return;
+            }
             // Queued, so a modal loop the click opens does not run inside
             // this timer's handler.
             QTimer::singleShot(0, button, &QAbstractButton::click);

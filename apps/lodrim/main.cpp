@@ -1,6 +1,7 @@
 #include "cashbook/main.h"
 #include "cashbook/penzdb.h"
 #include "dbaccess/karvodb.h"
+#include "dbaccess/unisqltable.h"
 #include "foundation/formprepsettings.h"
 #include "foundation/karvodir.h"
 #include "foundation/stilus.h"
@@ -27,6 +28,8 @@ int main(int argc, char* argv[])
         // its translation switch and folder are taken in once it has run.
         karvo::StartFormPreparation();
         karvo::KarvoDirUnitStart();
+        // The engine setting chooses the dataset layer's driver.
+        karvo::SqlEngine = karvo::StartupSettings.ServerType;
         karvo::StartFormPreparation();
         karvo::InitCashGlobals();
     } catch (...) {

@@ -180,6 +180,27 @@ TEST_F(CompanyDatabase, APresentDatabaseIsUsedWhereverItsNameComesFrom)
     }
 }
 
+TEST_F(CompanyDatabase, ANameInAnotherCaseUsesThePresentDatabaseInItsOwnSpelling)
+{
+    const TestDatabase db;
+    const QString upper = db.name().toUpper();
+    ASSERT_NE(upper, db.name());
+    StartAndCreate(QStringLiteral("DB=") + upper);
+
+    EXPECT_TRUE(dialogs.shown().empty()) << Shown().join(u'\n').toStdString();
+    EXPECT_EQ(DatabaseName, db.name());
+    EXPECT_EQ(module->dbLodrim.Databasename(), db.name());
+    EXPECT_TRUE(VoucherTable->Active());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE BINARY schema_name='%1'")
+                      .arg(upper)),
+              QStringLiteral("0"));
+    EXPECT_EQ(Sql(QStringLiteral("SHOW TABLES"), db.name()), QStringLiteral("partner\npenztar\npnzbeall"));
+    EXPECT_EQ(TBigIniFile(MainIniName).ReadString(QStringLiteral("INI"), QStringLiteral("DBNAME"), {}), db.name());
+    EXPECT_EQ(TBigIniFile(UserIniName).ReadString(QStringLiteral("USERINI"), QStringLiteral("DBNAME"), {}),
+              db.name());
+    RunSqlClient(QStringLiteral("DROP DATABASE IF EXISTS `%1`;").arg(upper));
+}
+
 TEST_F(CompanyDatabase, AnOlderSettingsTableGainsTheNewColumnsAndKeepsItsValues)
 {
     const TestDatabase db;

@@ -296,4 +296,14 @@ TempProgramFolder::Result TempProgramFolder::run(const QString& program, const Q
     return result;
 }
 
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(widget, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 } // namespace karvo::test

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+class QWidget;
+
 namespace karvo::test {
 
 QString FixturePath(const QString& relative);
@@ -153,5 +155,9 @@ public:
 private:
     TempFolder m_folder;
 };
+
+// Types a text into a widget key by key; characters beyond ASCII travel as
+// key text (Qt Test's key clicks know ASCII only).
+void TypeText(QWidget* widget, const QString& text);
 
 } // namespace karvo::test
