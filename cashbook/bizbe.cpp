@@ -583,6 +583,17 @@ void TfrmBizbe::bbnOkClick()
         SetMaskedText(*medMellek, m_mellekMask, QStringLiteral("0"));
     bool failed = false;
     bool stored = false;
+    // A voucher kept for another try keeps the focus on the store button
+    // (the busy state took it away), also when an error ends the store.
+    struct FocusWhenKept {
+        QPushButton* button;
+        const bool& stored;
+        ~FocusWhenKept()
+        {
+            if (!stored)
+                button->setFocus();
+        }
+    } focusWhenKept{bbnOk, stored};
     {
         BusyGuard busy(this);
         const int kind = cmbTipus->currentIndex();

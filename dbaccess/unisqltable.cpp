@@ -79,11 +79,29 @@ const QString kLockLostText = QStringLiteral(
 const QString kLostText = QStringLiteral(
     "Megszakadt a kapcsolat az adatbázis-kiszolgálóval, ezért nem tudható, hogy a művelet végrehajtódott-e.");
 
-// The first two words of a statement, upper-cased: "LOCK TABLE", "UNLOCK TABLES".
-QString Leading(const QString& statement)
+// What a statement does to the session's guards (table locks, open
+// transactions), which a new session would silently lack.
+enum class GuardStep { None, Lock, Unlock, Begin, Commit, Rollback };
+
+GuardStep GuardStepOf(const QString& statement)
 {
-    const QStringList words = statement.simplified().toUpper().split(u' ');
-    return words.mid(0, 2).join(u' ');
+    QString text = statement.simplified().toUpper();
+    while (text.endsWith(u';'))
+        text.chop(1);
+    const QString compact = QString(text).remove(u' ');
+    if (text.startsWith(QStringLiteral("LOCK TABLE")))
+        return GuardStep::Lock;
+    if (text.startsWith(QStringLiteral("UNLOCK TABLE")))
+        return GuardStep::Unlock;
+    if (text.startsWith(QStringLiteral("START TRANSACTION")) || text == u"BEGIN" || text == u"BEGIN WORK"
+        || compact == u"SETAUTOCOMMIT=0" || compact == u"SETSESSIONAUTOCOMMIT=0")
+        return GuardStep::Begin;
+    if (text.startsWith(QStringLiteral("COMMIT")))
+        return GuardStep::Commit;
+    if (text.startsWith(QStringLiteral("ROLLBACK")) || compact == u"SETAUTOCOMMIT=1"
+        || compact == u"SETSESSIONAUTOCOMMIT=1")
+        return GuardStep::Rollback;
+    return GuardStep::None;
 }
 
 } // namespace
@@ -132,9 +150,10 @@ void TUniSQLDatabase::OpenConnection()
 
 void TUniSQLDatabase::CloseConnection()
 {
-    // The server ends a closed session's locks.
+    // The server ends a closed session's locks and transaction.
     m_lockHeld = false;
-    m_lockLost = false;
+    m_transactionOpen = false;
+    m_guardLost = false;
     m_handle.reset();
 }
 
@@ -173,47 +192,54 @@ void TUniSQLDatabase::Reconnect(Tunisqldataset* caller)
                             error.serverCode());
     }
     m_handle = std::move(fresh);
-    m_lockHeld = false;
-    m_lockLost = false;
     RereadDatasets(caller);
 }
 
-void TUniSQLDatabase::NoteLockStatement(const QString& statement)
+void TUniSQLDatabase::NoteGuardStatement(const QString& statement)
 {
-    const QString leading = Leading(statement);
-    if (leading == u"LOCK TABLE" || leading == u"LOCK TABLES")
-        m_lockHeld = true;
-    else if (leading == u"UNLOCK TABLES")
-        m_lockHeld = false;
+    switch (GuardStepOf(statement)) {
+    case GuardStep::Lock: m_lockHeld = true; break;
+    case GuardStep::Unlock: m_lockHeld = false; break;
+    case GuardStep::Begin: m_transactionOpen = true; break;
+    case GuardStep::Commit:
+    case GuardStep::Rollback: m_transactionOpen = false; break;
+    case GuardStep::None: break;
+    }
 }
 
 SqlConnection& TUniSQLDatabase::Execute(const QString& statement, Tunisqldataset* caller, bool repeatable)
 {
-    if (m_lockLost) {
-        if (Leading(statement) != u"UNLOCK TABLES")
+    if (m_guardLost) {
+        // The server ended the lock and the transaction with the session:
+        // giving them up is done; everything else of the guarded work fails,
+        // a commit above all.
+        const GuardStep step = GuardStepOf(statement);
+        if (step == GuardStep::Unlock)
+            m_lockHeld = false;
+        else if (step == GuardStep::Rollback)
+            m_transactionOpen = false;
+        else
             throw DatabaseError(kErrorPrefix + kLockLostText, kServerLostError);
-        // The server ended the lock with the session; the unlock is done.
-        m_lockLost = false;
+        m_guardLost = m_lockHeld || m_transactionOpen;
         if (!m_handle)
             throw DatabaseError(NoConnectionText());
         return *m_handle;
     }
     if (!m_handle)
         throw DatabaseError(NoConnectionText());
-    if (!m_lockHeld && m_handle->Dropped())
+    if (!InTableLock() && m_handle->Dropped())
         Reconnect(caller);
     for (int attempt = 1;; ++attempt) {
         if (m_handle->Execute(statement)) {
-            NoteLockStatement(statement);
+            NoteGuardStatement(statement);
             return *m_handle;
         }
         const int code = m_handle->ErrorCode();
         const QString text = m_handle->ErrorText();
         if (!IsConnectionLostCode(code))
             throw DatabaseError(text, code);
-        if (m_lockHeld) {
-            m_lockHeld = false;
-            m_lockLost = true;
+        if (InTableLock()) {
+            m_guardLost = true;
             throw DatabaseError(kErrorPrefix + kLockLostText + QStringLiteral(" (") + text.mid(kErrorPrefix.size())
                                     + u')',
                                 code);

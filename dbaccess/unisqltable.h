@@ -65,12 +65,13 @@ public:
     // first, with the same settings, and the other open datasets are read
     // again at their current record; a `repeatable` statement (a read) whose
     // session is lost on the way runs once more on a new one. Inside a lock
-    // nothing is retried: the lock counts as lost, and every statement up to
-    // the UNLOCK TABLES fails with the lost-lock message.
+    // or a transaction nothing is retried: it counts as lost, and every
+    // statement but UNLOCK TABLES and ROLLBACK (a COMMIT too) fails with the
+    // lost-lock message until both are given up.
     SqlConnection& Execute(const QString& statement, Tunisqldataset* caller, bool repeatable);
-    // A table lock taken on this connection is in force (or was lost and
-    // not yet given up with UNLOCK TABLES).
-    bool InTableLock() const { return m_lockHeld || m_lockLost; }
+    // A table lock or a transaction of this connection is in force (or was
+    // lost and not yet given up).
+    bool InTableLock() const { return m_lockHeld || m_transactionOpen; }
     // Reads every open dataset of this connection again at its current
     // record, except `caller` and those being edited.
     void RereadDatasets(Tunisqldataset* caller = nullptr);
@@ -80,7 +81,7 @@ private:
     void Attach(Tunisqldataset* dataset);
     void Detach(Tunisqldataset* dataset);
     void Reconnect(Tunisqldataset* caller);
-    void NoteLockStatement(const QString& statement);
+    void NoteGuardStatement(const QString& statement);
 
     QString m_databaseName;
     QString m_user = QStringLiteral("root");
@@ -90,7 +91,8 @@ private:
     std::unique_ptr<SqlConnection> m_handle;
     std::vector<Tunisqldataset*> m_datasets; // open, reading this connection
     bool m_lockHeld = false;
-    bool m_lockLost = false;
+    bool m_transactionOpen = false;
+    bool m_guardLost = false; // the session went while a guard was in force
     FolderSwitchFile m_traceSwitch{QStringLiteral("teszt.ini")};
 };
 

@@ -486,7 +486,7 @@ TEST_F(VoucherForm, AStoreWhoseSessionDiesInsideTheLockSaysSoAndKeepsTheVoucherF
     // Another try stores it once.
     m_db.exec(QStringLiteral("drop trigger lassu"));
     PgDn();
-    EXPECT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_EQ(m_dialogs.shown().size(), 1U) << m_dialogs.shown().back().text.toStdString();
     EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1, osszeg")), QStringLiteral("200000\tmegmarad\t9.00\n"));
     EXPECT_EQ(Settings(), QStringLiteral("200001\t100000\n"));
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace karvo::test {
 namespace {
@@ -128,29 +129,42 @@ TEST_F(Reconnect, AReadWhoseSessionIsLostOnTheWayRunsOnceMore)
     EXPECT_NE(SessionId(db.get()), session);
 }
 
-TEST_F(Reconnect, InsideATableLockNothingIsRetriedAndTheLockCountsAsLostUntilTheUnlock)
+TEST_F(Reconnect, InsideALockOrATransactionNothingIsRetriedAndItCountsAsLostUntilGivenUp)
 {
-    NameTable t(db.get());
-    Exec(db.get(), QStringLiteral("LOCK TABLES t WRITE"));
-    EXPECT_TRUE(db->InTableLock());
-    KillServerSession(SessionId(db.get()));
-    // The statements of the locked work all fail; none reaches a new session.
-    for (const char* sql : {"INSERT INTO t VALUES ('x')", "SELECT COUNT(*) FROM t"}) {
-        SCOPED_TRACE(sql);
-        try {
-            Exec(db.get(), QString::fromLatin1(sql));
-            ADD_FAILURE() << "no error";
-        } catch (const DatabaseError& e) {
-            EXPECT_TRUE(e.message().startsWith(kLockLost)) << e.message().toStdString();
-            EXPECT_TRUE(IsConnectionLost(e));
+    struct Case {
+        const char* guard;
+        std::vector<const char*> refused; // the rest of the guarded work, a commit too
+        const char* giveUp;
+    };
+    const Case cases[] = {
+        {"LOCK TABLES t WRITE", {"INSERT INTO t VALUES ('x')", "SELECT COUNT(*) FROM t"}, "UNLOCK TABLES"},
+        {"SET autocommit = 0", {"INSERT INTO t VALUES ('y')", "COMMIT"}, "ROLLBACK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guard);
+        NameTable t(db.get());
+        Exec(db.get(), QString::fromLatin1(c.guard));
+        Exec(db.get(), QStringLiteral("INSERT INTO t VALUES ('g')"));
+        EXPECT_TRUE(db->InTableLock());
+        KillServerSession(SessionId(db.get()));
+        // None of it reaches a new session.
+        for (const char* sql : c.refused) {
+            SCOPED_TRACE(sql);
+            try {
+                Exec(db.get(), QString::fromLatin1(sql));
+                ADD_FAILURE() << "no error";
+            } catch (const DatabaseError& e) {
+                EXPECT_TRUE(e.message().startsWith(kLockLost)) << e.message().toStdString();
+                EXPECT_TRUE(IsConnectionLost(e));
+            }
         }
+        Exec(db.get(), QString::fromLatin1(c.giveUp));
+        EXPECT_FALSE(db->InTableLock());
+        // Given up, the connection is whole again.
+        Exec(db.get(), QStringLiteral("INSERT INTO t VALUES ('c')"));
+        Exec(db.get(), QStringLiteral("DELETE FROM t WHERE nev IN ('c', 'g')"));
+        EXPECT_EQ(Names(), QStringLiteral("b,d,f"));
     }
-    EXPECT_EQ(Names(), u"b,d,f");
-    Exec(db.get(), QStringLiteral("UNLOCK TABLES"));
-    EXPECT_FALSE(db->InTableLock());
-    // After the unlock the connection is whole again.
-    Exec(db.get(), QStringLiteral("INSERT INTO t VALUES ('c')"));
-    EXPECT_EQ(Names(), u"b,c,d,f");
 }
 
 TEST_F(Reconnect, AWriteWhoseReplyIsLostIsNotRepeated)
