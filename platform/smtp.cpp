@@ -1,5 +1,6 @@
 #include "platform/smtp.h"
 
+#include "platform/errors.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
 
@@ -55,7 +56,7 @@ QByteArray ReadAttachment(const QString& path)
 {
     QFile file(ResolvePath(path));
     if (!file.open(QIODevice::ReadOnly))
-        throw RunTimeFileError(ENOENT, path);
+        throw InOutError(RunTimeFileErrorCode(errno ? errno : ENOENT, path), CannotReadText(path));
     return file.readAll();
 }
 
@@ -245,7 +246,12 @@ SmtpResult SendSmtpMail(const SmtpAccount& account, const MailMessage& message,
 
     const QByteArray boundary =
         "=_karvo_" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-    const QByteArray mime = BuildMimeMessage(message, QDateTime::currentDateTime(), boundary);
+    QByteArray mime;
+    try {
+        mime = BuildMimeMessage(message, QDateTime::currentDateTime(), boundary);
+    } catch (const InOutError& error) {
+        return fail(SmtpEvent::AttachmentNotFound, error.message());
+    }
 
     InitialiseCurl();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());

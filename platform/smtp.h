@@ -35,7 +35,7 @@ struct MailMessage {
 };
 
 // What went wrong, as the component's events name it.
-enum class SmtpEvent { InvalidHost, ConnectionFailed, Failure, AuthenticationFailed };
+enum class SmtpEvent { InvalidHost, ConnectionFailed, Failure, AttachmentNotFound, AuthenticationFailed };
 
 struct SmtpResult {
     bool sent = false;
@@ -45,7 +45,8 @@ struct SmtpResult {
 // Sends synchronously; `onEvent` hears each failure as it happens. Refuses
 // (without connecting) an address that is not one plain address and a
 // subject holding a line break, so outside texts cannot add recipients or
-// headers. Connecting and each server reply wait at most `timeoutSeconds`.
+// headers, and an attachment it cannot read (AttachmentNotFound). Connecting
+// and each server reply wait at most `timeoutSeconds`.
 SmtpResult SendSmtpMail(const SmtpAccount& account, const MailMessage& message,
                         const std::function<void(SmtpEvent)>& onEvent = {}, int timeoutSeconds = 30);
 

@@ -170,6 +170,12 @@ TEST(Smtp, AMissingAttachmentIsAFileErrorAndNothingIsSent)
     message.to = QStringLiteral("valaki@ceg.test");
     message.attachments = {{QStringLiteral("/nincs/ilyen/lista.pdf"), {}}};
     EXPECT_THROW(BuildMimeMessage(message, QDateTime::currentDateTime(), "b"), InOutError);
+    // Nothing listens there: the file is missed before any connection.
+    const Sent sent = Send(karvo::test::UnusedLoopbackPort(), message);
+    EXPECT_FALSE(sent.result.sent);
+    EXPECT_EQ(sent.events, std::vector<SmtpEvent>{SmtpEvent::AttachmentNotFound});
+    EXPECT_TRUE(sent.result.status.contains(QStringLiteral("/nincs/ilyen/lista.pdf")))
+        << sent.result.status.toStdString();
 }
 
 TEST(Smtp, PlainAddressesPass)
