@@ -728,6 +728,8 @@ void TFormFtPreview::BtnExportClick()
         // One name can ask for several outputs ("a.pdf.txt").
         const QString name = ExtractFileName(chosen).toUpper();
         const ExportLayout layout = CurrentExportLayout();
+        if (name.contains(QStringLiteral(".XSD")) && SaveDocument)
+            SaveDocument(chosen);
         if (name.contains(QStringLiteral(".HTM")))
             ExportHTML(*m_engine, chosen);
         if (name.contains(QStringLiteral(".PDF")))

@@ -52,6 +52,8 @@ public:
     // The export dialog: the chosen file name, empty when cancelled.
     std::function<QString(const QString& folder, const QString& proposed, const QStringList& filters)>
         ChooseExportFile;
+    // Saves the report as a designer document (an export name with ".XSD").
+    std::function<void(const QString&)> SaveDocument;
 
     QString SearchText;
     PrintParameters Print;

@@ -117,6 +117,7 @@ TFormLaptervMain::TFormLaptervMain(QStringList arguments, QWidget* parent)
     resize(800, 600);
     ShowWarning = [](const QString& text) { ShowTimedMessage(text); };
 
+    BuildDocumentMenu();
     QMenu* page = menuBar()->addMenu(QStringLiteral("Oldal"));
     page->setObjectName(QStringLiteral("Oldal1"));
     auto* orientation = new QActionGroup(this);
@@ -140,6 +141,10 @@ TFormLaptervMain::TFormLaptervMain(QStringList arguments, QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, Guarded([this] { Timer1Timer(); }));
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(1000);
+    connect(Timer2, &QTimer::timeout, this, Guarded([this] { Timer2Timer(); }));
 
     FormCreate();
 }
@@ -213,6 +218,7 @@ void TFormLaptervMain::FormActivate()
         Preview().ReportFax = Report.ReportFax;
     } else if (ExtractFileName(first).toUpper().contains(QStringLiteral(".XSD"))) {
         CloseAfterReport = false;
+        Timer2->start();
     } else {
         ScrollBox1->setVisible(false);
         Timer1->start();
@@ -225,6 +231,7 @@ TFtPreview& TFormLaptervMain::Preview()
         if (!m_printer)
             m_printer = std::make_unique<TPrinter>();
         m_preview = CreatePreviewEngine(m_arguments, *m_printer, &m_previewForm);
+        m_previewForm->SaveDocument = [this](const QString& name) { SaveDocument(name); };
     }
     return *m_preview;
 }

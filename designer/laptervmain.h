@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/documents.h"
 #include "designer/reportfill.h"
 #include "designer/templatefile.h"
 #include "designer/templatemodel.h"
@@ -73,6 +74,18 @@ public:
     TFormFtPreview& PreviewForm();
     QTimer* Timer1;
 
+    // Designer documents (".xsd").
+    QString LastDocumentFolder;
+    QAction* MJegnyits1; // "Meg&nyitás"
+    QAction* Ments1;     // "&Mentés"
+    QTimer* Timer2;      // opens the document of the command line
+    std::function<QString(const DocumentDialogRequest&)> ChooseDocumentFile;
+    void SaveDocument(const QString& name);
+    void OpenDocument(const QString& name);
+    void Ments1Click();
+    void MJegnyits1Click();
+    void Timer2Timer();
+
     // Builds the panels again from the model.
     void RefreshView();
 
@@ -92,6 +105,8 @@ private:
     void ChooseOrientation(bool portrait);
     void ScrollToTopLeft();
     QString Argument(int position) const;
+    void BuildDocumentMenu();
+    bool DocumentDataMissing() const;
 
     QStringList m_arguments;
     TemplateModel m_model;
