@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +282,31 @@ TEST_F(EmailPanel, WithoutADesktopMailProgramTheWarningNamesTheListFile)
                              "A küldendő listafile:")
                   + Pdf());
     EXPECT_FALSE(Panel().isVisible());
+}
+
+TEST_F(EmailPanel, EnterSendsFromTheBoxesButBreaksALineInTheBodyAndEscapeCancels)
+{
+    WriteRoute(QStringLiteral("127.0.0.1"), UnusedLoopbackPort());
+    engine->Pages.push_back(engine->Pages.front());
+    engine->GotoPage(1);
+    form->BtnEmail->click();
+    ScriptedDialogs dialogs;
+    Panel().Memo1->setFocus();
+    QTest::keyClick(Panel().Memo1, Qt::Key_Return);
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(Panel().Memo1->toPlainText().count(u'\n'), 4);
+    QTest::keyClick(Panel().Memo1, Qt::Key_Home);
+    EXPECT_EQ(engine->CurrentPage, 1) << "editing keys stay with the panel";
+    QTest::keyClick(Panel().EditCimzett, Qt::Key_Return);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_TRUE(dialogs.shown()[0].text.startsWith(QStringLiteral("Nem sikerült a levél elküldése!")));
+    EXPECT_FALSE(Panel().isVisible());
+
+    form->BtnEmail->click();
+    QTest::keyClick(Panel().EditCimzett, Qt::Key_Escape);
+    EXPECT_FALSE(Panel().isVisible());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(dialogs.shown().size(), 1u);
 }
 
 } // namespace
