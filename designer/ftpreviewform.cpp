@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -137,8 +138,11 @@ TFormFtPreview::TFormFtPreview(QStringList arguments, TPrinter& printer, QWidget
     Timer1->setInterval(1000);
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, Guarded([this] {
-                if (m_fill)
-                    m_fill();
+                if (!m_fill)
+                    return;
+                // A report is mailed whole: the button waits for the fill.
+                const auto enableMail = qScopeGuard([this] { BtnEmail->setEnabled(true); });
+                m_fill();
             }));
     Timer2 = Named(new QTimer(this), QStringLiteral("Timer2"));
     Timer3 = Named(new QTimer(this), QStringLiteral("Timer3"));
@@ -930,6 +934,7 @@ bool TFormFtPreview::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 int TFormFtPreview::ShowModal(const std::function<void()>& fill)
 {
     m_fill = fill;
+    BtnEmail->setEnabled(!fill);
     Timer1->start();
     const int result = exec();
     Timer1->stop();

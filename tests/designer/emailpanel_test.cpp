@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,18 @@ TEST_F(EmailPanel, WithoutADesktopMailProgramTheWarningNamesTheListFile)
                              "A küldendő listafile:")
                   + Pdf());
     EXPECT_FALSE(Panel().isVisible());
+}
+
+TEST_F(EmailPanel, TheButtonWaitsUntilTheFillHasRun)
+{
+    form->hide();
+    bool enabledDuringFill = true;
+    form->ShowModal([&] {
+        enabledDuringFill = form->BtnEmail->isEnabled();
+        QTimer::singleShot(0, form, [this] { form->BtnCANCEL->click(); });
+    });
+    EXPECT_FALSE(enabledDuringFill);
+    EXPECT_TRUE(form->BtnEmail->isEnabled());
 }
 
 TEST_F(EmailPanel, EnterSendsFromTheBoxesButBreaksALineInTheBodyAndEscapeCancels)
