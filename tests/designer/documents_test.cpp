@@ -12,7 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,10 @@ protected:
     // the page count seen, -1 when no preview came up in time.
     int OpenAndClose(TFormLaptervMain& window, const QString& document)
     {
+        return RunAndClose(window, [&] { window.OpenDocument(document); });
+    }
+    int RunAndClose(TFormLaptervMain& window, const std::function<void()>& start)
+    {
         int pages = -1;
         QTimer poll;
         const QDeadlineTimer deadline(15000);
@@ -70,7 +77,7 @@ protected:
             }
         });
         poll.start(50);
-        window.OpenDocument(document);
+        start();
         return pages;
     }
     static std::string Text(const QString& path) { return ReadFileBytes(path).toStdString(); }
@@ -154,6 +161,25 @@ TEST_F(Documents, ADocumentMovedWithItsFilesOpensInItsNewFolder)
     // The next run gets a fresh engine with the report's texts.
     EXPECT_EQ(window.Preview().PageCount(), 0);
     EXPECT_EQ(window.Preview().ReportTitle, QStringLiteral("Pénztárjelentés"));
+}
+
+TEST_F(Documents, AStartWithADocumentOpensItAfterTheWindowIsUpAndStaysOpen)
+{
+    {
+        TFormLaptervMain window({QStringLiteral("lapterv")});
+        LoadReport(window, folder);
+        window.SaveDocument(docs.file(QStringLiteral("Report.XSD")));
+    }
+    TFormLaptervMain window({QStringLiteral("lapterv"), docs.file(QStringLiteral("Report.XSD"))});
+    window.FormActivate();
+    EXPECT_FALSE(window.CloseAfterReport);
+    ASSERT_TRUE(window.Timer2->isActive());
+    const int pages = RunAndClose(window, [&] {
+        QTest::qWaitFor([&] { return !window.Timer2->isActive() && !window.DataFileName.isEmpty(); }, 15000);
+    });
+    EXPECT_GT(pages, 0);
+    EXPECT_EQ(window.DataFileName, docs.file(QStringLiteral("Report.xml")));
+    EXPECT_FALSE(window.Timer2->isActive());
 }
 
 TEST_F(Documents, MissingNamesDefaultToTheDocumentsNameAndAbsoluteOnesAreKept)

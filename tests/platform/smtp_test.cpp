@@ -8,6 +8,11 @@
 
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace karvo;
 using karvo::test::LocalSmtpServer;
 using karvo::test::ReadFileBytes;
@@ -107,6 +112,30 @@ TEST(Smtp, NoServerListeningIsAConnectionFailure)
     EXPECT_FALSE(sent.result.sent);
     EXPECT_EQ(sent.result.status, QStringLiteral("Az SMTP kiszolgáló nem érhető el."));
     EXPECT_EQ(sent.events, std::vector<SmtpEvent>{SmtpEvent::ConnectionFailed});
+}
+
+TEST(Smtp, AServerThatNeverAnswersTimesOut)
+{
+    // Listening, but nobody reads or greets.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    SmtpAccount account;
+    account.host = QStringLiteral("127.0.0.1");
+    account.port = ntohs(address.sin_port);
+    MailMessage message;
+    message.to = QStringLiteral("valaki@ceg.test");
+    std::vector<SmtpEvent> events;
+    const SmtpResult result = SendSmtpMail(account, message, [&](SmtpEvent e) { events.push_back(e); }, 1);
+    ::close(fd);
+    EXPECT_FALSE(result.sent);
+    EXPECT_EQ(result.status, QStringLiteral("Az SMTP kiszolgáló nem válaszolt időben."));
+    EXPECT_EQ(events, std::vector<SmtpEvent>{SmtpEvent::ConnectionFailed});
 }
 
 TEST(Smtp, AHostNameThatIsNoNameIsAnInvalidHost)
