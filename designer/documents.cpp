@@ -12,7 +12,6 @@
 #include "platform/paths.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,16 +37,6 @@ bool SameFile(const QString& a, const QString& b)
     const QFileInfo first(ResolvePath(a));
     const QFileInfo second(ResolvePath(b));
     return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
-}
-
-QString QtFilter(const QString& filter)
-{
-    // "a|*.x|b|*.y" -> "a (*.x);;b (*.y)"
-    const QStringList parts = filter.split(u'|');
-    QStringList result;
-    for (qsizetype at = 0; at + 1 < parts.size(); at += 2)
-        result << parts[at] + QStringLiteral(" (") + QString(parts[at + 1]).replace(u';', u' ') + u')';
-    return result.join(QStringLiteral(";;"));
 }
 
 } // namespace
@@ -116,17 +105,6 @@ void TFormLaptervMain::BuildDocumentMenu()
     connect(MJegnyits1, &QAction::triggered, this, Guarded([this] { MJegnyits1Click(); }));
     connect(Ments1, &QAction::triggered, this, Guarded([this] { Ments1Click(); }));
     connect(quit, &QAction::triggered, this, [this] { close(); });
-    ChooseDocumentFile = [this](const DocumentDialogRequest& request) {
-        QFileDialog dialog(this, request.title, request.folder);
-        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        dialog.setNameFilter(QtFilter(request.filter));
-        dialog.setDefaultSuffix(request.defaultExtension);
-        if (!request.proposedName.isEmpty())
-            dialog.selectFile(request.proposedName);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                       : QString();
-    };
 }
 
 bool TFormLaptervMain::DocumentDataMissing() const
@@ -167,20 +145,12 @@ void TFormLaptervMain::OpenDocument(const QString& name)
     const DocumentFiles files = ReadDocumentFile(name);
     LoadTemplate(UpperCaseFileNamePart(files.templateFile));
     TFtPreview& engine = Preview();
-    engine.ReportTitle = Report.ReportTitle;
-    engine.ReportEmail = Report.ReportEmail;
-    engine.ReportFax = Report.ReportFax;
+    GiveReportTexts(engine);
     SetZoom(1);
     DataFileName = files.dataFile;
     engine.FillCallback = [this] { FtpTimer(); };
     engine.Show();
-    // A fresh engine for the next run, with this run's report texts.
-    m_preview.reset();
-    m_previewForm = nullptr;
-    TFtPreview& fresh = Preview();
-    fresh.ReportTitle = Report.ReportTitle;
-    fresh.ReportEmail = Report.ReportEmail;
-    fresh.ReportFax = Report.ReportFax;
+    RenewPreview();
 }
 
 void TFormLaptervMain::Ments1Click()
@@ -188,9 +158,14 @@ void TFormLaptervMain::Ments1Click()
     if (DocumentDataMissing())
         return;
     LastDocumentFolder = ReadLastDocumentFolder(DesignerSettingsFile());
-    const QString chosen = ChooseDocumentFile(
-        {QStringLiteral("Mentés"), QStringLiteral("XSD állományok|*.xsd|minden állomány|*.*"), QStringLiteral("frm"),
-         LastDocumentFolder, ExtractFileName(ChangeFileExtension(DataFileName, QStringLiteral(".xsd"))), true});
+    FileDialogRequest request;
+    request.mode = FileDialogMode::Save;
+    request.title = QStringLiteral("Mentés");
+    request.filter = QStringLiteral("XSD állományok|*.xsd|minden állomány|*.*");
+    request.defaultExtension = QStringLiteral("frm");
+    request.initialFolder = LastDocumentFolder;
+    request.fileName = ExtractFileName(ChangeFileExtension(DataFileName, QStringLiteral(".xsd")));
+    const QString chosen = ChooseFile ? ChooseFile(request) : QString();
     if (!chosen.isEmpty())
         SaveDocument(chosen);
 }
@@ -198,9 +173,12 @@ void TFormLaptervMain::Ments1Click()
 void TFormLaptervMain::MJegnyits1Click()
 {
     LastDocumentFolder = ReadLastDocumentFolder(DesignerSettingsFile());
-    const QString chosen =
-        ChooseDocumentFile({QStringLiteral("Beolvasás"), QStringLiteral("XSD állományok|*.xsd|Minden állomány|*.*"),
-                            QStringLiteral("xsl"), LastDocumentFolder, QString(), false});
+    FileDialogRequest request;
+    request.title = QStringLiteral("Beolvasás");
+    request.filter = QStringLiteral("XSD állományok|*.xsd|Minden állomány|*.*");
+    request.defaultExtension = QStringLiteral("xsl");
+    request.initialFolder = LastDocumentFolder;
+    const QString chosen = ChooseFile ? ChooseFile(request) : QString();
     if (chosen.isEmpty())
         return;
     LastDocumentFolder = AddTrailingSeparator(ExtractFilePath(ExpandFileName(chosen)));

@@ -25,17 +25,6 @@ void WriteDocumentFile(const QString& name);
 QString ReadLastDocumentFolder(const QString& settingsFile);
 void WriteLastDocumentFolder(const QString& settingsFile, const QString& folder);
 
-// A file dialog of the document commands; the chooser answers the chosen
-// path or an empty text.
-struct DocumentDialogRequest {
-    QString title;
-    QString filter; // "description|*.x|..."
-    QString defaultExtension;
-    QString folder;
-    QString proposedName;
-    bool save = false;
-};
-
 // The box when there is no report data to save.
 QString MissingDocumentDataText(const QString& dataFile);
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace karvo {
@@ -40,6 +41,45 @@ void TypeKey(QAbstractButton* button, const QString& keyName)
     });
 }
 
+QLineEdit* FindTypable(const QString& name)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (QLineEdit* edit : window->findChildren<QLineEdit*>(name)) {
+            if (edit->isVisible() && edit->isEnabled() && !edit->isReadOnly())
+                return edit;
+        }
+    }
+    return nullptr;
+}
+
+// One step; true once it was taken. Whichever of "=" and ":" comes first
+// decides what the line is, so a typed text may hold the other.
+bool TakeStep(const QString& step)
+{
+    const qsizetype equals = step.indexOf(u'=');
+    const qsizetype colon = step.indexOf(u':');
+    if (equals > 0 && (colon < 0 || equals < colon)) {
+        QLineEdit* edit = FindTypable(step.left(equals));
+        if (!edit)
+            return false;
+        edit->setText(step.mid(equals + 1));
+        return true;
+    }
+    QAbstractButton* button = FindPressable(colon < 0 ? step : step.left(colon));
+    if (!button)
+        return false;
+    if (colon >= 0) {
+        TypeKey(button, step.mid(colon + 1));
+        return true;
+    }
+    // Queued, so a modal loop the click opens does not run inside this
+    // timer's handler.
+    QTimer::singleShot(0, button, &QAbstractButton::click);
+    return true;
+}
+
 } // namespace
 
 void StartTestAutomation()
@@ -52,7 +92,10 @@ void StartTestAutomation()
         return;
     QStringList names;
     for (const QByteArray& line : input.readAll().split('\n')) {
-        const QString name = QString::fromUtf8(line).trimmed();
+        // A typed text keeps its blanks; a button name does not.
+        QString name = QString::fromUtf8(line).remove(u'\r');
+        if (!name.contains(u'='))
+            name = name.trimmed();
         if (!name.isEmpty())
             names.append(name);
     }
@@ -65,18 +108,8 @@ void StartTestAutomation()
             timer->stop();
             return;
         }
-        const QString step = names[next];
-        const qsizetype colon = step.indexOf(u':');
-        if (QAbstractButton* button = FindPressable(colon < 0 ? step : step.left(colon))) {
+        if (TakeStep(names[next]))
             ++next;
-            if (colon >= 0) {
-                TypeKey(button, step.mid(colon + 1));
-                return;
-            }
-            // Queued, so a modal loop the click opens does not run inside
-            // this timer's handler.
-            QTimer::singleShot(0, button, &QAbstractButton::click);
-        }
     });
     timer->start();
 }

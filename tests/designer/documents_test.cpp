@@ -209,21 +209,22 @@ TEST_F(Documents, TheMenuCommandsRememberTheDocumentFolder)
 {
     TFormLaptervMain window({QStringLiteral("lapterv")});
     LoadReport(window, folder);
-    QList<DocumentDialogRequest> asked;
-    window.ChooseDocumentFile = [&](const DocumentDialogRequest& request) {
+    QList<FileDialogRequest> asked;
+    window.ChooseFile = [&](const FileDialogRequest& request) {
         asked.append(request);
-        return request.save ? docs.file(QStringLiteral("May.xsd")) : QString();
+        return request.mode == FileDialogMode::Save ? docs.file(QStringLiteral("May.xsd")) : QString();
     };
     window.Ments1->trigger();
     window.MJegnyits1->trigger();
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[0].title, QStringLiteral("Mentés"));
     EXPECT_EQ(asked[0].filter, QStringLiteral("XSD állományok|*.xsd|minden állomány|*.*"));
-    EXPECT_EQ(asked[0].folder, probe.DesignerSettingsFolder().isEmpty() ? QString() : asked[0].folder);
-    EXPECT_EQ(asked[0].proposedName, QStringLiteral("report.xsd"));
+    EXPECT_EQ(asked[0].defaultExtension, QStringLiteral("frm"));
+    EXPECT_EQ(asked[0].fileName, QStringLiteral("report.xsd"));
     EXPECT_EQ(asked[1].title, QStringLiteral("Beolvasás"));
-    EXPECT_EQ(asked[1].folder, docs.path()) << "the folder of the document saved before";
-    EXPECT_FALSE(asked[1].save);
+    EXPECT_EQ(asked[1].filter, QStringLiteral("XSD állományok|*.xsd|Minden állomány|*.*"));
+    EXPECT_EQ(asked[1].initialFolder, docs.path()) << "the folder of the document saved before";
+    EXPECT_EQ(asked[1].mode, FileDialogMode::Open);
     EXPECT_TRUE(QFile::exists(docs.file(QStringLiteral("May.xsd"))));
 }
 
