@@ -2,6 +2,7 @@
 
 #include "foundation/bigini.h"
 #include "platform/numconv.h"
+#include "platform/pascaldate.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
@@ -428,6 +429,13 @@ QString TFtPreview::PageCounterText() const
 void TFtPreview::ShowPageCounter()
 {
     m_window->SetPageCounter(PageCounterText());
+}
+
+void StampPrintTime(const QString& previewFolder)
+{
+    TBigIniFile stamp(previewFolder + QStringLiteral("Nyomtatva.txt"));
+    stamp.WriteString(QStringLiteral("INI"), QStringLiteral("TIME"), DateTimeToStr(Now()));
+    stamp.UpdateFile();
 }
 
 } // namespace karvo

@@ -188,6 +188,10 @@ private:
     std::unique_ptr<TPreviewWindowLink> m_window;
 };
 
+// "Nyomtatva.txt" [INI] TIME := now, in `previewFolder`: the stamp of a
+// print or of a report handed to the mail panel.
+void StampPrintTime(const QString& previewFolder);
+
 // Clears `image` white inside a 1-pixel frame.
 void ClearWithFrame(QImage& image);
 
