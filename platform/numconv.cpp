@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -106,10 +107,12 @@ std::int64_t RoundHalfEven(double value)
     return static_cast<std::int64_t>(std::nearbyint(value));
 }
 
-QString FloatToStr(double value)
+namespace {
+
+// The texts FloatToStr had over QString::number, which the fast path below
+// must give too.
+QString FloatToStrThroughQString(double value)
 {
-    if (value == 0)
-        return QStringLiteral("0");
     QString text = QString::number(value, 'g', 15);
     const qsizetype e = text.indexOf(u'e');
     if (e < 0)
@@ -122,6 +125,59 @@ QString FloatToStr(double value)
     while (exponent.size() > 1 && exponent.startsWith(u'0'))
         exponent.remove(0, 1);
     return mantissa + u'E' + (negativeExponent ? QStringLiteral("-") : QString()) + exponent;
+}
+
+// Whether the 16th significant digit of `value` is exactly a half: there
+// std::to_chars rounds to even and QString::number away from zero.
+bool IsHalfAtSixteenDigits(double value)
+{
+    char sixteen[32];
+    const auto rounded = std::to_chars(sixteen, sixteen + sizeof sixteen, value, std::chars_format::scientific, 15);
+    const char* const e = std::find<const char*>(sixteen, rounded.ptr, 'e');
+    if (rounded.ec != std::errc() || e == rounded.ptr || e[-1] != '5')
+        return false;
+    // A double's exact decimal expansion has at most 767 significant digits.
+    char exact[800];
+    const auto whole = std::to_chars(exact, exact + sizeof exact, value, std::chars_format::scientific, 780);
+    if (whole.ec != std::errc())
+        return true; // cannot tell: the slow path is always right
+    const char* digit = exact + (exact[0] == '-' ? 1 : 0);
+    // d.ddd...: the 16th significant digit stands 16 characters on.
+    const char* const sixteenth = digit + 16;
+    const char* const end = std::find<const char*>(exact, whole.ptr, 'e');
+    return *sixteenth == '5' && std::all_of(sixteenth + 1, end, [](char c) { return c == '0'; });
+}
+
+} // namespace
+
+QString FloatToStr(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    if (!std::isfinite(value) || IsHalfAtSixteenDigits(value))
+        return FloatToStrThroughQString(value);
+    // std::to_chars writes the "%.15g" digits without a locale and without
+    // the slow arbitrary-precision path; only the exponent is rewritten.
+    char digits[32];
+    const auto [last, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
+    if (error != std::errc())
+        return FloatToStrThroughQString(value);
+    const char* const end = last;
+    const char* const e = std::find<const char*>(digits, end, 'e');
+    if (e == end)
+        return QString::fromLatin1(digits, end - digits);
+    char text[32];
+    char* out = std::copy<const char*>(digits, e, text);
+    *out++ = 'E';
+    const char* exponent = e + 1;
+    if (*exponent == '-')
+        *out++ = '-';
+    if (*exponent == '+' || *exponent == '-')
+        ++exponent;
+    while (end - exponent > 1 && *exponent == '0')
+        ++exponent;
+    out = std::copy(exponent, end, out);
+    return QString::fromLatin1(text, out - text);
 }
 
 } // namespace karvo
