@@ -95,7 +95,7 @@ void FillAndPrint(benchmark::State& state)
     TPrinter& printer = FilePrinter();
     printer.SetFileOutput(out.path(), QStringLiteral("period"));
     const PrintParameters parameters = FilePrinterParameters();
-    Rate& rate = Rates()["print"];
+    Rate& rate = Rates()["print"] = Rate{}; // the last run counts, not the estimates before it
     for (auto _ : state) {
         RemovePdfs(out.path());
         const auto start = std::chrono::steady_clock::now();
@@ -106,7 +106,7 @@ void FillAndPrint(benchmark::State& state)
         rate.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         rate.pages += engine.PageCount();
     }
-    state.counters["pages_per_s"] = benchmark::Counter(rate.pages, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(rate.pages);
     if (const QString keep = qEnvironmentVariable("KARVO_BENCH_KEEP_PDF"); !keep.isEmpty()) {
         const QStringList written = QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
         if (!written.isEmpty()) {
@@ -169,7 +169,7 @@ void PlainPdfWriterLoop(benchmark::State& state)
         }
     }
     QTemporaryDir out;
-    Rate& rate = Rates()["plain"];
+    Rate& rate = Rates()["plain"] = Rate{};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         QPdfWriter writer(out.path() + QStringLiteral("/plain.pdf"));
@@ -198,7 +198,7 @@ void PlainPdfWriterLoop(benchmark::State& state)
         rate.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         rate.pages += int(pages.size());
     }
-    state.counters["pages_per_s"] = benchmark::Counter(rate.pages, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(rate.pages);
 }
 
 BENCHMARK(PlainPdfWriterLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
