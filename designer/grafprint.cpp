@@ -63,14 +63,16 @@ void PrintText(QPainter& painter, const TElem& element, const PrintParameters& p
         DrawWrappedText(painter, rect, shown);
         return;
     }
+    // Measured once: the right alignment and the box behind use one width.
+    const int advance = metrics.horizontalAdvance(shown);
     int left = Px(x * p.PrintScaleX);
     if (element.alignment == u'R') {
-        const double width = metrics.horizontalAdvance(shown);
+        const double width = advance;
         if ((element.x2 - element.x1) > width / p.PrintScaleX)
             left = Px(p.PrintScaleX * (element.x2 + p.PrintLeftMargin - width / p.PrintScaleX));
     }
     const int top = Px(y * p.PrintScaleY);
-    painter.fillRect(QRect(left, top, metrics.horizontalAdvance(shown), metrics.height()), brush);
+    painter.fillRect(QRect(left, top, advance, metrics.height()), brush);
     painter.drawText(left, top + metrics.ascent(), shown);
 }
 
