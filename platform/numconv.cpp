@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -127,10 +128,37 @@ QString FloatToStrThroughQString(double value)
     return mantissa + u'E' + (negativeExponent ? QStringLiteral("-") : QString()) + exponent;
 }
 
+// Whether the exact decimal expansion of `value` can have just 16
+// significant digits, which a half at the 16th digit needs. A value
+// m * 2^-q (m odd) is m * 5^q / 10^q: its digits are those of m * 5^q.
+bool MayHaveSixteenDigits(double value)
+{
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    exponent -= 53;
+    if (mantissa == 0)
+        return false;
+    const int zeros = std::countr_zero(mantissa);
+    mantissa >>= zeros;
+    exponent += zeros;
+    if (exponent >= 0)
+        return std::fabs(value) >= 1e15; // a whole number
+    const int fractionBits = -exponent;
+    if (fractionBits > 22) // 5^23 alone has 17 digits
+        return false;
+    unsigned __int128 digits = mantissa;
+    for (int i = 0; i < fractionBits; ++i)
+        digits *= 5;
+    return digits >= 1000000000000000ULL && digits < 10000000000000000ULL;
+}
+
 // Whether the 16th significant digit of `value` is exactly a half: there
 // std::to_chars rounds to even and QString::number away from zero.
 bool IsHalfAtSixteenDigits(double value)
 {
+    if (!MayHaveSixteenDigits(value))
+        return false;
     char sixteen[32];
     const auto rounded = std::to_chars(sixteen, sixteen + sizeof sixteen, value, std::chars_format::scientific, 15);
     const char* const e = std::find<const char*>(sixteen, rounded.ptr, 'e');
