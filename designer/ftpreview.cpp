@@ -218,7 +218,11 @@ SideScrollRange SideScrollBarRange(double lowest, int barHeight, int barWidth, i
 
 void TPreviewWindowLink::ProcessMessages()
 {
+    constexpr qint64 kEventsEveryMs = 10;
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventsEveryMs)
+        return;
     QCoreApplication::processEvents();
+    m_sinceEvents.start();
 }
 
 int TPreviewWindowLink::ShowModal(const std::function<void()>& fill)
