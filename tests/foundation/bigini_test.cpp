@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/exitservice.h"
 #include "platform/profile.h"
+#include "tests/foundation/forms_testing.h"
 #include "tests/foundation/foundation_testing.h"
 #include "tests/support/testsupport.h"
 
@@ -300,6 +301,12 @@ TEST(BigIni, AFailedWriteLeavesTheOldFileIntact)
 
 TEST(BigIni, ASaveThatCannotLockTheFileReportsAndKeepsTheContent)
 {
+    // The message ends with a terminate request for the whole run, so the
+    // test runs in a copy of this program.
+    if (qEnvironmentVariableIsEmpty("KARVO_TEST_LOCKED_SAVE")) {
+        ASSERT_EQ(RerunCurrentTestWith(QStringLiteral("offscreen"), QStringLiteral("KARVO_TEST_LOCKED_SAVE")), 0);
+        return;
+    }
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("held.ini"));
     WriteFileBytes(path, "[A]\r\nx=1\r\n");
