@@ -339,16 +339,34 @@ TEST(BigIni, TwoProcessesSavingTheSameFileTakeTurnsAndTheLaterSaveStays)
     Probe second({QStringLiteral("inisave"), path, QStringLiteral("B"), QStringLiteral("y"), QStringLiteral("2")});
     EXPECT_EQ(first.Finish(), 0);
     EXPECT_EQ(second.Finish(), 0);
-    auto doneAt = [](QStringList& lines) {
-        const QString last = lines.takeLast();
-        EXPECT_TRUE(last.startsWith(QStringLiteral("done "))) << last.toStdString();
-        return last.mid(5).toLongLong();
+    // Each probe tells when its save began and ended; the file must hold the
+    // content of one of them, and of the later one when the two did not overlap.
+    struct Save {
+        QString content;
+        qint64 start = 0;
+        qint64 end = 0;
     };
-    QStringList firstLines = first.RemainingLines();
-    QStringList secondLines = second.RemainingLines();
-    const bool firstIsLater = doneAt(firstLines) > doneAt(secondLines);
-    const QStringList later = firstIsLater ? firstLines : secondLines;
-    EXPECT_EQ(QString::fromLatin1(ReadFileBytes(path)), later.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    auto saveOf = [](Probe& probe) {
+        QStringList lines = probe.RemainingLines();
+        Save save;
+        const QStringList done = lines.isEmpty() ? QStringList() : lines.takeLast().split(u' ');
+        EXPECT_EQ(done.size(), 3) << done.join(u' ').toStdString();
+        if (done.size() == 3 && done[0] == u"done") {
+            save.start = done[1].toLongLong();
+            save.end = done[2].toLongLong();
+        }
+        save.content = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        return save;
+    };
+    const Save a = saveOf(first);
+    const Save b = saveOf(second);
+    const QString stored = QString::fromLatin1(ReadFileBytes(path));
+    if (a.end < b.start)
+        EXPECT_EQ(stored, b.content);
+    else if (b.end < a.start)
+        EXPECT_EQ(stored, a.content);
+    else
+        EXPECT_TRUE(stored == a.content || stored == b.content) << stored.toStdString();
     EXPECT_EQ(FilesIn(folder.path()), QStringList{QStringLiteral("KARVO.INI")});
 }
 

@@ -17,7 +17,8 @@
 //                                              and waits for a line on stdin
 //   foundation_probe inisave PATH SECTION KEY VALUE [FSIZE]
 //                                              saves one key; prints the file's new content
-//                                              and then "done <ns>"; FSIZE limits file sizes
+//                                              and then "done <start> <end>", the steady
+//                                              clock (ns) around the save; FSIZE limits file sizes
 //   foundation_probe iniread PATH SECTION KEY  prints the value
 // A failing text-file operation prints "error <code>" and exits with 3.
 //   foundation_probe justone MODE HOLDFILE
@@ -168,14 +169,19 @@ int IniSave(const QString& path, const QString& section, const QString& key, con
         const rlimit limit{static_cast<rlim_t>(sizeLimit), static_cast<rlim_t>(sizeLimit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    const auto nanoseconds = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const auto start = nanoseconds();
     ini.UpdateFile();
+    const auto end = nanoseconds();
     QStringList lines;
     ini.GetStrings(lines);
     for (const QString& line : lines)
         Print(line);
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    Print(QStringLiteral("done %1").arg(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    Print(QStringLiteral("done %1 %2").arg(start).arg(end));
     return 0;
 }
 
