@@ -102,8 +102,12 @@ ProgramRun RunProgramToEnd(const QString& program, const QStringList& arguments,
     if (mode == WaitMode::Block) {
         process.waitForFinished(-1);
     } else {
-        while (!process.waitForFinished(20))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The end may be noticed inside processEvents; waitForFinished then
+        // answers false for good, so the state decides.
+        while (process.state() != QProcess::NotRunning) {
+            if (!process.waitForFinished(20))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
     }
     if (process.exitStatus() != QProcess::NormalExit)
         return {true, -1};
