@@ -2,8 +2,12 @@
 
 #include "cashbook/autopartner.h"
 #include "cashbook/companyreport.h"
+#include "cashbook/formcontrols.h"
 #include "cashbook/kereses.h"
+#include "cashbook/partnercode.h"
+#include "cashbook/partnerek.h"
 #include "cashbook/penzdb.h"
+#include "cashbook/storno.h"
 #include "cashbook/tablelock.h"
 #include "cashbook/vouchernumber.h"
 #include "dbaccess/unisqltable.h"
@@ -12,8 +16,10 @@
 #include "foundation/dateedit.h"
 #include "foundation/uzeno.h"
 #include "platform/colors.h"
+#include "platform/dbcontrols.h"
 #include "platform/dbgrid.h"
 #include "platform/formevents.h"
+#include "platform/exitservice.h"
 #include "platform/formprops.h"
 #include "platform/guard.h"
 #include "platform/numconv.h"
@@ -26,7 +32,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -45,9 +55,9 @@ const QString kVoucherTable = QStringLiteral("penztar");
 const std::vector<GridColumn>& VoucherGridColumns()
 {
     static const std::vector<GridColumn> columns{
-        {QStringLiteral("BIZSZAM"), QStringLiteral("BIZSZÁM"), 80}, {QStringLiteral("KIBE"), QStringLiteral("IRÁNY"), 60},
-        {QStringLiteral("DATUM"), QStringLiteral("DÁTUM"), 70},     {QStringLiteral("NEV"), QStringLiteral("NÉV"), 230},
-        {QStringLiteral("OSSZEG"), QStringLiteral("ÖSSZEG"), 100},  {QStringLiteral("STORNO"), QStringLiteral("ST"), 30}};
+        {QStringLiteral("BIZSZAM"), QStringLiteral("BIZSZÁM"), 80, {}}, {QStringLiteral("KIBE"), QStringLiteral("IRÁNY"), 60, {}},
+        {QStringLiteral("DATUM"), QStringLiteral("DÁTUM"), 70, {}},     {QStringLiteral("NEV"), QStringLiteral("NÉV"), 230, {}},
+        {QStringLiteral("OSSZEG"), QStringLiteral("ÖSSZEG"), 100, {}},  {QStringLiteral("STORNO"), QStringLiteral("ST"), 30, {}}};
     return columns;
 }
 
@@ -58,28 +68,6 @@ void Fill(QWidget* widget, std::uint32_t stored)
     palette.setColor(QPalette::Window, ColorFromStored(stored));
     palette.setColor(QPalette::Base, ColorFromStored(stored));
     widget->setPalette(palette);
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w = 0)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->move(x, y);
-    if (w > 0)
-        label->resize(w, 17);
-    else
-        label->adjustSize();
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int x, int y, int w = 110)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(x, y, w, 25);
-    button->setAutoDefault(false);
-    return button;
 }
 
 void Post(TUniSQLTable& table, bool& failed)
@@ -167,9 +155,14 @@ TfrmBizbe::TfrmBizbe(QWidget* parent) : TfrmSblMdiChild(parent)
     const bool external = UsesExternalNumbers();
     lblEbizszam->setEnabled(external);
     bvlEbizszam->setEnabled(external);
+    // The columns' widths, as the table gives them; the external number
+    // takes the first 12 characters of a text line.
+    auto column = [](const QString& name) { return VoucherTable ? VoucherTable->FindField(name) : nullptr; };
+    LimitToField(*edtPartner->lineEdit(), column(QStringLiteral("nev")));
     for (int i = 0; i < 3; ++i) {
         edtBizszam[i]->setVisible(external);
         edtSzoveg[i]->setMaxLength(external ? 28 : 40);
+        LimitToField(*edtSzoveg[i], column(QStringLiteral("szoveg%1").arg(i + 1)), external ? 12 : 0);
     }
     lblCegnev2->setText(PnzBeall.cegnev);
     chbNyomtat->setChecked(PnzBeall.azonnalnyomtat.toUpper() == u"I");
@@ -181,8 +174,8 @@ TfrmBizbe::TfrmBizbe(QWidget* parent) : TfrmSblMdiChild(parent)
 TfrmBizbe::~TfrmBizbe()
 {
     // A form freed without closing leaves no half-entered row behind either.
-    if (VoucherTable && (VoucherTable->State() == DataSetState::Insert || VoucherTable->State() == DataSetState::Edit))
-        VoucherTable->Cancel();
+    if (VoucherTable)
+        VoucherTable->CancelPending();
     if (frmPenzDb)
         frmPenzDb->OnVoucherRowChanged = nullptr;
     if (frmBizbe == this)
@@ -200,9 +193,9 @@ void TfrmBizbe::BuildControls()
     pnlMain->setFrameShape(QFrame::Panel);
 
     QWidget* m = pnlMain;
-    lblCegnev2 = MakeLabel(m, "lblCegnev2", {}, 8, 6, 400);
-    lblBizszam = MakeLabel(m, "lblBizszam", {}, 560, 6, 120);
-    lblStorno = MakeLabel(m, "lblStorno", QStringLiteral("STORNÓ"), 470, 6, 80);
+    lblCegnev2 = PlaceLabel(m, "lblCegnev2", {}, 8, 6, 400);
+    lblBizszam = PlaceLabel(m, "lblBizszam", {}, 560, 6, 120);
+    lblStorno = PlaceLabel(m, "lblStorno", QStringLiteral("STORNÓ"), 470, 6, 80);
     lblStorno->hide();
     cmbTipus = new QComboBox(m);
     cmbTipus->setObjectName(QStringLiteral("cmbTipus"));
@@ -211,7 +204,7 @@ void TfrmBizbe::BuildControls()
     dteDate = new TdateEdit(m);
     dteDate->setObjectName(QStringLiteral("dteDate"));
     dteDate->setGeometry(120, 28, 100, 21);
-    lblPartner = MakeLabel(m, "lblPartner", QStringLiteral("Befizető:"), 8, 58, 70);
+    lblPartner = PlaceLabel(m, "lblPartner", QStringLiteral("Befizető:"), 8, 58, 70);
     edtPartner = new QComboBox(m);
     edtPartner->setObjectName(QStringLiteral("edtPartner"));
     edtPartner->setEditable(true);
@@ -221,13 +214,13 @@ void TfrmBizbe::BuildControls()
     spbPartner->setObjectName(QStringLiteral("spbPartner"));
     spbPartner->setText(QStringLiteral("F2"));
     spbPartner->setGeometry(580, 56, 25, 21);
-    lblEbizszam = MakeLabel(m, "lblEbizszam", QStringLiteral("E. bizszam"), 8, 84, 90);
+    lblEbizszam = PlaceLabel(m, "lblEbizszam", QStringLiteral("E. bizszam"), 8, 84, 90);
     bvlEbizszam = new QFrame(m);
     bvlEbizszam->setObjectName(QStringLiteral("bvlEbizszam"));
     SetKind(bvlEbizszam, ControlKind::Bevel);
     bvlEbizszam->setGeometry(8, 100, 100, 2);
     bvlEbizszam->setFrameShape(QFrame::HLine);
-    lblOsszeg = MakeLabel(m, "lblOsszeg", {}, 500, 84, 130);
+    lblOsszeg = PlaceLabel(m, "lblOsszeg", {}, 500, 84, 130);
     for (int i = 0; i < 3; ++i) {
         const int y = 106 + i * 26;
         edtBizszam[i] = new QLineEdit(m);
@@ -243,12 +236,12 @@ void TfrmBizbe::BuildControls()
         ceOsszeg[i]->setToolTip(QStringLiteral("c - törlés, k - kalkulátor"));
         connect(ceOsszeg[i], &TCurrencyEdit::OnExit, this, Guarded([this] { OsszegExit(); }));
     }
-    MakeLabel(m, "lblMellek", QStringLiteral("Melléklet:"), 8, 190, 60);
+    PlaceLabel(m, "lblMellek", QStringLiteral("Melléklet:"), 8, 190, 60);
     medMellek = new QLineEdit(m);
     medMellek->setObjectName(QStringLiteral("medMellek"));
     medMellek->setGeometry(70, 188, 30, 21);
     ApplyEditMask(*medMellek, m_mellekMask);
-    MakeLabel(m, "lblOsszesen", QStringLiteral("Összesen:"), 420, 190, 70);
+    PlaceLabel(m, "lblOsszesen", QStringLiteral("Összesen:"), 420, 190, 70);
     ceOsszesen = new TCurrencyEdit(m);
     ceOsszesen->setObjectName(QStringLiteral("ceOsszesen"));
     ceOsszesen->setGeometry(500, 188, 130, 21);
@@ -260,33 +253,38 @@ void TfrmBizbe::BuildControls()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(150, 216, 300, 28);
     Panel1->setFrameShape(QFrame::Panel);
-    MakeLabel(Panel1, "lblEgyenleg", QStringLiteral("   Jelenlegi egyenleg:"), 4, 6, 140);
+    PlaceLabel(Panel1, "lblEgyenleg", QStringLiteral("   Jelenlegi egyenleg:"), 4, 6, 140);
     CEEgyenleg = new TCurrencyEdit(Panel1);
     CEEgyenleg->setObjectName(QStringLiteral("CEEgyenleg"));
     CEEgyenleg->setGeometry(150, 3, 140, 21);
     CEEgyenleg->setReadOnly(true);
-    bbnMegse = MakeButton(m, "bbnMegse", QStringLiteral("ESC &Mégsem"), 420, 260);
+    bbnMegse = PlaceButton(m, "bbnMegse", QStringLiteral("ESC &Mégsem"), 420, 260);
     SetCancelButton(bbnMegse, true);
-    bbnOk = MakeButton(m, "bbnOk", QStringLiteral("PgDn &Rendben"), 540, 260);
+    bbnOk = PlaceButton(m, "bbnOk", QStringLiteral("PgDn &Rendben"), 540, 260);
     bbnOk->setDefault(true);
 
     pnlBottom = new QFrame(this);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
     pnlBottom->setGeometry(0, 300, 696, 180);
     QWidget* b = pnlBottom;
-    lblKerTitle = MakeLabel(b, "lblKerTitle", QStringLiteral("BÖNGÉSZÉS"), 8, 4, 120);
-    bbnKerElozo = MakeButton(b, "bbnKerElozo", QStringLiteral("Fel &Előző"), 8, 24, 95);
-    bbnKerKov = MakeButton(b, "bbnKerKov", QStringLiteral("Le &Következő"), 106, 24, 95);
-    bbnKerElso = MakeButton(b, "bbnKerElso", QStringLiteral("Home &E&lső"), 204, 24, 95);
-    bbnKerUtolso = MakeButton(b, "bbnKerUtolso", QStringLiteral("END &Utolsó"), 302, 24, 95);
-    bbnKereses = MakeButton(b, "bbnKereses", QStringLiteral("F7 &Keresés"), 400, 24, 95);
-    bbnKerOk = MakeButton(b, "bbnKerOk", QStringLiteral("PgDn &Storno"), 498, 24, 95);
-    bbnKerMegse = MakeButton(b, "bbnKerMegse", QStringLiteral("ESC &Mégsem"), 596, 24, 95);
+    lblKerTitle = PlaceLabel(b, "lblKerTitle", QStringLiteral("BÖNGÉSZÉS"), 8, 4, 120);
+    bbnKerElozo = PlaceButton(b, "bbnKerElozo", QStringLiteral("Fel &Előző"), 8, 24, 95);
+    bbnKerKov = PlaceButton(b, "bbnKerKov", QStringLiteral("Le &Következő"), 106, 24, 95);
+    bbnKerElso = PlaceButton(b, "bbnKerElso", QStringLiteral("Home &E&lső"), 204, 24, 95);
+    bbnKerUtolso = PlaceButton(b, "bbnKerUtolso", QStringLiteral("END &Utolsó"), 302, 24, 95);
+    bbnKereses = PlaceButton(b, "bbnKereses", QStringLiteral("F7 &Keresés"), 400, 24, 95);
+    bbnKerOk = PlaceButton(b, "bbnKerOk", QStringLiteral("PgDn &Storno"), 498, 24, 95);
+    bbnKerMegse = PlaceButton(b, "bbnKerMegse", QStringLiteral("ESC &Mégsem"), 596, 24, 95);
     DBGrid1 = new DBGrid(b);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 54, 680, 120);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->SetColumns(VoucherGridColumns());
+    // Amounts as the form's amount fields show them.
+    std::vector<GridColumn> columns = VoucherGridColumns();
+    for (GridColumn& column : columns)
+        if (column.fieldName == u"OSSZEG")
+            column.displayFormat = ceOsszesen->DisplayFormat();
+    DBGrid1->SetColumns(std::move(columns));
     DBGrid1->SetDataSource(m_dsPenztar.get());
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             Guarded([this](int column) { DBGrid1TitleClick(column); }));
@@ -368,9 +366,9 @@ const QStringList& BalanceStatement()
 {
     static const QStringList lines{
         QStringLiteral("select max(nyitosszeg) osszeg from pnzbeall"), QStringLiteral("union all"),
-        QStringLiteral("select sum(osszeg) from penztar where kibe='Bevétel' and storno<>'I'"),
+        QStringLiteral("select sum(osszeg) from penztar where kibe='Bevétel' and ") + NotReversedSql(),
         QStringLiteral("union all"),
-        QStringLiteral("select 0 - sum(osszeg) from penztar where kibe='Kiadás' and storno<>'I'")};
+        QStringLiteral("select 0 - sum(osszeg) from penztar where kibe='Kiadás' and ") + NotReversedSql()};
     return lines;
 }
 
@@ -464,7 +462,7 @@ void TfrmBizbe::bizonyBe()
     }
     ceOsszesen->SetValue(table->FieldByName(QStringLiteral("osszeg")).AsFloat());
     SetMaskedText(*medMellek, m_mellekMask, text("tartalek").mid(1, 2));
-    lblStorno->setVisible(text("storno") == u"I");
+    lblStorno->setVisible(IsReversed(text("storno")));
 }
 
 void TfrmBizbe::bizonyKi()
@@ -535,6 +533,8 @@ void TfrmBizbe::StartBrowse()
 
 void TfrmBizbe::StartModify()
 {
+    // The balance panel stays shown here: it shows the balance, not 0.00.
+    ShowBalance(false);
     DeleteMode = false;
     lblBizszam->show();
     pnlBottom->show();
@@ -554,6 +554,10 @@ void TfrmBizbe::StartModify()
 
 void TfrmBizbe::bbnOkClick()
 {
+    // PgDn stores while the date field may still hold an impossible or
+    // partial date that leaving it would refuse: nothing is stored then.
+    if (!dteDate->CheckDate())
+        return;
     bbnOk->setFocus();
     TUniSQLTable& table = *VoucherTable;
     if (Mode == 2 && table.State() != DataSetState::Edit) {
@@ -633,25 +637,7 @@ void TfrmBizbe::AutoPartner()
             return;
     }
     TableLock lock(database, PartnerLockStatement());
-    QString highest = QStringLiteral("00000000");
-    {
-        TUniSQLQuery last;
-        last.SetDatabase(&database);
-        last.SetSQL({QStringLiteral("select max(PAZON) as MAXSORSZ from partner")});
-        last.Open();
-        if (!last.IsEmpty())
-            highest = last.FieldByName(QStringLiteral("MAXSORSZ")).AsString();
-        last.Close();
-    }
-    const QString six = highest.left(6);
-    QString proposal;
-    if (six.isEmpty()) {
-        proposal = QStringLiteral("00000100");
-    } else if (six.size() == 6) {
-        std::int64_t value = 0;
-        if (PascalValInt(six, value) == 0)
-            proposal = ZeroPad(6, value + 1).leftJustified(8, u'0');
-    }
+    const QString proposal = NextPartnerCode(database);
     QString code = proposal;
     if (proposal.isEmpty() || PnzBeall.autopartner == 1) {
         TfrmAutopartner dialog(this);
@@ -848,7 +834,28 @@ void TfrmBizbe::edtPartnerEnter()
 
 void TfrmBizbe::spbPartnerClick()
 {
-    // The partner form comes with the partner master data.
+    QMdiSubWindow* own = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = own ? own->mdiArea() : nullptr;
+    QPointer<TFormPartnerek> chooser = new TFormPartnerek;
+    if (area) {
+        chooser->ShowInMdiArea(area);
+    } else {
+        chooser->setAttribute(Qt::WA_DeleteOnClose);
+        chooser->show();
+    }
+    chooser->OpenTable();
+    chooser->SetPartnerSelectMode();
+    while (chooser && !TerminateRequested()) {
+        QEventLoop loop;
+        connect(chooser.data(), &QObject::destroyed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        loop.exec();
+    }
+    if (own)
+        own->showMaximized();
+    // Leaving the chooser without a choice keeps what was typed.
+    if (!ChosenPartner.PAZON.isEmpty() || !ChosenPartner.PNEV1.isEmpty())
+        edtPartner->setEditText(ChosenPartner.PNEV1);
+    edtPartner->setFocus();
 }
 
 void TfrmBizbe::FormShortCut(FormKey& key)
@@ -894,8 +901,8 @@ void TfrmBizbe::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (VoucherTable && (VoucherTable->State() == DataSetState::Insert || VoucherTable->State() == DataSetState::Edit))
-        VoucherTable->Cancel();
+    if (VoucherTable)
+        VoucherTable->CancelPending();
     TfrmSblMdiChild::closeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "cashbook/nyomtat.h"
 #include "cashbook/penzdb.h"
+#include "foundation/atmeretez.h"
 
 #include "platform/paths.h"
 
@@ -64,8 +65,7 @@ TfrmNyomtat* PrepareVoucherPrint(QWidget* owner)
         }
     }
     form->hide();
-    if (owner)
-        form->move(owner->x() + (owner->width() - form->width()) / 2, owner->y() + (owner->height() - form->height()) / 2);
+    CentreOver(form, owner);
     return form;
 }
 

@@ -62,6 +62,8 @@ TfrmKeres* PrepareSearchDialog()
 {
     if (!frmKeres)
         new TfrmKeres(QApplication::activeWindow());
+    frmKeres->hide();
+    CentreOverMainForm(frmKeres);
     return frmKeres;
 }
 

@@ -1,17 +1,22 @@
 #include "cashbook/main.h"
 
+#include "cashbook/atsz.h"
+#include "cashbook/backup.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/kereses.h"
 #include "cashbook/nyomtat.h"
+#include "cashbook/partnerek.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/pjelento.h"
 #include "cashbook/pnapi.h"
 #include "cashbook/provancs.h"
+#include "cashbook/restore.h"
 #include "foundation/atmeretez.h"
 #include "foundation/bigini.h"
 #include "foundation/kezstilus.h"
 #include "foundation/uzeno.h"
+#include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/exitservice.h"
 #include "platform/formevents.h"
@@ -23,6 +28,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDate>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
@@ -300,6 +306,7 @@ void TfrmMain::CreateMenu()
     on(Nyomtats1, &TfrmMain::Nyomtats1Click);
     on(Pnztrjelent1, &TfrmMain::Pnztrjelent1Click);
     on(Cgvlts1, &TfrmMain::Cgvlts1Click);
+    on(Ments1, &TfrmMain::Ments1Click);
     on(Tlts1, &TfrmMain::Tlts1Click);
     on(jraszervezs1, &TfrmMain::jraszervezs1Click);
     on(Teljestrls1, &TfrmMain::Teljestrls1Click);
@@ -308,6 +315,7 @@ void TfrmMain::CreateMenu()
     on(Dokumentci1, &TfrmMain::Dokumentci1Click);
     on(Napitlag1, &TfrmMain::Napitlag1Click);
     on(Rovancs1, &TfrmMain::Rovancs1Click);
+    on(Partnerek1, &TfrmMain::Partnerek1Click);
     connect(smExit, &QAction::triggered, this, [this] { close(); });
 }
 
@@ -399,6 +407,7 @@ void TfrmMain::FormActivate()
         FormResize();
         setWindowTitle(windowTitle() + QStringLiteral(" (") + DatabaseName + u')');
 
+        ApplyCompanyState();
         const QString first = Upper(StartParameter(1));
         if (first == u"CEGVALTAS" || CompanyChooserPending) {
             CompanyChooserPending = false;
@@ -406,15 +415,21 @@ void TfrmMain::FormActivate()
             if (m_restartPending || TerminateRequested())
                 return;
         }
+        if (!m_companyOpen)
+            ShowPlainMessage(QStringLiteral("A(z) \"%1\" cégadatbázis nincs megnyitva, ezért a bizonylatok, a "
+                                            "listák és a karbantartás nem használhatók. Válasszon céget a "
+                                            "Szerviz/Cégváltás menüpontban!")
+                                 .arg(DatabaseName));
         const QString commandFile = ResolvePath(ProgramDir + QStringLiteral("lodrim.cmd"));
-        if (first.startsWith(QStringLiteral("COMMANDFILE")) && QFileInfo::exists(commandFile)) {
+        if (m_companyOpen && first.startsWith(QStringLiteral("COMMANDFILE")) && QFileInfo::exists(commandFile)) {
             RunCommandFile(commandFile);
             close();
             return;
         }
     }
+    // Without a company there is no name to ask for.
     LabelCegnev->setText(PnzBeall.cegnev.trimmed());
-    if (LabelCegnev->text().isEmpty())
+    if (LabelCegnev->text().isEmpty() && (m_companyOpen || !m_dataModule))
         ShowPlainMessage(QStringLiteral("Kérem, hogy a Szerviz/Beállitások menüpontban adja meg a cég nevét és "
                                         "az egyéb beállításokat!"));
     // The activation that gives the window back after this one's boxes (or
@@ -510,11 +525,57 @@ void TfrmMain::WaitForMdiChildren()
             connect(window, &QObject::destroyed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         loop.exec();
     }
+    RestoreMainMenu();
+}
+
+void TfrmMain::RunWorkForm(const std::function<void()>& openAndStart)
+{
+    struct MenuComesBack {
+        TfrmMain& main;
+        ~MenuComesBack() { main.RestoreMainMenu(); }
+    } menuComesBack{*this};
+    try {
+        openAndStart();
+    } catch (...) {
+        CloseWorkForms();
+        throw;
+    }
+    WaitForMdiChildren();
+}
+
+void TfrmMain::CloseWorkForms()
+{
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList()) {
+        // A form half started is no form to keep, whatever it says to closing.
+        if (QWidget* form = window->widget()) {
+            form->close();
+            form->deleteLater();
+        }
+        window->close();
+    }
+}
+
+void TfrmMain::RestoreMainMenu()
+{
     smExit->setText(QStringLiteral("&Kilépés"));
     EnableMenuItems(mnuMain, false);
     pnlMain->show();
     pnlGodMode->setVisible(ServiceMode);
+    ApplyCompanyState();
     FormResize();
+}
+
+void TfrmMain::ApplyCompanyState()
+{
+    // Only a data module that could not open the company says so; a company
+    // change always restarts the program, so nothing is enabled again.
+    if (!m_dataModule || m_companyOpen)
+        return;
+    for (QAction* item : {Bizonylat1->menuAction(), Pnztrjelent1, Napitlag1, Rovancs1, Ments1, Tlts1, jraszervezs1,
+                          Teljestrls1, Belltsok1, Partnerek1, Adatimport1})
+        item->setEnabled(false);
+    for (QPushButton* button : {bbnJav, bbnAtsz, bbnDel, bbnAdatImport})
+        button->setEnabled(false);
 }
 
 // --- Keys and service mode ---------------------------------------------------------
@@ -573,7 +634,10 @@ void TfrmMain::Restart()
 void TfrmMain::Cgvlts1Click()
 {
     ChosenDatabase.clear();
-    // The company chooser comes with its own form.
+    // The one way to the company chooser: the menu item, "CEGVALTAS" and a
+    // start without a company all come here. The chooser (it comes with its
+    // own unit) opens as a work form through RunWorkForm, which gives the
+    // menu back however it ends.
     if (!ChosenDatabase.isEmpty()) {
         DatabaseName = ChosenDatabase;
         WriteIniSettings();
@@ -581,9 +645,25 @@ void TfrmMain::Cgvlts1Click()
     }
 }
 
+namespace {
+
+// The date the backup and restore names and descriptions carry.
+QString BackupDate() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+} // namespace
+
+void TfrmMain::Ments1Click()
+{
+    if (!m_dataModule)
+        return;
+    RunBackup(&m_dataModule->dbLodrim, DatabaseName + BackupDate(), PnzBeall.cegnev + u' ' + BackupDate(), this);
+}
+
 void TfrmMain::Tlts1Click()
 {
-    // The restore comes with its own form; whatever it did, the program starts again.
+    if (m_dataModule)
+        RunRestore(&m_dataModule->dbLodrim, DatabaseName + BackupDate(), PnzBeall.cegnev + u' ' + BackupDate(), this);
+    // Whatever the restore did, everything is read afresh.
     Restart();
 }
 
@@ -631,6 +711,7 @@ TfrmBizbe* OpenVoucherForm(TfrmMain& main, const QString& title, int helpContext
     if (!title.isEmpty()) {
         form->setWindowTitle(title);
         form->lblKerTitle->setText(title);
+        FitCaptionWidth(form->lblKerTitle);
     }
     SetHelpContextAll(form, helpContext);
     return form;
@@ -650,8 +731,7 @@ void ShowBrowseAction(TfrmBizbe& form, const QString& caption)
 
 void TfrmMain::Bevitel1Click()
 {
-    OpenVoucherForm(*this, {}, 1100)->StartNew();
-    WaitForMdiChildren();
+    RunWorkForm([this] { OpenVoucherForm(*this, {}, 1100)->StartNew(); });
 }
 
 void TfrmMain::Keress1Click()
@@ -659,19 +739,19 @@ void TfrmMain::Keress1Click()
     if (VoucherMissing(QStringLiteral("Nincs megjeleníthető bizonylat!"), true))
         return;
     VoucherTable->RefreshKeepPosition();
-    OpenVoucherForm(*this, QStringLiteral("BIZONYLAT BÖNGÉSZÉS"), 1200)->StartBrowse();
-    WaitForMdiChildren();
+    RunWorkForm([this] { OpenVoucherForm(*this, QStringLiteral("BIZONYLAT BÖNGÉSZÉS"), 1200)->StartBrowse(); });
 }
 
 void TfrmMain::Storn1Click()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT STORNÓ"), 1300);
-    form->StartBrowse();
-    ShowBrowseAction(*form, QStringLiteral("PgDn &Storno"));
-    PrepareSearchDialog()->exec();
-    WaitForMdiChildren();
+    RunWorkForm([this] {
+        TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT STORNÓ"), 1300);
+        form->StartBrowse();
+        ShowBrowseAction(*form, QStringLiteral("PgDn &Storno"));
+        PrepareSearchDialog()->exec();
+    });
 }
 
 void TfrmMain::Nyomtats1Click()
@@ -694,26 +774,26 @@ void TfrmMain::bbnJavClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    OpenVoucherForm(*this, QStringLiteral("BIZONYLAT JAVÍTÁS"), 1100)->StartModify();
-    WaitForMdiChildren();
+    RunWorkForm([this] { OpenVoucherForm(*this, QStringLiteral("BIZONYLAT JAVÍTÁS"), 1100)->StartModify(); });
 }
 
 void TfrmMain::bbnAtszClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    // The renumbering dialog comes with its own unit.
+    PrepareRenumberDialog(this)->exec();
 }
 
 void TfrmMain::bbnDelClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT TÖRLÉS"), 1100);
-    form->StartBrowse();
-    ShowBrowseAction(*form, QStringLiteral("PgDn &Törlés"));
-    form->DeleteMode = true;
-    WaitForMdiChildren();
+    RunWorkForm([this] {
+        TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT TÖRLÉS"), 1100);
+        form->StartBrowse();
+        ShowBrowseAction(*form, QStringLiteral("PgDn &Törlés"));
+        form->DeleteMode = true;
+    });
 }
 
 void TfrmMain::Sg1Click() { ShowHelpTopic(m_helpFile, kMainHelpContext); }
@@ -722,6 +802,12 @@ void TfrmMain::Dokumentci1Click()
 {
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(ResolvePath(ProgramDir + QStringLiteral("lodrim.rtf"))));
+}
+
+void TfrmMain::Partnerek1Click()
+{
+    OpenMdiChild<TFormPartnerek>()->OpenTable();
+    WaitForMdiChildren();
 }
 
 void TfrmMain::Napitlag1Click() { ShowDailyBalances(&CompanyReportContext, this); }
@@ -739,7 +825,16 @@ void TfrmMain::OpenCompany()
 {
     // Its creation connects, or asks the program to end.
     m_dataModule = new TfrmPenzDb(this);
-    m_dataModule->FormCreate();
+    try {
+        m_dataModule->FormCreate();
+    } catch (...) {
+        // The start stopped half way: the window stays, without a company.
+        ShowDefaultError(ExceptionText(std::current_exception()));
+        m_companyOpen = false;
+        return;
+    }
+    m_companyOpen = !CompanyChooserPending && !m_dataModule->EndRequested() && m_dataModule->dbLodrim.Connected() &&
+                    VoucherTable && VoucherTable->Active();
 }
 
 bool TfrmMain::ConnectCompany()

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -75,6 +76,14 @@ public:
     void AttachMdiChild(TfrmSblMdiChild* form);
     // Returns when no work form is open any more (or the program ends).
     void WaitForMdiChildren();
+    // Opens and starts a work form (`openAndStart`), then waits until it
+    // closes. A start that fails closes its form again; the menu comes back
+    // on every path, the error goes on to the caller.
+    void RunWorkForm(const std::function<void()>& openAndStart);
+    // Whether the company database is open: without it the window offers
+    // only what works without one (the company change, the program update,
+    // help and exit).
+    bool CompanyOpen() const { return m_companyOpen; }
     bool HasMdiChild() const;
 
     void SetServiceMode(bool on);
@@ -138,6 +147,7 @@ public:
     void bbnAtszClick();
     void bbnDelClick();
     void Cgvlts1Click();
+    void Ments1Click();
     void Tlts1Click();
     void jraszervezs1Click();
     void Teljestrls1Click();
@@ -146,6 +156,7 @@ public:
     void Dokumentci1Click();
     void Napitlag1Click();
     void Rovancs1Click();
+    void Partnerek1Click();
     void btnSzervizKilepClick();
     // Closes this window and starts the program again.
     void Restart();
@@ -170,6 +181,11 @@ private:
     bool VoucherMissing(const QString& warning, bool insertCounts);
     void OpenCompany();
     bool ConnectCompany();
+    // The menu and the main panel after a work form: everything back, less
+    // what needs a company database when none is open.
+    void RestoreMainMenu();
+    void ApplyCompanyState();
+    void CloseWorkForms();
 
     QStringList m_arguments;
     QMdiArea* m_mdiArea = nullptr;
@@ -179,6 +195,7 @@ private:
     bool m_skipActivation = false;
     bool m_showSeen = false;
     bool m_restartPending = false;
+    bool m_companyOpen = false;
     QPointer<TfrmPenzDb> m_dataModule;
 };
 

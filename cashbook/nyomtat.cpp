@@ -1,6 +1,7 @@
 #include "cashbook/nyomtat.h"
 
 #include "cashbook/reportlayout.h"
+#include "cashbook/storno.h"
 #include "foundation/atmeretez.h"
 #include "platform/formprops.h"
 #include "platform/guard.h"
@@ -382,7 +383,7 @@ void TfrmNyomtat::WHeader1Enter()
     if (attachments.isEmpty())
         attachments = QStringLiteral("0");
     Hinted("wfdDb")->SetHint(attachments + QStringLiteral(" db"));
-    if (Column("storno").trimmed() == u"I")
+    if (IsReversed(Column("storno")))
         Hinted("wfdCimsor")->SetHint(Hinted("wfdCimsor")->Hint() + QStringLiteral(" STORNÓ"));
 }
 

@@ -5,6 +5,7 @@
 // beside it the program-wide globals of the cash book, the settings record
 // held in memory and the cash book's keys of the settings files.
 
+#include "dbaccess/mysqlsetup.h"
 #include "dbaccess/unisqltable.h"
 
 #include <QObject>
@@ -47,6 +48,12 @@ void InitCashGlobals(const QString& programFolder, const QString& firstStartPara
 
 void ReadIniSettings();
 void WriteIniSettings();
+// The cash book's own server settings, for the server settings dialog.
+TServerSettingsAccess CashbookServerSettings();
+// The start-up server settings dialog; after a save the cash book's own
+// server settings take the new values, so a later settings write keeps
+// them. Returns the dialog's modal result.
+int ShowStartupServerSettings(QWidget* parent);
 
 // --- Company database names ---------------------------------------------------
 
@@ -121,7 +128,8 @@ public:
     void FormDestroy();
 
     void EnsureDatabase();
-    bool DatabaseExists(const QString& name);
+    // Compares ignoring case; `existingName` gets the spelling on the server.
+    bool DatabaseExists(const QString& name, QString* existingName = nullptr);
     bool TableExists(const QString& name);
     bool CreateTableIfMissing(TUniSQLQuery& createQuery, TUniSQLTable& table);
 
@@ -168,6 +176,9 @@ public:
 
 private:
     void RequestEnd();
+    // The advice form for a server that cannot be reached; a restart when
+    // the operator went through the settings, else the end of the program.
+    void AdviseUnreachableServer();
     // Opens and closes the probe; on "unknown column" runs the upgrade.
     void ProbeColumn(TUniSQLQuery& probe, TUniSQLQuery& upgrade);
     bool ConnectCompany(const QString& name);

@@ -1,6 +1,7 @@
 #include "cashbook/pjelento.h"
 
 #include "cashbook/reportlayout.h"
+#include "cashbook/storno.h"
 #include "foundation/atmeretez.h"
 #include "platform/formprops.h"
 #include "platform/guard.h"
@@ -20,15 +21,14 @@ namespace {
 
 const QString kTemplateName = QStringLiteral("penztarjelento");
 
-// Both periods' statements: incomes first, then expenses; a voucher whose
-// storno is empty is not cancelled.
+// Both periods' statements: incomes first, then expenses.
 const QStringList kTotalsSql = {
     QStringLiteral("select 1 as sor, sum(osszeg) as osszBevetel from penztar"),
-    QStringLiteral("where kibe = 'Bevétel' and (storno is null or storno <> 'I')"),
+    QStringLiteral("where kibe = 'Bevétel' and ") + NotReversedSql(),
     QStringLiteral("and datum >= ':datumtol' and datum <= ':datumig'"),
     QStringLiteral("union all"),
     QStringLiteral("select 2, sum(osszeg) from penztar"),
-    QStringLiteral("where kibe = 'Kiadás' and (storno is null or storno <> 'I')"),
+    QStringLiteral("where kibe = 'Kiadás' and ") + NotReversedSql(),
     QStringLiteral("and datum >= ':datumtol' and datum <= ':datumig'"),
     QStringLiteral("order by sor"),
 };
@@ -73,8 +73,8 @@ TfrmPjelento::TfrmPjelento(ReportContextSource context, QWidget* parent)
     sqlOsszegzo.SetSQL(kTotalsSql);
 
     connect(bbnKerOk, &QPushButton::clicked, this, Guarded([this] {
-        bbnKerOkClick();
-        accept();
+        if (bbnKerOkClick())
+            accept();
     }));
     connect(bbnKerMegse, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
@@ -190,8 +190,10 @@ std::pair<double, double> TfrmPjelento::Totals(const QString& from, const QStrin
     return {income, expense};
 }
 
-void TfrmPjelento::bbnKerOkClick()
+bool TfrmPjelento::bbnKerOkClick()
 {
+    if (!dteTol->CheckDate() || !dteIg->CheckDate())
+        return false;
     m_context = m_contextSource();
     for (TUniSQLQuery* query : {&sqlPjelent, &sqlOsszegzo})
         query->SetDatabase(m_context.Database);
@@ -250,13 +252,14 @@ void TfrmPjelento::bbnKerOkClick()
     sqlPjelent.Close();
     RunDesigner(m_context, {m_context.WorkDir + kTemplateName + QStringLiteral(".xml"), common, company,
                             QStringLiteral("PREVIEW")});
+    return true;
 }
 
 void TfrmPjelento::WDetail1Enter()
 {
     Element("WlbNumero")->SetHint(QString::number(RowNumber));
     ++RowNumber;
-    const bool cancelled = sqlPjelent.FieldByName(QStringLiteral("storno")).AsString() == u"I";
+    const bool cancelled = IsReversed(sqlPjelent.FieldByName(QStringLiteral("storno")).AsString());
     Element("WFStorno")->SetHint(cancelled ? QStringLiteral("S") : QString());
     if (!cancelled) {
         RunningBalance += sqlPjelent.FieldByName(QStringLiteral("bevetel")).AsFloat() -
@@ -268,6 +271,7 @@ void TfrmPjelento::WDetail1Enter()
 void ShowPeriodReport(ReportContextSource context, QWidget* parent)
 {
     auto dialog = std::make_unique<TfrmPjelento>(std::move(context), parent);
+    CentreOverMainForm(dialog.get());
     dialog->exec();
 }
 

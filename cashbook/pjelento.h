@@ -17,7 +17,8 @@ class TfrmPjelento : public TfrmSblDialog {
 public:
     explicit TfrmPjelento(ReportContextSource context, QWidget* parent = nullptr);
 
-    void bbnKerOkClick();
+    // The report run; false (the dialog stays) when a date was refused.
+    bool bbnKerOkClick();
     void WDetail1Enter();
 
     TdateEdit* dteTol;

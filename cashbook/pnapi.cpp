@@ -1,6 +1,7 @@
 #include "cashbook/pnapi.h"
 
 #include "cashbook/reportlayout.h"
+#include "cashbook/storno.h"
 #include "foundation/atmeretez.h"
 #include "foundation/formuzeno.h"
 #include "foundation/stilus.h"
@@ -43,7 +44,7 @@ QString DottedDate(const QString& key)
 QStringList BeforeYearSql(const QString& column, const QString& kind)
 {
     return {QStringLiteral("select sum(osszeg) as %1 from penztar").arg(column),
-            QStringLiteral("where kibe = '%1' and storno = 'N' and datum < ':PDATUMTOL'").arg(kind)};
+            QStringLiteral("where kibe = '%1' and %2 and datum < ':PDATUMTOL'").arg(kind, NotReversedSql())};
 }
 
 } // namespace
@@ -71,10 +72,10 @@ TFormPnapi::TFormPnapi(ReportContextSource context, QWidget* parent)
     for (TUniSQLQuery* query : {&QPnznapi, &Qceg, &QAthozatB, &QAthozatK})
         query->SetDatabase(m_context.Database);
     QPnznapi.SetSQL({QStringLiteral("select datum as DATUM2, sum(osszeg) as BEVETEL, 0.0 as KIADAS, kibe as KIBE from penztar"),
-                     QStringLiteral("where storno = 'N' and datum <= ':PDATUMIG' and kibe = 'Bevétel' group by datum, kibe"),
+                     QStringLiteral("where %1 and datum <= ':PDATUMIG' and kibe = 'Bevétel' group by datum, kibe").arg(NotReversedSql()),
                      QStringLiteral("union all"),
                      QStringLiteral("select datum, 0.0, sum(osszeg), kibe from penztar"),
-                     QStringLiteral("where storno = 'N' and datum <= ':PDATUMIG' and kibe = 'Kiadás' group by datum, kibe")});
+                     QStringLiteral("where %1 and datum <= ':PDATUMIG' and kibe = 'Kiadás' group by datum, kibe").arg(NotReversedSql())});
     Qceg.SetSQL({QStringLiteral("select CEGNEV CEGNEV1, PENZNEM, NYITOSSZEG from pnzbeall")});
     QAthozatB.SetSQL(BeforeYearSql(QStringLiteral("ATHOZATB"), QStringLiteral("Bevétel")));
     QAthozatK.SetSQL(BeforeYearSql(QStringLiteral("ATHOZATK"), QStringLiteral("Kiadás")));
@@ -210,6 +211,9 @@ double TFormPnapi::SumOf(TUniSQLQuery& query, const QString& yearStart)
 
 void TFormPnapi::BTnOkClick()
 {
+    for (TdateEdit* date : {dateEditTol, dateEditIg, dateEditdatum})
+        if (!date->CheckDate())
+            return;
     m_context = m_contextSource();
     for (TUniSQLQuery* query : {&QPnznapi, &Qceg, &QAthozatB, &QAthozatK})
         query->SetDatabase(m_context.Database);
@@ -333,6 +337,7 @@ void TFormPnapi::BTnOkClick()
 void ShowDailyBalances(ReportContextSource context, QWidget* parent)
 {
     auto dialog = std::make_unique<TFormPnapi>(std::move(context), parent);
+    CentreOverMainForm(dialog.get());
     dialog->exec();
 }
 

@@ -1,6 +1,7 @@
 #include "cashbook/provancs.h"
 
 #include "cashbook/reportlayout.h"
+#include "cashbook/storno.h"
 #include "foundation/atmeretez.h"
 #include "foundation/stilus.h"
 #include "platform/controls.h"
@@ -145,6 +146,7 @@ TfrmProvancs::TfrmProvancs(ReportContextSource context, QWidget* parent)
                                          QStringLiteral(",0 Ft;-,0 Ft"), true);
         denomination->SetValue(values[i]);
         auto* count = PlaceAmount(pnlPenzek, QStringLiteral("cedDb") + suffix, left + 96, top, 72, QStringLiteral(",0;-,0"), false);
+        count->SetWholeNumbers(true);
         count->clear();
         connect(count, &TCurrencyEdit::OnExit, this, Guarded([this] { Recalculate(); }));
         PlaceAmount(pnlPenzek, QStringLiteral("cedErtek") + suffix, left + 176, top, 100, QStringLiteral(",0;-,0"), true);
@@ -166,10 +168,10 @@ TfrmProvancs::TfrmProvancs(ReportContextSource context, QWidget* parent)
 
     sqlKonyvszerint.SetDatabase(m_context.Database);
     sqlKonyvszerint.SetSQL({QStringLiteral("select 1 as sor, sum(osszeg) as EGYENLEG from penztar"),
-                            QStringLiteral("where datum <= ':PDATUMIG' and (storno is null or storno <> 'I') and kibe like 'Bevétel%'"),
+                            QStringLiteral("where datum <= ':PDATUMIG' and %1 and kibe like 'Bevétel%'").arg(NotReversedSql()),
                             QStringLiteral("union all"),
                             QStringLiteral("select 2, -sum(osszeg) from penztar"),
-                            QStringLiteral("where datum <= ':PDATUMIG' and (storno is null or storno <> 'I') and kibe like 'Kiadás%'"),
+                            QStringLiteral("where datum <= ':PDATUMIG' and %1 and kibe like 'Kiadás%'").arg(NotReversedSql()),
                             QStringLiteral("order by sor")});
 
     connect(bbnNyomtat, &QPushButton::clicked, this, Guarded([this] { bbnNyomtatClick(); }));
@@ -258,6 +260,8 @@ void TfrmProvancs::bbnResetClick()
 
 void TfrmProvancs::bbnNyomtatClick()
 {
+    if (!dteDatum->CheckDate())
+        return;
     bbnNyomtat->setFocus();
     Recalculate();
     m_context = m_contextSource();
@@ -299,6 +303,7 @@ void TfrmProvancs::bbnNyomtatClick()
 void ShowCashCount(ReportContextSource context, QWidget* parent)
 {
     auto dialog = std::make_unique<TfrmProvancs>(std::move(context), parent);
+    CentreOverMainForm(dialog.get());
     dialog->exec();
 }
 

@@ -90,7 +90,8 @@ void TUniSQLDatabase::OpenConnection()
 {
     if (SqlEngine != 0)
         throw DatabaseError(kErrorPrefix
-                            + QStringLiteral("Ehhez az adatbázis-kezelőhöz nincs illesztőprogram (%1)")
+                            + QStringLiteral("A beállított adatbázis-kezelőhöz (SRVTYPE=%1) nincs illesztőprogram, "
+                                             "csak a MySQL (SRVTYPE=0) használható.")
                                   .arg(SqlEngine));
     LoadMySqlClient();
     if (m_databaseName.isEmpty())

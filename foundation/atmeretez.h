@@ -54,6 +54,11 @@ void FollowMinimizedState(const QWidget& form, const QEvent& event);
 // The main window, the last form of the minimise record (default: the
 // longest inactive top-level window).
 void SetMainForm(QWidget* form);
+// Centres a dialog over the main window (halves truncated), as the system
+// places its dialogs; our code does it, there may be no window manager. A
+// dialog with no main window to centre over keeps its place.
+void CentreOverMainForm(QWidget* dialog);
+void CentreOver(QWidget* dialog, const QWidget* window);
 
 // The register of prepared forms, by name.
 bool IsFormRegistered(const QString& formName);

@@ -135,6 +135,8 @@ TBigIniFile::TBigIniFile(const QString& fileName)
 
 TBigIniFile::~TBigIniFile()
 {
+    if (m_saveFailed)
+        return;
     try {
         UpdateFile();
     } catch (const KarvoError&) {
@@ -349,6 +351,22 @@ void TBigIniFile::WriteContent(const QString& path)
     file.Close();
 }
 
+void TBigIniFile::SaveFailed(const QString& text)
+{
+    QString message = text;
+    if (IsDesigner()) {
+        // The designer's operator learns which file, and only once.
+        message = QStringLiteral("A fájl nem írható: ") + m_fileName;
+        m_saveFailed = true;
+    }
+    ShowError(message);
+    RequestTerminate();
+    InOutError error(103, IsDesigner() ? message : QString());
+    if (IsDesigner())
+        error.setReported();
+    throw error;
+}
+
 void TBigIniFile::UpdateFile()
 {
     if (m_fileName.isEmpty())
@@ -369,11 +387,8 @@ void TBigIniFile::UpdateFile()
     mode_t mode = m_newFileMode ? m_newFileMode : (0666 & ~CurrentUmask());
     if (QFileInfo::exists(target)) {
         oldFile = OpenWaitingForLock(target, FileAccess::WriteExisting);
-        if (!oldFile.valid()) {
-            ShowError(QStringLiteral("nem irható"));
-            RequestTerminate();
-            throw InOutError(103);
-        }
+        if (!oldFile.valid())
+            SaveFailed(QStringLiteral("nem irható"));
         struct stat info {};
         if (::fstat(oldFile.fd(), &info) == 0)
             mode = info.st_mode & 07777;
@@ -388,16 +403,10 @@ void TBigIniFile::UpdateFile()
             written = false;
         }
     }
-    if (!written) {
-        ShowError(QStringLiteral("nem irható"));
-        RequestTerminate();
-        throw InOutError(103);
-    }
-    if (!replacement.RenameOver(target)) {
-        ShowError(QStringLiteral("nem törölhető"));
-        RequestTerminate();
-        throw InOutError(103);
-    }
+    if (!written)
+        SaveFailed(QStringLiteral("nem irható"));
+    if (!replacement.RenameOver(target))
+        SaveFailed(QStringLiteral("nem törölhető"));
     m_modified = false;
 }
 

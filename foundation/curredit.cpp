@@ -11,6 +11,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
+#include <cmath>
+
 namespace karvo {
 
 namespace {
@@ -74,7 +76,8 @@ void TCurrencyEdit::keyPressEvent(QKeyEvent* event)
             c = kDecimalSeparator;
         if (c == u'k' || c == u'K')
             OpenCalculator();
-        if (IsDigit(c) || c == u'-' || c == kDecimalSeparator) {
+        const bool signOrPoint = c == u'-' || c == kDecimalSeparator;
+        if (IsDigit(c) || (signOrPoint && !m_wholeNumbers)) {
             QKeyEvent passed(event->type(), event->key(), event->modifiers(), QString(c),
                              event->isAutoRepeat(), ushort(event->count()));
             QLineEdit::keyPressEvent(&passed);
@@ -134,7 +137,10 @@ void TCurrencyEdit::ConvertOnLeaving()
             digits += c;
     }
     double value = 0;
-    if (TryStrToFloat(digits, value)) {
+    bool converted = TryStrToFloat(digits, value);
+    if (m_wholeNumbers && (negative || value != std::trunc(value)))
+        converted = false;
+    if (converted) {
         m_value = negative ? -value : value;
         m_conversionFailed = false;
     } else {

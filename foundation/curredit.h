@@ -19,6 +19,10 @@ public:
     void SetValue(double value);
     const QString& DisplayFormat() const { return m_displayFormat; }
     void SetDisplayFormat(const QString& format);
+    // Counts: only whole numbers from 0. The sign and the decimal separator
+    // are not taken; a pasted negative number or fraction is "Hibás szám".
+    bool WholeNumbers() const { return m_wholeNumbers; }
+    void SetWholeNumbers(bool whole) { m_wholeNumbers = whole; }
     // The last conversion on leaving failed.
     bool ConversionFailed() const { return m_conversionFailed; }
 
@@ -40,6 +44,7 @@ private:
     QString m_displayFormat = QStringLiteral(",0.00;-,0.00");
     bool m_conversionFailed = false;
     bool m_entered = false;
+    bool m_wholeNumbers = false;
 };
 
 } // namespace karvo

@@ -1,6 +1,7 @@
 #include "foundation/dateedit.h"
 
 #include "foundation/naptpop.h"
+#include "foundation/uzeno.h"
 #include "platform/focusmove.h"
 #include "platform/guard.h"
 
@@ -153,6 +154,15 @@ void TdateEdit::focusOutEvent(QFocusEvent* event)
         return;
     m_editing = false;
     emit OnExit();
+}
+
+bool TdateEdit::CheckDate()
+{
+    if (ConvertOnLeaving())
+        return true;
+    MessageBoxKind(kInvalidDateText, kMsgError);
+    setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 bool TdateEdit::ConvertOnLeaving()

@@ -12,6 +12,8 @@ namespace karvo {
 
 class TdateEdit;
 
+inline const QString kInvalidDateText = QStringLiteral("Érvénytelen dátum!");
+
 // The calendar button inside the right end of a date field; a click drops
 // the calendar down below the field (above it near the screen's bottom).
 class TdateButton : public QPushButton {
@@ -42,6 +44,12 @@ public:
     // typed ("    .  .  " when empty).
     QString Text() const;
     void SetText(const QString& text);
+
+    // The field's date for a store or a query, taken as leaving the field
+    // takes it. A text that is no date ("2026.02.30", "2026.1") is refused
+    // as leaving refuses it, with the error box kInvalidDateText besides;
+    // false then, and the caller stores and queries nothing.
+    bool CheckDate();
 
     TdateButton* Button() const { return m_button; }
     bool Editing() const { return m_editing; }

@@ -34,7 +34,7 @@ FormPrepSettings& CurrentFormPrepSettings()
 QString MachineFolderFor(const QString& programFolder)
 {
     QString name;
-    if (FileExistsResolved(programFolder + QStringLiteral("tovixx.exe"))) {
+    if (IsSharedInstallation(programFolder)) {
         name = QStringLiteral("lst00");
     } else {
         for (const QChar c : ComputerName())

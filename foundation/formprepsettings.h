@@ -44,9 +44,9 @@ void StartFormPreparation();
 // hook does this each time a form attaches it.
 void ReloadStyleSettings();
 
-// The per-machine folder for a program folder: "lst00" when the folder holds
-// "tovixx.exe", else the computer name without the characters up to "/", ":"
-// and "\". Created when missing; ends with "/".
+// The per-machine folder for a program folder: "lst00" in a shared
+// installation (IsSharedInstallation), else the computer name without the
+// characters up to "/", ":" and "\". Created when missing; ends with "/".
 QString MachineFolderFor(const QString& programFolder);
 
 } // namespace karvo

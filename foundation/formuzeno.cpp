@@ -3,6 +3,7 @@
 #include "foundation/atmeretez.h"
 #include "foundation/formprepsettings.h"
 #include "platform/desktopprograms.h"
+#include "platform/dialogs.h"
 #include "platform/exitservice.h"
 #include "platform/formprops.h"
 
@@ -153,13 +154,47 @@ void TFormUzeno::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+namespace {
+
+// The lines as one text for the dialog seam, without the empty lines that
+// only pad the form.
+QString SeamText(QStringList lines)
+{
+    while (!lines.isEmpty() && lines.first().isEmpty())
+        lines.removeFirst();
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(u'\n');
+}
+
+// A question closed any other way than by Yes is answered No; a message is
+// closed, whichever way.
+DialogButton ButtonOfResult(int result, const MessageBoxRequest& request)
+{
+    if (result == mrYes)
+        return YesButton;
+    return (request.buttons & NoAnswerButton) ? NoAnswerButton : OkButton;
+}
+
+// Shows the form centred over the main window, unless the dialog seam
+// answers for it.
+DialogButton RunForm(TFormUzeno& form, const MessageBoxRequest& request)
+{
+    return AnswerBox(request, [&form, &request] {
+        CentreOverMainForm(&form);
+        return ButtonOfResult(form.exec(), request);
+    });
+}
+
+} // namespace
+
 void ShowMessageForm(const QString& line1, const QString& line2)
 {
     TFormUzeno form(QApplication::activeWindow());
     form.setWindowTitle(QStringLiteral("Üzenet"));
     form.SetLines({line1, line2});
     form.BtnClose->setVisible(CurrentFormPrepSettings().errorMsgHalt == QLatin1String("I"));
-    form.exec();
+    RunForm(form, {form.windowTitle(), SeamText({line1, line2}), DialogIcon::None, OkButton, OkButton});
 }
 
 bool AskYesNo(const QString& line1, const QString& line2, const QString& line3, const QString& caption)
@@ -171,7 +206,9 @@ bool AskYesNo(const QString& line1, const QString& line2, const QString& line3, 
     form.BtnNo->show();
     form.BtnOK->hide();
     form.BtnClose->hide();
-    return form.exec() == mrYes;
+    const MessageBoxRequest request{caption, SeamText({line1, line2, line3}), DialogIcon::Question,
+                                    YesButton | NoAnswerButton, NoAnswerButton};
+    return RunForm(form, request) == YesButton;
 }
 
 } // namespace karvo

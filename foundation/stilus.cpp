@@ -3,6 +3,7 @@
 #include "foundation/bigini.h"
 #include "platform/exitservice.h"
 #include "platform/numconv.h"
+#include "platform/printer.h"
 #include "platform/profile.h"
 
 #include <QSet>
@@ -107,6 +108,7 @@ void StilusUnitStart(const QString& programFolder)
     g_styleIni = std::make_unique<StyleIniFile>(programFolder + QStringLiteral("KARVO.ini"));
     LoadStyleSettings();
     StyleSettings.PrinterIndex = g_styleIni->ReadInteger(QStringLiteral("PRINTER"), KeyOf("PRINTERNO"), -1);
+    SelectProgramPrinter(StyleSettings.PrinterIndex);
     if (g_exitHook == 0)
         g_exitHook = AddExitHook(ExitOrder::SettingsSave, [] { StilusUnitEnd(); });
 }

@@ -132,6 +132,52 @@ QList<QWidget*> OwnedMenus(QWidget* form)
     return menus;
 }
 
+// The enabled state a control or a top-level menu item had of its own when
+// busy went on, kept on it until busy goes off. A second busy-on keeps the
+// first state; busy-off gives it back, so what a form disabled on purpose
+// stays disabled.
+const char* const kEnabledBeforeBusy = "karvoEnabledBeforeBusy";
+
+template <class Item>
+void KeepEnabledState(Item* item, bool ownEnabled)
+{
+    if (!item->property(kEnabledBeforeBusy).isValid())
+        item->setProperty(kEnabledBeforeBusy, ownEnabled);
+}
+
+// The kept state, forgotten; a control busy never reached keeps its state.
+template <class Item>
+void RestoreEnabledState(Item* item)
+{
+    const QVariant kept = item->property(kEnabledBeforeBusy);
+    if (!kept.isValid())
+        return;
+    item->setProperty(kEnabledBeforeBusy, QVariant());
+    item->setEnabled(kept.toBool());
+}
+
+void SetControlBusy(QWidget* control, bool busy)
+{
+    if (busy) {
+        KeepEnabledState(control, !control->testAttribute(Qt::WA_ForceDisabled));
+        control->setEnabled(false);
+    } else {
+        RestoreEnabledState(control);
+    }
+}
+
+void SetMenuItemsBusy(QWidget* menu, bool busy)
+{
+    for (QAction* item : menu->actions()) {
+        if (busy) {
+            KeepEnabledState(item, item->isEnabled());
+            item->setEnabled(false);
+        } else {
+            RestoreEnabledState(item);
+        }
+    }
+}
+
 } // namespace
 
 void EnableMenuItems(QWidget* menu, bool disable)
@@ -154,9 +200,9 @@ void SetBusy(QWidget* control, bool busy)
     if (IsForm(control)) {
         SetScreenCursor(busy);
         for (QWidget* menu : OwnedMenus(control))
-            EnableMenuItems(menu, busy);
+            SetMenuItemsBusy(menu, busy);
     } else {
-        control->setEnabled(!busy);
+        SetControlBusy(control, busy);
         SetScreenCursor(false);
     }
     SetControlCursor(control, busy);
@@ -244,13 +290,20 @@ bool RunAndWait(const QString& commandLine, AfterRun after)
     return exitCode == 0;
 }
 
-bool RunProgramMinimised(const QString& program, const QStringList& arguments, AfterRun after)
+bool RunProgramMinimised(const QString& program, const QStringList& arguments, AfterRun after,
+                         const QString& workingFolder)
+{
+    return RunProgramMinimisedToEnd(program, arguments, {}, after, workingFolder).started;
+}
+
+ProgramRun RunProgramMinimisedToEnd(const QString& program, const QStringList& arguments,
+                                    const QString& standardInputFile, AfterRun after, const QString& workingFolder)
 {
     QPointer<QWidget> active = QApplication::activeWindow();
     const auto windows = MinimiseApplication();
-    const ProgramRun run = RunProgramToEnd(program, arguments, WaitMode::Block);
+    const ProgramRun run = RunProgramToEnd(program, arguments, WaitMode::Block, workingFolder, standardInputFile);
     RestoreApplication(windows, active, after);
-    return run.started;
+    return run;
 }
 
 // --- Progress window -------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/pascaldate.h"
+#include "platform/process.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -39,7 +40,8 @@ void ShowPlainMessage(const QString& text);
 // Hourglass on a control and everything in it. On a form the panels, scroll
 // boxes and group boxes (with their contents) are disabled and the top-level
 // menu items too; controls placed right on the form keep working but show the
-// hourglass. Not busy enables all of them again.
+// hourglass. Not busy gives each of them back the enabled state it had when
+// busy went on (a control disabled before stays disabled).
 void SetBusy(QWidget* control, bool busy);
 // Every top-level item of a menu bar or popup menu becomes enabled (false) or
 // disabled (true); sub-items are not touched.
@@ -55,10 +57,16 @@ enum class AfterRun { Restore, RestoreAndActivate };
 // when the program ran and ended with exit code 0; false when it could not be
 // started. RestoreAndActivate also shows the active form again.
 bool RunAndWait(const QString& commandLine, AfterRun after = AfterRun::Restore);
-// The same for a program file and its argument vector. False only when the
-// program could not be started.
+// The same for a program file and its argument vector, run in
+// `workingFolder` (empty: the current folder). False only when the program
+// could not be started.
 bool RunProgramMinimised(const QString& program, const QStringList& arguments,
-                         AfterRun after = AfterRun::Restore);
+                         AfterRun after = AfterRun::Restore, const QString& workingFolder = {});
+// The same, reporting how the program ended; a non-empty `standardInputFile`
+// is what it reads as its input.
+ProgramRun RunProgramMinimisedToEnd(const QString& program, const QStringList& arguments,
+                                    const QString& standardInputFile = {}, AfterRun after = AfterRun::Restore,
+                                    const QString& workingFolder = {});
 // The program file a command line's first word names: as written (a name with
 // a folder, resolved ignoring case; a trailing ".exe" may be left off on
 // disk), else the program folder, then PATH. Empty when none is found.

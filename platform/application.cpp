@@ -1,6 +1,7 @@
 #include "platform/application.h"
 
 #include "platform/exitservice.h"
+#include "platform/formevents.h"
 #include "platform/guard.h"
 
 #include <QSocketNotifier>
@@ -74,6 +75,7 @@ void SetupApplication(QApplication& app)
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
     RegisterFontSubstitutions();
+    InstallFormKeyFilter();
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(8);
     QApplication::setFont(font);
@@ -94,7 +96,8 @@ bool KarvoApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        ShowDefaultError(ExceptionText(std::current_exception()));
+        if (!AlreadyReported(std::current_exception()))
+            ShowDefaultError(ExceptionText(std::current_exception()));
         return false;
     }
 }

@@ -1,12 +1,16 @@
 #include "platform/controls.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -86,6 +90,65 @@ bool IsGroupBox(const QWidget* widget)
 bool IsForm(const QWidget* widget)
 {
     return widget->isWindow() || qobject_cast<const QMdiSubWindow*>(widget->parentWidget());
+}
+
+} // namespace karvo
+
+namespace karvo {
+
+namespace {
+
+// The width the control's caption needs, or 0 when it is no caption that can
+// be clipped.
+int NeededCaptionWidth(const QWidget* control)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        if (label->wordWrap() || label->text().isEmpty())
+            return 0;
+        return label->sizeHint().width();
+    }
+    if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control))
+        return static_cast<const QAbstractButton*>(control)->text().isEmpty() ? 0 : control->sizeHint().width();
+    return 0;
+}
+
+Qt::Alignment HorizontalAlignment(const QWidget* control)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->alignment() & Qt::AlignHorizontal_Mask;
+    return Qt::AlignLeft;
+}
+
+} // namespace
+
+void FitCaptionWidth(QWidget* control)
+{
+    if (!control)
+        return;
+    const int needed = NeededCaptionWidth(control);
+    const int missing = needed - control->width();
+    if (missing <= 0)
+        return;
+    QRect bounds = control->geometry();
+    const Qt::Alignment alignment = HorizontalAlignment(control);
+    if (alignment & Qt::AlignRight)
+        bounds.setLeft(bounds.left() - missing);
+    else if (alignment & Qt::AlignHCenter)
+        bounds.adjust(-missing / 2, 0, missing - missing / 2, 0);
+    else
+        bounds.setWidth(needed);
+    control->setGeometry(bounds);
+}
+
+void FitCaptionWidths(QWidget* form)
+{
+    for (QWidget* control : OwnControls(form)) {
+        // What the form keeps hidden (a report's layout among it) is not on screen.
+        if (control->isHidden())
+            continue;
+        FitCaptionWidth(control);
+        FitCaptionWidths(control);
+    }
 }
 
 } // namespace karvo

@@ -23,3 +23,17 @@ bool IsGroupBox(const QWidget* widget);  // QGroupBox
 bool IsForm(const QWidget* widget);
 
 } // namespace karvo
+
+namespace karvo {
+
+// A caption that the substitute fonts do not fit in its design width (a
+// label, check box or radio button whose text would be clipped) gets the
+// width it needs; its other edges stay where they are, so a right-aligned
+// label grows to the left and a centred one to both sides. Nothing else moves.
+// Word-wrapped labels and texts that fit are left alone.
+void FitCaptionWidth(QWidget* control);
+// The same for every control of the form (its own controls, nested), leaving
+// out what the form keeps hidden.
+void FitCaptionWidths(QWidget* form);
+
+} // namespace karvo

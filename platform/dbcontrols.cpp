@@ -5,6 +5,7 @@
 
 #include <QValidator>
 
+#include <algorithm>
 #include <vector>
 
 namespace karvo {
@@ -118,6 +119,13 @@ void FieldDataLink::UpdateData()
         OnUpdateData();
 }
 
+void LimitToField(QLineEdit& edit, const Field* field, int reserved)
+{
+    if (!field || field->DataType() != FieldType::String || field->Size() <= 0)
+        return;
+    edit.setMaxLength(std::max(0, field->Size() - reserved));
+}
+
 // ---- DBEdit ----
 
 DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent)
@@ -161,6 +169,8 @@ QString DBEdit::ActiveMask() const
 
 void DBEdit::ApplyMask()
 {
+    if (ActiveMask().isEmpty())
+        LimitToField(*this, m_link.field());
     const QString mask = ActiveMask();
     if (mask == m_appliedMask)
         return;
@@ -175,6 +185,8 @@ void DBEdit::ShowField()
     m_showing = true;
     ApplyMask();
     const Field* f = m_link.field();
+    if (m_appliedMask.isEmpty())
+        LimitToField(*this, f);
     QString text = f ? f->Text() : QString();
     // A forced case shows in the stored values as well as in what is typed.
     if (m_charCase == CharCase::Upper)

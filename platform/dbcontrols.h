@@ -41,11 +41,18 @@ private:
 
 enum class CharCase { Normal, Upper, Lower };
 
-// The data-aware edit: shows the field through its edit mask, puts the
+// An edit that feeds a string field's column takes the column's width (less
+// `reserved` characters the caller puts in front) as its maximum length, so
+// the operator meets the limit instead of a text cut unseen on storing. A
+// missing field, or one of no known width, leaves the edit as it is.
+void LimitToField(QLineEdit& edit, const Field* field, int reserved = 0);
+
+// The data-aware edit: shows the field through its edit mask (without one it
+// takes the column's width as its maximum length), puts the
 // dataset into edit state as the user types and writes the field when the
 // input is finished or the record is posted. The mask is the system's
 // "mask;save-literals;blank": with save-literals 0 the field gets the typed
-// characters only.
+// characters only. Without a mask it takes the field's width (LimitToField).
 class DBEdit : public QLineEdit {
 public:
     explicit DBEdit(QWidget* parent = nullptr);

@@ -1,8 +1,10 @@
 #include "platform/dbgrid.h"
 
 #include "platform/guard.h"
+#include "platform/pascalfmt.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -12,6 +14,16 @@ namespace {
 // Rows kept at most; a long walk through a big table drops them all and
 // starts again rather than holding the whole table twice.
 constexpr int kRowsKept = 4096;
+
+QString CellText(const Field* field, const QString& displayFormat)
+{
+    if (!field)
+        return {};
+    const bool number = field->DataType() == FieldType::Float || field->DataType() == FieldType::Integer;
+    if (displayFormat.isEmpty() || !number || field->IsNull())
+        return field->DisplayText();
+    return FormatFloat(displayFormat, field->AsFloat());
+}
 
 } // namespace
 
@@ -184,8 +196,8 @@ QStringList DataGridModel::RowTexts(int row) const
 {
     auto readFields = [this] {
         QStringList texts;
-        for (const Field* field : m_shape.fields)
-            texts << (field ? field->DisplayText() : QString());
+        for (size_t i = 0; i < m_shape.fields.size(); ++i)
+            texts << CellText(m_shape.fields[i], i < m_columns.size() ? m_columns[i].displayFormat : QString());
         return texts;
     };
     if (ShowsActiveRecord(row))
@@ -245,6 +257,9 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
+    // Whole rows, as the system's grid scrolls: the top row is never cut
+    // under the titles.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     horizontalHeader()->setSectionsClickable(true);
     connect(&m_model, &DataGridModel::CurrentRowChanged, this, [this](int row) { ShowCurrentRow(row); });
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { ApplyWidths(); });
@@ -279,6 +294,30 @@ void DBGrid::ShowCurrentRow(int row)
         scrollTo(m_model.index(row, column));
     }
     m_following = false;
+}
+
+void DBGrid::AlignTopRow()
+{
+    // Qt lines the last row up with the bottom when scrolled to the end, which
+    // leaves the top row partly under the titles; the rows start at the top.
+    QHeaderView* rows = verticalHeader();
+    const int value = verticalScrollBar()->value();
+    if (rows->count() == 0 || value >= rows->count() || rows->offset() == rows->sectionPosition(value))
+        return;
+    rows->setOffsetToSectionPosition(value);
+    viewport()->update();
+}
+
+void DBGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    AlignTopRow();
+}
+
+void DBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    AlignTopRow();
 }
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)

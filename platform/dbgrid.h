@@ -14,11 +14,14 @@
 namespace karvo {
 
 // A column of a data-aware grid: the field it shows, its title (empty: the
-// field's display label) and its width in pixels (0: the view's default).
+// field's display label), its width in pixels (0: the view's default) and,
+// for a number, the float format it is shown with (empty: the field's own
+// display text).
 struct GridColumn {
     QString fieldName;
     QString title;
     int width = 0;
+    QString displayFormat;
 };
 
 // The rows of a dataset for a QTableView. Rows are read through the dataset's
@@ -97,10 +100,13 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     void ShowCurrentRow(int row);
     void ApplyWidths();
+    void AlignTopRow();
 
     DataGridModel m_model;
     bool m_following = false;

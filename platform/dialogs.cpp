@@ -2,7 +2,9 @@
 
 #include "platform/exitservice.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -173,7 +175,7 @@ void TraceDialog(const QString& caption, const QString& text, const QString& ans
                    .toUtf8());
 }
 
-DialogButton ShowMessageBox(const MessageBoxRequest& request)
+DialogButton AnswerBox(const MessageBoxRequest& request, const std::function<DialogButton()>& show)
 {
     DialogButton answer = NoButton;
     if (Answerer())
@@ -181,9 +183,14 @@ DialogButton ShowMessageBox(const MessageBoxRequest& request)
     if (answer == NoButton)
         answer = NextEnvironmentAnswer();
     if (answer == NoButton)
-        answer = TerminateRequested() ? EscapeAnswer(request) : ShowQtBox(request);
+        answer = TerminateRequested() ? EscapeAnswer(request) : show();
     TraceDialog(request.caption, request.text, DialogButtonName(answer));
     return answer;
+}
+
+DialogButton ShowMessageBox(const MessageBoxRequest& request)
+{
+    return AnswerBox(request, [&request] { return ShowQtBox(request); });
 }
 
 bool InputQuery(const QString& caption, const QString& prompt, QString& value)
@@ -210,6 +217,97 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value)
         return false;
     value = typed;
     return true;
+}
+
+namespace {
+
+ScriptedFileChooser& FileChooser()
+{
+    static ScriptedFileChooser chooser;
+    return chooser;
+}
+
+// The next line of KARVO_DIALOG_FILES; false when there is none.
+bool NextEnvironmentFile(QString& line)
+{
+    static bool loaded = false;
+    static QStringList lines;
+    static qsizetype next = 0;
+    if (!loaded) {
+        loaded = true;
+        const QString path = qEnvironmentVariable("KARVO_DIALOG_FILES");
+        QFile file(path);
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& raw : file.readAll().split('\n')) {
+                const QString entry = QString::fromUtf8(raw).trimmed();
+                if (!entry.isEmpty())
+                    lines << entry;
+            }
+        }
+    }
+    if (next >= lines.size())
+        return false;
+    line = lines[next++];
+    return true;
+}
+
+} // namespace
+
+QStringList NameFiltersOf(const QString& systemFilter)
+{
+    const QStringList parts = systemFilter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        // Qt reads the patterns from the last parentheses of the text.
+        if (!description.contains(u'('))
+            description += QStringLiteral(" (") + patterns + u')';
+        else
+            description.replace(u';', u' ');
+        filters << description;
+    }
+    return filters;
+}
+
+void SetScriptedFileChooser(ScriptedFileChooser chooser)
+{
+    FileChooser() = std::move(chooser);
+}
+
+bool ChooseFileName(const FileDialogRequest& request, QString& chosen)
+{
+    bool accepted = false;
+    QString name;
+    QString line;
+    if (FileChooser()) {
+        accepted = FileChooser()(request, name);
+    } else if (NextEnvironmentFile(line)) {
+        accepted = line.compare(QStringLiteral("cancel"), Qt::CaseInsensitive) != 0;
+        if (accepted)
+            name = line;
+    } else if (!TerminateRequested()) {
+        QFileDialog dialog(nullptr, request.title);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setAcceptMode(request.mode == FileDialogMode::Save ? QFileDialog::AcceptSave
+                                                                  : QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.mode == FileDialogMode::Save ? QFileDialog::AnyFile
+                                                                : QFileDialog::ExistingFile);
+        dialog.setNameFilters(NameFiltersOf(request.filter));
+        dialog.setDefaultSuffix(request.defaultExtension);
+        dialog.setDirectory(request.initialFolder.isEmpty() ? QDir::homePath() : request.initialFolder);
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(request.fileName);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            accepted = true;
+            name = dialog.selectedFiles().constFirst();
+        }
+    }
+    TraceDialog(request.title, request.fileName, accepted ? name : QStringLiteral("cancel"));
+    if (accepted)
+        chosen = name;
+    return accepted;
 }
 
 } // namespace karvo

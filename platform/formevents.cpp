@@ -1,8 +1,10 @@
 #include "platform/formevents.h"
 
+#include "platform/controls.h"
 #include "platform/formprops.h"
 #include "platform/guard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -47,6 +49,47 @@ bool ApplyKeyResult(const FormKey& key, int original)
     return false;
 }
 
+// The key a caption names in its first word ("PgDn &Rendben", "F7 &Keresés",
+// "Fel &Előző"), 0 when it names none. Enter and Escape are left out: the
+// ordinary dialog-key handling gives them to the default and the cancel button.
+int KeyNamedByCaption(QString caption)
+{
+    caption.remove(u'&');
+    const qsizetype blank = caption.indexOf(u' ');
+    if (blank <= 0 || caption.mid(blank).trimmed().isEmpty())
+        return 0;
+    const QString word = caption.left(blank);
+    static const struct {
+        const char* name;
+        int key;
+    } kNames[] = {{"PgDn", Qt::Key_PageDown}, {"PgUp", Qt::Key_PageUp}, {"Home", Qt::Key_Home},
+                  {"End", Qt::Key_End},       {"Fel", Qt::Key_Up},      {"Le", Qt::Key_Down},
+                  {"Ins", Qt::Key_Insert},    {"Del", Qt::Key_Delete}};
+    for (const auto& name : kNames)
+        if (word.compare(QLatin1String(name.name), Qt::CaseInsensitive) == 0)
+            return name.key;
+    if (word.size() >= 2 && (word[0] == u'F' || word[0] == u'f')) {
+        bool number = false;
+        const int n = word.mid(1).toInt(&number);
+        if (number && n >= 1 && n <= 12)
+            return Qt::Key_F1 + n - 1;
+    }
+    return 0;
+}
+
+// The first visible, enabled button on the form whose caption names the key.
+QAbstractButton* ButtonNamingKey(QWidget* form, const QKeyEvent& event)
+{
+    if (event.modifiers() & ~Qt::KeypadModifier)
+        return nullptr;
+    for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+        if (FormOf(button) == form && button->isVisible() && button->isEnabled() &&
+            KeyNamedByCaption(button->text()) == event.key())
+            return button;
+    }
+    return nullptr;
+}
+
 class FormKeyFilter : public QObject {
 public:
     using QObject::QObject;
@@ -68,6 +111,12 @@ public:
         if (!widget)
             return false;
         auto* keyEvent = static_cast<QKeyEvent*>(event);
+        if (type == QEvent::KeyPress && event != m_formFirst) {
+            // A key that the focused control passed on reaches its form.
+            QWidget* focused = QApplication::focusWidget();
+            if (focused && focused != widget && FormOf(focused) == widget)
+                return PressButtonNamingKey(widget, keyEvent);
+        }
         // The shortcut handler runs before the program's shortcuts (menu
         // items), so it runs when Qt asks whether the key is a shortcut; the
         // key press that follows then goes on from there, wherever the focus
@@ -94,7 +143,8 @@ public:
         QWidget* form = nullptr;
         FormEvents* events = EventsFor(widget, &form);
         if (!events)
-            return false;
+            return type == QEvent::KeyPress && event != m_formFirst && IsForm(widget) &&
+                   PressButtonNamingKey(widget, keyEvent);
         FormKey key;
         key.key = keyEvent->key();
         key.modifiers = keyEvent->modifiers();
@@ -135,10 +185,33 @@ public:
                 consumed = ApplyKeyResult(key, original);
             }
         });
+        // The form itself has the focus: what its handlers left over.
+        if (!consumed && type == QEvent::KeyPress && event != m_formFirst && widget == form)
+            consumed = PressButtonNamingKey(widget, keyEvent);
         return consumed;
     }
 
 private:
+    // A button whose caption names the key answers it, after the form's own
+    // key handling has had it and left it (every form, hooked or not). A held
+    // key presses the button once.
+    bool PressButtonNamingKey(QWidget* form, QKeyEvent* event)
+    {
+        QAbstractButton* button = ButtonNamingKey(form, *event);
+        if (!button)
+            return false;
+        event->accept();
+        m_formFirst = event;
+        static_cast<QObject*>(form)->event(event);
+        m_formFirst = nullptr;
+        if (event->isAccepted() || event->isAutoRepeat())
+            return true;
+        event->accept();
+        RunGuarded([button] { button->click(); });
+        return true;
+    }
+
+    QEvent* m_formFirst = nullptr; // the key the form is handling itself now
     // The outcome of the shortcut handler for the key press under way.
     struct Pending {
         bool valid = false;
@@ -150,7 +223,9 @@ private:
     Pending m_pending;
 };
 
-void InstallFilterOnce()
+} // namespace
+
+void InstallFormKeyFilter()
 {
     static QPointer<FormKeyFilter> filter;
     if (!filter && qApp) {
@@ -159,12 +234,10 @@ void InstallFilterOnce()
     }
 }
 
-} // namespace
-
 FormEvents::FormEvents(QWidget* form) : QObject(form), m_form(form)
 {
     setObjectName(QString::fromLatin1(kEventsName));
-    InstallFilterOnce();
+    InstallFormKeyFilter();
 }
 
 FormEvents::~FormEvents()

@@ -9,6 +9,11 @@ class QWidget;
 
 namespace karvo {
 
+// The application's key handling for forms: the form events below, and the
+// rule that a button whose caption names a key ("PgDn &Rendben") answers that
+// key when the form leaves it. Installed once, with the application.
+void InstallFormKeyFilter();
+
 // A key as a form's handlers see it. A handler may set `handled` (the key goes
 // no further), change `key` to Qt::Key_Tab (the focus moves to the next
 // control) or set it to 0 (swallowed).

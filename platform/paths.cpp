@@ -101,6 +101,16 @@ bool DeleteFileResolved(const QString& path)
     return QFile::remove(ResolvePath(path));
 }
 
+QString FindProgramFile(const QString& folder, const QString& name)
+{
+    for (const QString& candidate : {name, name + QStringLiteral(".exe")}) {
+        const QString path = ResolvePath(folder + candidate);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
 QString ProgramFolder()
 {
     return AddTrailingSeparator(QCoreApplication::applicationDirPath());

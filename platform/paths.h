@@ -23,6 +23,10 @@ bool FileExistsResolved(const QString& path);
 bool DirectoryExistsResolved(const QString& path);
 bool DeleteFileResolved(const QString& path);
 
+// A file that a Windows installation names with ".exe": "name" or
+// "name.exe" in `folder` (resolved ignoring case). The path found, or empty.
+QString FindProgramFile(const QString& folder, const QString& name);
+
 // The folder of the program file, ending with "/".
 QString ProgramFolder();
 

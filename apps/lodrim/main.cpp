@@ -1,6 +1,7 @@
 #include "cashbook/main.h"
 #include "cashbook/penzdb.h"
 #include "dbaccess/karvodb.h"
+#include "dbaccess/unisqltable.h"
 #include "foundation/formprepsettings.h"
 #include "foundation/karvodir.h"
 #include "foundation/stilus.h"
@@ -8,6 +9,7 @@
 #include "platform/exitservice.h"
 #include "platform/guard.h"
 #include "platform/paths.h"
+#include "platform/testautomation.h"
 
 #include <memory>
 
@@ -27,6 +29,8 @@ int main(int argc, char* argv[])
         // its translation switch and folder are taken in once it has run.
         karvo::StartFormPreparation();
         karvo::KarvoDirUnitStart();
+        // The engine setting chooses the dataset layer's driver.
+        karvo::SqlEngine = karvo::StartupSettings.ServerType;
         karvo::StartFormPreparation();
         karvo::InitCashGlobals();
     } catch (...) {
@@ -39,6 +43,7 @@ int main(int argc, char* argv[])
     karvo::RunGuarded([&] { mainWindow = std::make_unique<karvo::TfrmMain>(); });
     if (mainWindow && !karvo::TerminateRequested()) {
         mainWindow->show();
+        karvo::StartTestAutomation();
         app.exec();
     }
     mainWindow.reset();

@@ -37,17 +37,6 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 namespace karvo::test {
 namespace {
 
-// Types a text key by key; characters beyond ASCII travel as key text.
-void TypeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClicks(widget, QString(c));
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 class VoucherForm : public ::testing::Test {
 protected:
     void SetUp() override { m_company = std::make_unique<CompanyScope>(m_db.name());
@@ -125,6 +114,20 @@ protected:
         VoucherTable->Open();
     }
 
+    // The browse form as the main window opens it for a reversal, "Yes" to
+    // reversing the first voucher.
+    TfrmBizbe& StartReversal()
+    {
+        ReopenVouchers();
+        TfrmBizbe& f = OpenForm();
+        f.StartBrowse();
+        f.bbnKerOk->setText(QStringLiteral("PgDn &Storno"));
+        f.bbnKerOk->show();
+        m_dialogs.queue(YesButton);
+        f.bbnKerOk->click();
+        return f;
+    }
+
     FormPrepScope m_prep;
     TestDatabase m_db;
     std::unique_ptr<CompanyScope> m_company;
@@ -197,6 +200,19 @@ TEST_F(VoucherForm, AnExternalNumberStandsInFrontOfTheTextInTwelveCharacters)
     VoucherTable->First();
     EXPECT_EQ(f.edtBizszam[0]->text().trimmed(), QStringLiteral("12"));
     EXPECT_EQ(f.edtSzoveg[0]->text(), QStringLiteral("ABC"));
+}
+
+TEST_F(VoucherForm, ThePartnerAndTextFieldsTakeNoMoreThanTheirColumnsHold)
+{
+    TfrmBizbe& f = OpenNew();
+    EXPECT_EQ(VoucherTable->FieldByName(QStringLiteral("nev")).Size(), 30);
+    const QString name = QStringLiteral("Negyvenhét karakter hosszú partnernév, ékezettel");
+    ASSERT_EQ(name.size(), 48);
+    Type(u'b', name, QString(45, u'x'), QStringLiteral("10"));
+    EXPECT_EQ(f.edtPartner->currentText(), name.left(30));
+    EXPECT_EQ(f.edtSzoveg[0]->text(), QString(40, u'x'));
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("nev, szoveg1")), name.left(30) + u'\t' + QString(40, u'x') + u'\n');
 }
 
 TEST_F(VoucherForm, WithoutExternalNumbersTheirFieldsAreHiddenAndTextsTake40Characters)
@@ -441,13 +457,43 @@ TEST_F(VoucherForm, AZeroTotalIsRefusedAndNothingIsStored)
     EXPECT_EQ(Settings(), QStringLiteral("200000\t100000\n"));
 }
 
+TEST_F(VoucherForm, AnImpossibleOrPartialDateIsRefusedAndNothingIsStored)
+{
+    TfrmBizbe& f = OpenNew();
+    for (const char* typed : {"20260230", "20261"}) {
+        SCOPED_TRACE(typed);
+        const size_t before = m_dialogs.shown().size();
+        Type(u'b', QStringLiteral("Fizető"), QStringLiteral("dátum"), QStringLiteral("10"));
+        f.dteDate->setFocus();
+        f.dteDate->clear();
+        f.dteDate->setCursorPosition(0);
+        QTest::keyClicks(f.dteDate, QString::fromLatin1(typed));
+        PgDn();
+        ASSERT_EQ(m_dialogs.shown().size(), before + 1);
+        EXPECT_EQ(m_dialogs.shown().back().caption, QStringLiteral("HIBA!"));
+        EXPECT_EQ(m_dialogs.shown().back().text, QStringLiteral("Érvénytelen dátum!"));
+        EXPECT_EQ(QApplication::focusWidget(), f.dteDate);
+        EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar")), QStringLiteral("0\n"));
+        EXPECT_EQ(Settings(), QStringLiteral("200000\t100000\n"));
+        // The typed voucher stays for another try.
+        EXPECT_EQ(f.Mode, 3);
+        EXPECT_TRUE(f.edtSzoveg[0]->text().endsWith(QStringLiteral("dátum")));
+        EXPECT_EQ(VoucherTable->State(), DataSetState::Insert);
+    }
+    f.dteDate->clear();
+    f.dteDate->setCursorPosition(0);
+    QTest::keyClicks(f.dteDate, QStringLiteral("20260228"));
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, datum")), QStringLiteral("200000\t20260228\n"));
+}
+
 TEST_F(VoucherForm, TheBalanceLeavesOutCancelledVouchersAndAnExpenseOverItWarns)
 {
     SetSettings(QStringLiteral("nyitosszeg=1000"));
     Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 500);
-    Insert(QStringLiteral("100000"), QStringLiteral("Kiadás"), 300);
+    Insert(QStringLiteral("100000"), QStringLiteral("Kiadás"), 377);
     Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 999, QStringLiteral("I"));
-    Insert(QStringLiteral("200002"), QStringLiteral("Bevétel"), 77, QString());
+    Insert(QStringLiteral("200002"), QStringLiteral("Bevétel"), 77, QString()); // NULL: not cancelled
     ReopenVouchers();
     TfrmBizbe& f = OpenNew();
     EXPECT_EQ(f.CEEgyenleg->text(), QStringLiteral("1 200.00"));
@@ -466,13 +512,7 @@ TEST_F(VoucherForm, AReversalStoresTheOppositeVoucherAndLeavesTheCancelledOneAlo
     m_db.exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, "
                              "osszeg, tartalek, storno) values ('200000', '20040501', 'Bevétel', 'Fizető', "
                              "'EXT-0000001Xbefizetett összeg', 40, '            második', 2, 42, ' 3', 'N')"));
-    ReopenVouchers();
-    TfrmBizbe& f = OpenForm();
-    f.StartBrowse();
-    f.bbnKerOk->setText(QStringLiteral("PgDn &Storno"));
-    f.bbnKerOk->show();
-    m_dialogs.queue(YesButton);
-    f.bbnKerOk->click();
+    TfrmBizbe& f = StartReversal();
     ASSERT_EQ(m_dialogs.shown().size(), 1U);
     EXPECT_EQ(m_dialogs.shown().at(0).text, QStringLiteral("Biztos hogy stornírozza a \"200000\" számú bizonylatot?"));
     EXPECT_EQ(f.Mode, 3);
@@ -483,6 +523,29 @@ TEST_F(VoucherForm, AReversalStoresTheOppositeVoucherAndLeavesTheCancelledOneAlo
     EXPECT_EQ(Rows(QStringLiteral("bizszam, kibe, nev, szoveg1, szoveg2, osszeg, storno"), QStringLiteral("kibe, bizszam")),
               QStringLiteral("200000\tBevétel\tFizető\tEXT-0000001Xbefizetett összeg\t            második\t42.00\tN\n"
                              "100000\tKiadás\tFizető\tEXT-0000001X200000 STORNOJA EXT-0000001X\t            második\t42.00\tN\n"));
+}
+
+TEST_F(VoucherForm, AfterAStoredReversalTheBrowsePanelStaysDisabled)
+{
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 40);
+    TfrmBizbe& f = StartReversal();
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_FALSE(f.pnlBottom->isEnabled());
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, kibe, szoveg1, storno"), QStringLiteral("kibe, bizszam")),
+              QStringLiteral("200000\tBevétel\tszöveg\tN\n100000\tKiadás\t200000 STORNOJA szöveg\tN\n"));
+    EXPECT_EQ(f.Mode, 3);
+    // The browse panel was disabled before the store's busy state: so it stays,
+    // and its action button cannot reverse the empty new voucher.
+    EXPECT_FALSE(f.pnlBottom->isEnabled());
+    EXPECT_TRUE(f.pnlTop->isEnabled());
+    m_dialogs.queue(YesButton);
+    f.bbnKerOk->click();
+    EXPECT_EQ(m_dialogs.shown().size(), 1U);
+    PgDn();
+    ASSERT_EQ(m_dialogs.shown().size(), 2U);
+    EXPECT_EQ(m_dialogs.shown().at(1).text, QStringLiteral("Az összeg nem lehet nulla vagy negatív!"));
+    EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar")), QStringLiteral("2\n"));
 }
 
 TEST_F(VoucherForm, ACorrectionKeepsTheNumberAndStoresTheVoucherUncancelled)

@@ -1,8 +1,9 @@
 // The real program in a program folder of its own, on an X server of its own,
-// against the private database server.
+// against the private database server (tests/cashbook/lodrim_helper.h).
 
 #include "foundation/bigini.h"
 #include "foundation/karvodir.h"
+#include "tests/cashbook/lodrim_helper.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -21,166 +22,6 @@
 using namespace karvo;
 using namespace karvo::test;
 
-namespace {
-
-const QString kRefusal =
-    QStringLiteral("A LODRIM program már fut ezen a gépen. Ez a prg. csak egy példányban inditható!");
-
-// Generous: a busy machine starts a Qt program on a fresh X server slowly.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-// A virtual X server for the test; xdotool and import talk to it.
-class XServer {
-public:
-    XServer()
-    {
-        m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp"),
-                                                 // No reset when the last client leaves: a copy connecting
-                                                 // just then (a restart) would find no server.
-                                                 QStringLiteral("-noreset")});
-        if (!m_process.waitForStarted(10000))
-            return;
-        QByteArray out;
-        while (!out.contains('\n') && m_process.waitForReadyRead(60000))
-            out += m_process.readAllStandardOutput();
-        if (!out.trimmed().isEmpty())
-            m_display = u':' + QString::fromLatin1(out.trimmed());
-    }
-    ~XServer()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-    const QString& display() const { return m_display; }
-
-    // Runs an X tool on this display; its standard output.
-    QString tool(const QString& program, const QStringList& arguments, int* exitCode = nullptr) const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        p.setProcessEnvironment(env);
-        p.start(program, arguments);
-        p.waitForFinished(15000);
-        if (exitCode)
-            *exitCode = p.exitCode();
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-    // The mapped windows of the program running as `pid` (menus included).
-    QStringList visibleWindowsOf(qint64 pid) const
-    {
-        return tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                QStringLiteral("--pid"), QString::number(pid)})
-            .split(u'\n', Qt::SkipEmptyParts);
-    }
-    // The windows whose title is exactly `title`.
-    QStringList windows(const QString& title) const
-    {
-        return tool(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--name"),
-                     u'^' + QRegularExpression::escape(title) + u'$'})
-            .split(u'\n', Qt::SkipEmptyParts);
-    }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
-
-// An installation of the program set up for the private server, with a
-// company database of its own.
-struct Installation {
-    TempProgramFolder folder;
-    TestDatabase database;
-    XServer x;
-
-    Installation()
-    {
-        const DbServerAccount& account = TestDbServer();
-        TBigIniFile ini(folder.file(QStringLiteral("KARVO.INI")));
-        ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVHOST"), account.host);
-        ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVPORT"), QString::number(account.port));
-        ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVUSER"), ScrambleSetting(account.user));
-        ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVPSW"), ScrambleSetting(account.password));
-        ini.WriteString(QStringLiteral("INI"), QStringLiteral("DBNAME"), database.name());
-        ini.UpdateFile();
-        // Every box a copy shows is answered (each copy reads the answers from the start).
-        folder.setAnswers(QStringList(8, QStringLiteral("ok")));
-    }
-    QString title() const { return QStringLiteral("LODRIM (") + database.name() + u')'; }
-
-    std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& program = {}) const
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = folder.environment();
-        env.insert(QStringLiteral("DISPLAY"), x.display());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        process->setProcessEnvironment(env);
-        process->setWorkingDirectory(folder.path());
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(program.isEmpty() ? folder.lodrim() : program, arguments);
-        EXPECT_TRUE(process->waitForStarted(10000));
-        return process;
-    }
-    bool windowShown(int count = 1) const
-    {
-        return WaitFor([&] { return x.windows(title()).size() >= count; });
-    }
-    // What the copies showed, for a failure's message.
-    std::string trace() const
-    {
-        return (folder.traceLines().join(u'\n') + u'\n' +
-                x.tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}))
-            .toStdString();
-    }
-    int refusals() const { return folder.traceLines().filter(kRefusal).size(); }
-    static void end(QProcess& process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(process.processId()), SIGTERM);
-        if (!process.waitForFinished(10000))
-            process.kill();
-    }
-};
-
-// The command lines of the running programs started from `programFile`.
-QList<QStringList> RunningCopies(const QString& programFile)
-{
-    QList<QStringList> found;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).canonicalFilePath() !=
-            QFileInfo(programFile).canonicalFilePath())
-            continue;
-        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        QStringList words;
-        for (const QByteArray& word : cmdline.readAll().split('\0'))
-            if (!word.isEmpty())
-                words << QString::fromLocal8Bit(word);
-        QStringList args = words.mid(1);
-        args.prepend(pid);
-        found << args;
-    }
-    return found;
-}
-
-} // namespace
 
 TEST(Lodrim, StartsWithTheCompanyDatabaseInItsCaptionAndRefusesASecondCopy)
 {
@@ -315,7 +156,9 @@ TEST(Lodrim, RestartStartsANewCopyWithTheFirstParameterAndRestartAndTheOldOneEnd
     ASSERT_TRUE(inst.windowShown()) << old->readAll().toStdString() << inst.trace();
     const QString window = inst.x.windows(inst.title()).value(0);
 
-    // "Szerviz" / "Töltés" from the keyboard, as an operator would.
+    // "Szerviz" / "Töltés" from the keyboard, as an operator would; the
+    // restore's open dialog is cancelled, and the program starts again.
+    WriteFileBytes(inst.folder.fileAnswersPath(), "cancel\n");
     inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     const qsizetype windowsBefore = inst.x.visibleWindowsOf(old->processId()).size();
     inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+z")});

@@ -1,14 +1,19 @@
+#include "cashbook/atsz.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/main.h"
+#include "cashbook/partnerek.h"
 
 #include "cashbook/penzdb.h"
 #include "tests/cashbook/cashbook_testing.h"
+#include "foundation/curredit.h"
 #include "foundation/sblmdichild.h"
+#include "platform/dbgrid.h"
 #include "tests/support/testsupport.h"
 
 #include <QAction>
 #include <QFile>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -476,4 +481,161 @@ TEST_F(MainWindowWithCompany, VoucherCommandsOpenTheVoucherFormForTheirWork)
     EXPECT_EQ(deletion.title, QStringLiteral("BIZONYLAT TÖRLÉS"));
     EXPECT_EQ(deletion.action, QStringLiteral("PgDn &Törlés"));
     EXPECT_EQ(window->findChild<TfrmBizbe*>(), nullptr);
+}
+
+TEST_F(MainWindowWithCompany, AWorkFormWhoseStartFailsIsClosedAndTheMenuComesBack)
+{
+    Open();
+    database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft'"));
+    LoadPnzBeall();
+    // The new voucher's balance query cannot run.
+    database.exec(QStringLiteral("rename table pnzbeall to pnzbeall_el"));
+    const size_t before = dialogs.shown().size();
+    window->Bevitel1->trigger();
+    ASSERT_EQ(dialogs.shown().size(), before + 1);
+    EXPECT_EQ(dialogs.shown().back().icon, DialogIcon::Error);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->HasMdiChild() && !window->findChild<TfrmBizbe*>(); }, 5000));
+    EXPECT_EQ(window->smExit->text(), QStringLiteral("&Kilépés"));
+    for (QAction* item : window->mnuMain->actions())
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+    EXPECT_TRUE(window->pnlMain->isVisible());
+    EXPECT_NE(VoucherTable->State(), DataSetState::Insert);
+}
+
+TEST_F(MainWindowWithCompany, WithoutACompanyDatabaseTheWindowSaysWhyAndOffersOnlyWhatWorks)
+{
+    const ScratchDatabaseName missing;
+    dialogs.queue(NoAnswerButton); // no new company
+    Open({}, QStringLiteral("DB=") + missing.name(), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr && !window->FirstActivation; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.shown().size() >= 2; }, 10000)) << Shown().join(u'\n').toStdString();
+    EXPECT_EQ(Shown().at(1), QStringLiteral("LODRIM házipénztár|A(z) \"%1\" cégadatbázis nincs megnyitva, ezért a "
+                                            "bizonylatok, a listák és a karbantartás nem használhatók. Válasszon "
+                                            "céget a Szerviz/Cégváltás menüpontban!")
+                                 .arg(missing.name()));
+    EXPECT_FALSE(window->CompanyOpen());
+    EXPECT_FALSE(DatabaseOnServer(missing.name()));
+
+    auto offered = [&] {
+        QStringList usable;
+        for (QAction* item : window->mnuMain->actions()) {
+            if (!item->isEnabled())
+                continue;
+            usable << item->objectName() + (item->menu() ? QStringLiteral(":") + item->menu()->objectName() : QString());
+        }
+        for (QAction* item : window->Szervz1->actions())
+            if (item->isEnabled() && item->isVisible())
+                usable << item->objectName();
+        for (QPushButton* button : {window->bbnJav, window->bbnAtsz, window->bbnDel, window->bbnAdatImport})
+            if (button->isEnabled())
+                usable << button->objectName();
+        return usable;
+    };
+    const QStringList expected{QStringLiteral(":Szervz1"), QStringLiteral(":smHelp"), QStringLiteral("smExit"),
+                               QStringLiteral("Cgvlts1"), QStringLiteral("Programfrissits1")};
+    EXPECT_EQ(offered(), expected);
+    // No reminder for a company name there is no company for.
+    EXPECT_EQ(Reminders(), 0);
+
+    // A work form's end gives back the same menu, not the whole one.
+    auto* form = window->OpenMdiChild<TfrmSblMdiChild>();
+    QTimer::singleShot(0, form, [form] { form->close(); });
+    window->WaitForMdiChildren();
+    EXPECT_EQ(offered(), expected);
+}
+
+TEST_F(MainWindowWithCompany, TheVoucherFormAsACashierSeesIt)
+{
+    Open();
+    QString rows = QStringLiteral("('200000', '20240105', 'Bevétel', 151234.5, 151234.5, 'N'),"
+                                  "('100000', '20240106', 'Kiadás', 1234, 1234, 'N')");
+    for (int i = 1; i <= 30; ++i)
+        rows += QStringLiteral(",('2%1', '20240107', 'Bevétel', 1, 1, 'N')").arg(i, 5, 10, QChar(u'0'));
+    database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft', nyitosszeg=0;"
+                                 "insert into penztar (bizszam, datum, kibe, osszeg1, osszeg, storno) values ") +
+                  rows);
+    LoadPnzBeall();
+    VoucherTable->RefreshKeepPosition();
+
+    struct Seen {
+        QRect title;
+        int titleNeeds = 0;
+        QString amount;
+        int topRowOffset = -1;
+        double balance = -1;
+        bool balanceShown = false;
+    };
+    auto seeAndClose = [&](Seen& seen) {
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->mdiArea()->subWindowList().isEmpty(); }, 5000));
+            auto* form = window->findChild<TfrmBizbe*>();
+            ASSERT_NE(form, nullptr);
+            seen.title = form->lblKerTitle->geometry();
+            seen.titleNeeds = form->lblKerTitle->sizeHint().width();
+            DBGrid* grid = form->DBGrid1;
+            DataGridModel& model = grid->gridModel();
+            for (int row = 0; row < model.rowCount(); ++row)
+                if (model.index(row, 0).data().toString() == u"200000")
+                    seen.amount = model.index(row, 4).data().toString();
+            // A height that is no whole number of rows, scrolled to the end.
+            grid->resize(grid->width(), grid->horizontalHeader()->height() + 5 * grid->rowHeight(0) / 2);
+            grid->scrollToBottom();
+            seen.topRowOffset = grid->rowViewportPosition(grid->rowAt(0));
+            seen.balance = form->CEEgyenleg->Value();
+            seen.balanceShown = form->Panel1->isVisibleTo(form);
+            form->close();
+        });
+    };
+
+    Seen browse;
+    seeAndClose(browse);
+    window->Keress1->trigger();
+    // The title is shown whole with the substitute font, where it stood.
+    EXPECT_EQ(browse.title.topLeft(), QPoint(8, 4));
+    EXPECT_GE(browse.title.width(), browse.titleNeeds);
+    EXPECT_GT(browse.title.width(), 120);
+    // Amounts as the amount fields show them.
+    EXPECT_EQ(browse.amount, QStringLiteral("151 234.50"));
+    // Whole rows scroll: the top row is never under the titles.
+    EXPECT_EQ(browse.topRowOffset, 0);
+
+    Seen correction;
+    seeAndClose(correction);
+    window->bbnJav->click();
+    EXPECT_TRUE(correction.balanceShown);
+    EXPECT_DOUBLE_EQ(correction.balance, 151234.5 - 1234 + 30);
+}
+
+TEST_F(MainWindowWithCompany, PartnersOpenAsAWorkFormAndRenumberingAsAKeptDialog)
+{
+    Open();
+    database.exec(QStringLiteral("insert into partner (PAZON, PNEV1) values ('00000100', 'Alfa');"
+                                 "insert into penztar (bizszam, datum, kibe, osszeg1, osszeg, storno)"
+                                 " values ('200000', '20240105', 'Bevétel', 10, 10, 'N')"));
+    VoucherTable->RefreshKeepPosition();
+    int rows = -1;
+    QString exitCaption;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FormPartnerek != nullptr; }, 5000));
+        rows = FormPartnerek->Table1->RecordCount();
+        exitCaption = window->smExit->text();
+        FormPartnerek->btnCancel->click();
+    });
+    window->Partnerek1->trigger();
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(exitCaption, QStringLiteral("&Vissza"));
+    EXPECT_EQ(FormPartnerek, nullptr);
+
+    TfrmAtsz* seen = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(0, [&] {
+            seen = frmAtsz;
+            ASSERT_NE(frmAtsz, nullptr);
+            frmAtsz->bbnMegse->click();
+        });
+        window->bbnAtsz->click();
+    }
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(frmAtsz, seen) << "created once, kept for the run";
+    delete frmAtsz;
 }

@@ -2,6 +2,10 @@
 
 #include "tests/cashbook/printouts_helper.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace karvo::test {
@@ -75,6 +79,24 @@ TEST_F(VoucherPrint, BandsComeBackAlsoWhenTheRunFails)
     EXPECT_EQ(dialog.WFooter1->height(), 113);
     EXPECT_EQ(dialog.Wreport1->findChild<TWField*>(QStringLiteral("wfdNev"))->y(), 48);
     EXPECT_FALSE(fixture.DesignerRan());
+}
+
+TEST_F(VoucherPrint, PageDownInTheRangePressesPgDnRendben)
+{
+    ScriptedDialogs dialogs;
+    dialog.SetRange(QStringLiteral("0000000001"), QStringLiteral("0000000002"));
+    QString focused;
+    WhenModal([&](QWidget*) {
+        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    });
+    const int result = dialog.exec();
+    EXPECT_EQ(focused, u"medTol");
+    EXPECT_EQ(dialog.bbnOk->text(), u"PgDn &Rendben");
+    EXPECT_TRUE(fixture.DesignerRan());
+    EXPECT_EQ(fixture.DesignerArguments().value(0), fixture.context.WorkDir + QStringLiteral("biznyomtat_BE.xml"));
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(VoucherPrint, EmptyRangeIsRefusedAndNothingRuns)

@@ -3,8 +3,12 @@
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "tests/cashbook/cashbook_testing.h"
+#include "tests/foundation/modal_helper.h"
 
 #include <QDir>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +184,27 @@ TEST_F(CompanyDatabase, APresentDatabaseIsUsedWhereverItsNameComesFrom)
     }
 }
 
+TEST_F(CompanyDatabase, ANameInAnotherCaseUsesThePresentDatabaseInItsOwnSpelling)
+{
+    const TestDatabase db;
+    const QString upper = db.name().toUpper();
+    ASSERT_NE(upper, db.name());
+    StartAndCreate(QStringLiteral("DB=") + upper);
+
+    EXPECT_TRUE(dialogs.shown().empty()) << Shown().join(u'\n').toStdString();
+    EXPECT_EQ(DatabaseName, db.name());
+    EXPECT_EQ(module->dbLodrim.Databasename(), db.name());
+    EXPECT_TRUE(VoucherTable->Active());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE BINARY schema_name='%1'")
+                      .arg(upper)),
+              QStringLiteral("0"));
+    EXPECT_EQ(Sql(QStringLiteral("SHOW TABLES"), db.name()), QStringLiteral("partner\npenztar\npnzbeall"));
+    EXPECT_EQ(TBigIniFile(MainIniName).ReadString(QStringLiteral("INI"), QStringLiteral("DBNAME"), {}), db.name());
+    EXPECT_EQ(TBigIniFile(UserIniName).ReadString(QStringLiteral("USERINI"), QStringLiteral("DBNAME"), {}),
+              db.name());
+    RunSqlClient(QStringLiteral("DROP DATABASE IF EXISTS `%1`;").arg(upper));
+}
+
 TEST_F(CompanyDatabase, AnOlderSettingsTableGainsTheNewColumnsAndKeepsItsValues)
 {
     const TestDatabase db;
@@ -283,14 +308,24 @@ TEST_F(CompanyDatabase, NamesThatAreNoCompanyDatabaseNeverReachTheServer)
     EXPECT_EQ(Sql(QStringLiteral("SELECT 1"), victim.name()), QStringLiteral("1"));
 }
 
-TEST_F(CompanyDatabase, AnUnreachableServerShowsItsErrorAndEndsWithoutWritingSettings)
+TEST_F(CompanyDatabase, AnUnreachableServerShowsTheAdviceAndEndsWithoutWritingSettings)
 {
     WriteMainIni(TestDbServer().user, TestDbServer().password, QStringLiteral("1"));
+    QString memo;
+    bool advised = false;
+    WhenModal<TFormMySQLSetup3>(
+        [&](TFormMySQLSetup3* advice) {
+            memo = advice->memUzenet->toPlainText();
+            advice->bbnExit->click();
+        },
+        &advised);
     StartAndCreate(QStringLiteral("DB=t_unreachable"));
-    ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_EQ(dialogs.shown()[0].caption, QStringLiteral("HIBA!"));
-    EXPECT_TRUE(dialogs.shown()[0].text.startsWith(QStringLiteral("MySQL Error "))) << dialogs.shown()[0].text.toStdString();
-    EXPECT_FALSE(dialogs.shown()[0].text.contains(TestDbServer().password));
+    EXPECT_TRUE(advised);
+    EXPECT_TRUE(memo.startsWith(QStringLiteral("A program használatához szükséges Mysql adatbázis szerver (%1, 1, %2)")
+                                    .arg(TestDbServer().host, TestDbServer().user)))
+        << memo.toStdString();
+    EXPECT_FALSE(memo.contains(TestDbServer().password));
+    EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(endRequests, 1);
     EXPECT_TRUE(module->EndRequested());
     EXPECT_FALSE(CompanyChooserPending);

@@ -2,6 +2,8 @@
 
 #include "tests/cashbook/printouts_helper.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace karvo::test {
@@ -70,6 +72,26 @@ TEST_F(PeriodReport, ReversedDatesAreReportedAndGiveAnEmptyReport)
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].text, u"Érvénytelen dátum!");
     EXPECT_FALSE(FromCp1250(fixture.Captured(QStringLiteral("penztarjelento.xml"))).contains(QStringLiteral("<DETAIL")));
+}
+
+TEST_F(PeriodReport, AnImpossibleOrPartialDateIsRefusedAndNothingIsQueried)
+{
+    for (const char* text : {"2004.02.30", "2004.1"}) {
+        for (bool first : {true, false}) {
+            SCOPED_TRACE(std::string(text) + (first ? " from" : " to"));
+            ScriptedDialogs dialogs;
+            TfrmPjelento dialog(fixture.Source());
+            dialog.dteTol->SetValue(EncodeDate(2004, 1, 1));
+            dialog.dteIg->SetValue(EncodeDate(2004, 1, 31));
+            TdateEdit* refused = first ? dialog.dteTol : dialog.dteIg;
+            refused->SetText(QString::fromLatin1(text));
+            EXPECT_FALSE(dialog.bbnKerOkClick());
+            ASSERT_EQ(dialogs.shown().size(), 1u);
+            EXPECT_EQ(dialogs.shown()[0].text, u"Érvénytelen dátum!");
+            EXPECT_FALSE(fixture.DesignerRan());
+            EXPECT_FALSE(QFile::exists(fixture.context.WorkDir + QStringLiteral("penztarjelento.xml")));
+        }
+    }
 }
 
 TEST_F(PeriodReport, TheCompanyCopyIsWrittenOnceAndTheCommonOneEveryTime)

@@ -38,7 +38,7 @@ TEST_F(DailyBalances, CarryOverRowDaysWithMovementAndAverages)
               (QStringList{c.WorkDir + QStringLiteral("PnzNapi.xml"), c.ProgramDir + QStringLiteral("sema/alap/"),
                            c.ProgramDir + QStringLiteral("sema/") + fixture.DatabaseName() + QStringLiteral("/")}));
     // Carried over 15 000; the 5th and the 20th listed; the cancelled voucher
-    // and the one marked neither "N" nor "I" count nowhere.
+    // counts nowhere, the one marked neither "N" nor "I" like any other.
     fixture.ExpectCapturedAsFixture(QStringLiteral("PnzNapi.xml"));
     fixture.ExpectCapturedAsFixture(QStringLiteral("PnzNapi.frm"));
     fixture.ExpectCapturedAsFixture(QStringLiteral("PnzNapi.def"));
@@ -68,7 +68,7 @@ TEST_F(DailyBalances, PeriodWithoutMovementCarriesTheBalanceOfItsLastDay)
     Dates(EncodeDate(2004, 3, 1), EncodeDate(2004, 3, 31), EncodeDate(2004, 3, 31));
     dialog.BTnOkClick();
     const QString data = Data();
-    EXPECT_TRUE(data.contains(QStringLiteral("WFNO=\r\nWFDatum=Áthozat\r\nWBevetel=\r\nWKiadas=\r\nWForgalom=\r\nWFEgyenleg=1 024 545\r\n")));
+    EXPECT_TRUE(data.contains(QStringLiteral("WFNO=\r\nWFDatum=Áthozat\r\nWBevetel=\r\nWKiadas=\r\nWForgalom=\r\nWFEgyenleg=1 024 445\r\n")));
     EXPECT_EQ(data.count(QStringLiteral("<DETAIL")), 1);
     for (const char* line : {"WFForgalom2=0\r\n", "WFEgyenleg2=0\r\n", "Wforgalmasnap=\r\n", "WFATLAG2=\r\n", "WFAtlagF=\r\n"})
         EXPECT_TRUE(data.contains(QString::fromUtf8(line))) << line;
@@ -86,6 +86,24 @@ TEST_F(DailyBalances, TheYearTableEndsOnTheLastDayOfALeapYear)
     EXPECT_EQ(dialog.FindDay(QStringLiteral("20031231")), 364);
     EXPECT_EQ(dialog.FindDay(QStringLiteral("20040101")), -1); // outside the period: blank
     EXPECT_TRUE(Data().contains(QStringLiteral("WFDatum=2003.12.31\r\nWBevetel=5 000\r\n")));
+}
+
+TEST_F(DailyBalances, AnImpossibleOrPartialDateIsRefusedAndNothingIsQueried)
+{
+    for (TdateEdit* refused : {dialog.dateEditTol, dialog.dateEditIg, dialog.dateEditdatum}) {
+        for (const char* text : {"2004.02.30", "2004.1"}) {
+            SCOPED_TRACE(refused->objectName().toStdString() + " " + text);
+            ScriptedDialogs dialogs;
+            Dates(EncodeDate(2004, 1, 1), EncodeDate(2004, 1, 31), EncodeDate(2004, 2, 1));
+            refused->SetText(QString::fromLatin1(text));
+            dialog.BTnOkClick();
+            ASSERT_EQ(dialogs.shown().size(), 1u);
+            EXPECT_EQ(dialogs.shown()[0].text, u"Érvénytelen dátum!");
+            EXPECT_FALSE(fixture.DesignerRan());
+            EXPECT_FALSE(QFile::exists(fixture.context.WorkDir + QStringLiteral("PnzNapi.xml")));
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        }
+    }
 }
 
 TEST_F(DailyBalances, RefusedPeriods)

@@ -6,7 +6,12 @@
 #include "platform/paths.h"
 #include "tests/cashbook/cashbook_testing.h"
 
+#include "tests/dbaccess/dbtest.h"
+
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +218,46 @@ TEST_F(SettingsRecord, AnEmptyTableGetsTheDefaultRowAtTheLoad)
     EXPECT_EQ(Row(QStringLiteral("kovki, kovbe, lpt, lptkod, naplo, peldany, bizperlap, ebizszam, azonnalnyomtat, "
                                  "penznem, autopartner")),
               QStringLiteral("100000|200000|LPT1|852|P1|1|3|I|N|HUF|0"));
+}
+
+TEST_F(SettingsRecord, TwoCopiesStartingOnAnEmptySettingsTableWriteOneDefaultRow)
+{
+    db.exec(QStringLiteral("DELETE FROM pnzbeall"));
+    module.reset();
+    // Both copies get to read the empty table before either may write: a
+    // read lock of this test's own holds their writes until both wait.
+    const std::unique_ptr<TUniSQLDatabase> holder = ConnectTo(db.name());
+    TUniSQLQuery lock;
+    lock.SetDatabase(holder.get());
+    lock.SetSQL({QStringLiteral("lock tables pnzbeall read")});
+    lock.ExecSQL();
+    TempFolder folder;
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (int i = 0; i < 2; ++i) {
+        auto copy = std::make_unique<QProcess>();
+        copy->setWorkingDirectory(folder.path());
+        copy->setProcessChannelMode(QProcess::MergedChannels);
+        copy->start(QStringLiteral(KARVO_CASHBOOK_PROBE_PATH), {QStringLiteral("load"), db.name()});
+        copies.push_back(std::move(copy));
+    }
+    const QString waiting = QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE db='%1' "
+                                           "AND state LIKE 'Waiting for table%'")
+                                .arg(db.name());
+    QElapsedTimer clock;
+    clock.start();
+    while (Sql(waiting) != u"2" && clock.elapsed() < 60000)
+        QThread::msleep(20);
+    EXPECT_EQ(Sql(waiting), QStringLiteral("2"));
+    lock.SetSQL({QStringLiteral("unlock tables")});
+    lock.ExecSQL();
+    for (auto& copy : copies) {
+        ASSERT_TRUE(copy->waitForFinished(60000));
+        const QString output = QString::fromUtf8(copy->readAll());
+        EXPECT_EQ(copy->exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("loaded"))) << output.toStdString();
+    }
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*), MAX(kovbe) FROM pnzbeall"), db.name()),
+              QStringLiteral("1\t200000"));
 }
 
 TEST_F(SettingsRecord, ARefusedSaveIsReportedAndLeavesTheRowAsItWas)

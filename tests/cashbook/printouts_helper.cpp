@@ -37,7 +37,7 @@ const char kSchema[] =
 
 // Vouchers: incomes and expenses on 5 and 20 January 2004, one in February,
 // one of the year before; a cancelled expense and one whose storno is
-// neither "N" nor "I".
+// neither "N" nor "I" (not cancelled).
 const char kVouchers[] =
     "INSERT INTO penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, szoveg3, osszeg3,"
     " osszeg, tartalek, storno) VALUES"

@@ -2,6 +2,9 @@
 
 #include "tests/cashbook/printouts_helper.h"
 
+#include <QFile>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace karvo::test {
@@ -91,6 +94,20 @@ TEST_F(CashCount, PrintoutListsAllFourteenDenominations)
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+TEST_F(CashCount, AnImpossibleOrPartialDateIsRefusedAndNothingIsPrinted)
+{
+    for (const char* text : {"2004.02.30", "2004.1"}) {
+        SCOPED_TRACE(text);
+        ScriptedDialogs dialogs;
+        dialog.dteDatum->SetText(QString::fromLatin1(text));
+        dialog.bbnNyomtatClick();
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown()[0].text, u"Érvénytelen dátum!");
+        EXPECT_FALSE(fixture.DesignerRan());
+        EXPECT_FALSE(QFile::exists(fixture.context.WorkDir + QStringLiteral("provancs.xml")));
+    }
+}
+
 TEST_F(CashCount, NegativeBookBalancePrintsWithoutSeparators)
 {
     ScriptedDialogs dialogs;
@@ -99,6 +116,33 @@ TEST_F(CashCount, NegativeBookBalancePrintsWithoutSeparators)
     const QString data = FromCp1250(fixture.Captured(QStringLiteral("provancs.xml")));
     EXPECT_TRUE(data.contains(QStringLiteral("wfdKonyvszerint=-1234.00\r\n")));
     EXPECT_TRUE(data.contains(QStringLiteral("wfdTobblet=1 234.00\r\n")));
+}
+
+TEST_F(CashCount, TypedCountsAreWholeNumbersFromZero)
+{
+    ScriptedDialogs dialogs;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    // "-3" of 500 is 3 pieces, never -1 500; "2.5" of 100 is 25 pieces.
+    const struct {
+        int denomination;
+        const char* typed;
+        double pieces, value;
+    } cases[] = {{500, "-3", 3, 1500}, {100, "2.5", 25, 2500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialog.Count(c.denomination)->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(dialog.Count(c.denomination), QString::fromUtf8(c.typed));
+        QTest::keyClick(dialog.Count(c.denomination), Qt::Key_Tab);
+        EXPECT_DOUBLE_EQ(dialog.Count(c.denomination)->Value(), c.pieces);
+        EXPECT_DOUBLE_EQ(dialog.RowValue(c.denomination)->Value(), c.value);
+    }
+    EXPECT_DOUBLE_EQ(dialog.cedLeltar->Value(), 4000);
+    EXPECT_DOUBLE_EQ(dialog.cedTobblet->Value() - dialog.cedHiany->Value(), 4000 - dialog.cedKonyvszerint->Value());
+    EXPECT_TRUE(dialogs.shown().empty());
+    // The book balance is an amount: its sign and decimals stay.
+    EXPECT_FALSE(dialog.cedKonyvszerint->WholeNumbers());
 }
 
 } // namespace

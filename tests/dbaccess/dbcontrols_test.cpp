@@ -100,6 +100,27 @@ TEST_F(Controls, AnEditFollowsTheCursorForcesUpperCaseAndPostsWhatIsTyped)
     EXPECT_TRUE(edit.isReadOnly());
 }
 
+TEST_F(Controls, AnEditTakesNoMoreThanItsColumnHolds)
+{
+    DBEdit edit;
+    edit.SetDataSource(source.get());
+    edit.SetDataField(QStringLiteral("nev"));
+    EXPECT_EQ(edit.maxLength(), 20);
+    edit.selectAll();
+    QTest::keyClicks(&edit, QStringLiteral("Huszonot betus hosszu nev"));
+    EXPECT_EQ(edit.text(), QStringLiteral("Huszonot betus hossz"));
+    table->Post();
+    EXPECT_EQ(Stored("nev", 1), QStringLiteral("Huszonot betus hossz"));
+
+    // A plain edit for the same column, less what goes in front of its text.
+    QLineEdit plain;
+    LimitToField(plain, table->FindField(QStringLiteral("nev")), 5);
+    EXPECT_EQ(plain.maxLength(), 15);
+    LimitToField(plain, table->FindField(QStringLiteral("n")));
+    LimitToField(plain, nullptr);
+    EXPECT_EQ(plain.maxLength(), 15); // no width: left as it was
+}
+
 TEST_F(Controls, AReadOnlyDatasetTakesNoTyping)
 {
     table->Close();

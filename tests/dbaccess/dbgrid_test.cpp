@@ -106,7 +106,7 @@ TEST_F(Grid, TitlesDeletedRowsEditsAndTheCursor)
     DBGrid grid;
     grid.resize(320, 240);
     grid.SetDataSource(&source);
-    grid.SetColumns({{QStringLiteral("nev"), QStringLiteral("Név"), 150}, {QStringLiteral("N"), {}, 0}});
+    grid.SetColumns({{QStringLiteral("nev"), QStringLiteral("Név"), 150, {}}, {QStringLiteral("N"), {}, 0, {}}});
     QStringList clicked;
     grid.OnTitleClick = [&](Field& field) { clicked << field.FieldName(); };
     grid.show();

@@ -229,3 +229,46 @@ TEST_F(AmountField, ClosingOrAnErrorInTheCalculatorLeavesTheValue)
     EXPECT_EQ(edit->Value(), 8); // "Error" converts to nothing
     EXPECT_EQ(edit->text(), QStringLiteral("8.00"));
 }
+
+TEST_F(AmountField, ACountTakesOnlyWholeNumbersFromZero)
+{
+    edit->SetWholeNumbers(true);
+    edit->SetDisplayFormat(QStringLiteral(",0;-,0"));
+    // Neither the sign nor the decimal separator reaches the text.
+    const Typing typed[] = {{"-3", 3, "3"}, {"2.5", 25, "25"}, {"1,5", 15, "15"}, {"0", 0, "0"}, {"1200", 1200, "1 200"}};
+    ScriptedDialogs dialogs;
+    for (const auto& c : typed) {
+        SCOPED_TRACE(c.typed);
+        edit->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        Leave();
+        EXPECT_DOUBLE_EQ(edit->Value(), c.value);
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
+    }
+    EXPECT_TRUE(dialogs.shown().empty());
+
+    // Pasted, a negative number or a fraction is no count: the old one stays.
+    for (const char* pasted : {"-3", "(4)", "2.5"}) {
+        SCOPED_TRACE(pasted);
+        edit->SetValue(7);
+        edit->setFocus(Qt::TabFocusReason);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(pasted));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        ScriptedDialogs refused;
+        QSignalSpy exits(edit, &TCurrencyEdit::OnExit);
+        Leave();
+        ASSERT_EQ(refused.shown().size(), 1u);
+        EXPECT_EQ(refused.shown()[0].text, QStringLiteral("Hibás szám"));
+        EXPECT_EQ(exits.count(), 0);
+        EXPECT_EQ(edit->Value(), 7);
+        EXPECT_EQ(edit->text(), QStringLiteral("7"));
+    }
+    // A whole number written with decimals is still a count.
+    edit->setFocus(Qt::TabFocusReason);
+    QGuiApplication::clipboard()->setText(QStringLiteral("12.00"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    Leave();
+    EXPECT_EQ(edit->Value(), 12);
+}

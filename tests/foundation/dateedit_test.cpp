@@ -2,6 +2,7 @@
 
 #include "foundation/naptpop.h"
 #include "tests/foundation/modal_helper.h"
+#include "tests/support/testsupport.h"
 
 #include <QLineEdit>
 #include <QScreen>
@@ -130,6 +131,30 @@ TEST_F(DateField, ATextThatIsNoDateKeepsTheFocus)
     EXPECT_TRUE(other->hasFocus());
     EXPECT_EQ(edit->Value(), Date(2024, 2, 28));
     EXPECT_EQ(exits.count(), 1);
+}
+
+TEST_F(DateField, ADateForAStoreIsCheckedAsLeavingChecksItWithAMessage)
+{
+    for (const char* typed : {"20260230", "20261", "2026"}) {
+        SCOPED_TRACE(typed);
+        test::ScriptedDialogs dialogs;
+        edit->SetValue(Date(2020, 1, 2));
+        Type(QString::fromUtf8(typed));
+        other->setFocus();
+        EXPECT_TRUE(edit->hasFocus()); // leaving was refused already
+        EXPECT_FALSE(edit->CheckDate());
+        ASSERT_EQ(dialogs.shown().size(), 1U);
+        EXPECT_EQ(dialogs.shown().at(0).caption, QStringLiteral("HIBA!"));
+        EXPECT_EQ(dialogs.shown().at(0).text, QStringLiteral("Érvénytelen dátum!"));
+        EXPECT_TRUE(edit->hasFocus());
+        EXPECT_EQ(edit->Value(), Date(2020, 1, 2));
+    }
+    test::ScriptedDialogs dialogs;
+    Type(QStringLiteral("20260228"));
+    EXPECT_TRUE(edit->CheckDate());
+    EXPECT_EQ(edit->Value(), Date(2026, 2, 28));
+    EXPECT_EQ(edit->Text(), QStringLiteral("2026.02.28"));
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(DateField, TheButtonIsASquareAtTheRightEnd)

@@ -262,3 +262,44 @@ INSTANTIATE_TEST_SUITE_P(FormUzeno, ProgramKeys,
                          ::testing::Values(ProgramKeyCase{"F10Calculator", Qt::Key_F10, "gnome-calculator"},
                                            ProgramKeyCase{"F11Calendar", Qt::Key_F11, "gnome-calendar"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormUzeno, MessageAndQuestionGoThroughTheDialogSeam)
+{
+    TempFolder folder;
+    const QString trace = folder.file(QStringLiteral("trace.txt"));
+    const QByteArray savedTrace = qgetenv("KARVO_DIALOG_TRACE");
+    const bool hadTrace = qEnvironmentVariableIsSet("KARVO_DIALOG_TRACE");
+    qputenv("KARVO_DIALOG_TRACE", trace.toLocal8Bit());
+    // A form shown after all would wait for the user: it is closed and counted.
+    int shownForms = 0;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++shownForms;
+            modal->done(0);
+        }
+    });
+    guard.start(50);
+
+    ScriptedDialogs dialogs({OkButton, YesButton, NoAnswerButton});
+    ShowMessageForm(QStringLiteral("Az Időszak nem nyúlhat át éven!"), QString());
+    EXPECT_TRUE(AskYesNo(QString(), QStringLiteral("Ki akar lépni a programból?"), QString(), QString()));
+    EXPECT_FALSE(AskYesNo(QStringLiteral("Első"), QString(), QStringLiteral("Harmadik"), QStringLiteral("Kérdés")));
+
+    if (hadTrace)
+        qputenv("KARVO_DIALOG_TRACE", savedTrace);
+    else
+        qunsetenv("KARVO_DIALOG_TRACE");
+    EXPECT_EQ(shownForms, 0);
+    ASSERT_EQ(dialogs.shown().size(), 3u);
+    EXPECT_EQ(dialogs.shown()[0].caption, u"Üzenet");
+    EXPECT_EQ(dialogs.shown()[0].text, u"Az Időszak nem nyúlhat át éven!");
+    EXPECT_EQ(dialogs.shown()[0].buttons, int(OkButton));
+    EXPECT_EQ(dialogs.shown()[1].buttons, int(YesButton | NoAnswerButton));
+    EXPECT_EQ(dialogs.shown()[1].defaultButton, NoAnswerButton);
+    EXPECT_EQ(dialogs.shown()[2].text, u"Első\n\nHarmadik");
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(trace)),
+              QStringLiteral("Üzenet | Az Időszak nem nyúlhat át éven! | ok\n"
+                             " | Ki akar lépni a programból? | yes\n"
+                             "Kérdés | Első\\n\\nHarmadik | no\n"));
+}

@@ -1,9 +1,11 @@
 #include "foundation/karvodir.h"
 
 #include "foundation/bigini.h"
+#include "foundation/formprepsettings.h"
 #include "foundation/stilus.h"
 #include "platform/codec1250.h"
 #include "platform/errors.h"
+#include "platform/printer.h"
 #include "platform/sysinfo.h"
 #include "tests/foundation/foundation_testing.h"
 #include "tests/support/testsupport.h"
@@ -250,6 +252,43 @@ TEST(KarvoDir, TheSuiteMarkerSharesOneWorkFolder)
     folder.run();
     EXPECT_EQ(StartupSettings.WorkDir, folder.file(QStringLiteral("lst00/")));
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("PC01"))));
+}
+
+TEST(KarvoDir, TheSuiteMarkerWithOrWithoutExeSharesTheWorkAndTheMachineFolder)
+{
+    const struct {
+        const char* file; // "" for none
+        bool shared;
+    } cases[] = {{"tovixx", true}, {"tovixx.exe", true}, {"TOVIXX.EXE", true}, {"tovixx.bak", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        StartupFolder folder;
+        if (c.file[0])
+            WriteFileBytes(folder.file(QString::fromLatin1(c.file)), "");
+        folder.run();
+        EXPECT_EQ(IsSharedInstallation(folder.path()), c.shared);
+        EXPECT_EQ(StartupSettings.WorkDir == folder.file(QStringLiteral("lst00/")), c.shared);
+        EXPECT_EQ(MachineFolderFor(folder.path()) == folder.file(QStringLiteral("lst00/")), c.shared);
+    }
+}
+
+TEST(KarvoDir, TheStoredPrinterNumberSelectsTheProgramsPrinter)
+{
+    // The file printer is always there, the last of the list.
+    const int filePrinter = int(ProgramPrinter().Printers().size()) - 1;
+    for (const int stored : {filePrinter, filePrinter + 5, -7}) {
+        SCOPED_TRACE(stored);
+        StartupFolder folder;
+        QDir().mkpath(folder.file(QStringLiteral("PC01")));
+        WriteFileBytes(folder.file(QStringLiteral("PC01/KarvoUser.ini")),
+                       "[PRINTER]\r\nPRINTERNO=" + QByteArray::number(stored) + "\r\n");
+        folder.run();
+        EXPECT_EQ(StyleSettings.PrinterIndex, stored);
+        // A number that no printer has leaves the one chosen before.
+        EXPECT_EQ(ProgramPrinter().PrinterIndex(), filePrinter);
+        EXPECT_TRUE(ProgramPrinter().IsFilePrinter());
+    }
+    SelectProgramPrinter(-1);
 }
 
 TEST(KarvoDir, AnExistingUserFileIsReadAndNotRewritten)

@@ -126,18 +126,20 @@ TEST(UzenoBusy, BusyFormDisablesContainersAndTopMenuItems)
 
     SetBusy(&f.form, false);
     for (QWidget* w : std::initializer_list<QWidget*>{f.pnlTop, f.edtNev, f.pnlInner, f.gbxTipus, f.chkAktiv,
-                                                      f.sbxLista, f.pnlInScroll, f.bbnOk,
-                                                      f.pnlDisabledBefore}) {
+                                                      f.sbxLista, f.pnlInScroll, f.bbnOk}) {
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
         EXPECT_NE(w->cursor().shape(), Qt::WaitCursor) << w->objectName().toStdString();
     }
+    // What the form had disabled on purpose stays disabled.
+    EXPECT_FALSE(f.pnlDisabledBefore->isEnabled());
+    EXPECT_NE(f.pnlDisabledBefore->cursor().shape(), Qt::WaitCursor);
     EXPECT_FALSE(f.pnlTop->testAttribute(Qt::WA_SetCursor));
     EXPECT_FALSE(f.bbnOk->testAttribute(Qt::WA_SetCursor));
     EXPECT_EQ(f.edtNev->cursor().shape(), Qt::IBeamCursor); // an edit's own cursor again
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(f.mnuFile->isEnabled());
     EXPECT_TRUE(f.mnuHelp->isEnabled());
-    EXPECT_TRUE(f.mnuDisabledBefore->isEnabled()); // enabled, even though it was off before
+    EXPECT_FALSE(f.mnuDisabledBefore->isEnabled()); // off before busy, off after it
     EXPECT_TRUE(f.popup->actions().at(0)->isEnabled());
     EXPECT_FALSE(f.subItemDisabledBefore->isEnabled()); // sub-items are never touched
 }
@@ -155,6 +157,33 @@ TEST(UzenoBusy, BusyTwiceStillGivesTheOwnCursorsBack)
     EXPECT_FALSE(f.bbnOk->testAttribute(Qt::WA_SetCursor));
     EXPECT_TRUE(f.pnlTop->isEnabled());
     EXPECT_TRUE(f.edtNev->isEnabled());
+}
+
+TEST(UzenoBusy, BusyOffGivesBackTheStatesOfTheFirstBusyOn)
+{
+    BusyForm f;
+    // A panel disabled inside an enabled one, and one disabled between a
+    // panel's own busy state and the form's.
+    f.pnlInner->setEnabled(false);
+    SetBusy(f.pnlTop, true);
+    f.gbxTipus->setEnabled(false);
+    SetBusy(&f.form, true);
+    SetBusy(&f.form, true); // a second busy-on keeps what the first one saw
+    EXPECT_FALSE(f.pnlTop->isEnabled());
+    SetBusy(&f.form, false);
+    EXPECT_TRUE(f.pnlTop->isEnabled());
+    EXPECT_TRUE(f.edtNev->isEnabled());
+    EXPECT_FALSE(f.pnlInner->isEnabled());
+    EXPECT_FALSE(f.gbxTipus->isEnabled());
+    EXPECT_TRUE(f.sbxLista->isEnabled());
+    EXPECT_FALSE(f.mnuDisabledBefore->isEnabled());
+    EXPECT_TRUE(f.mnuFile->isEnabled());
+
+    // Busy off without busy on changes nothing.
+    SetBusy(&f.form, false);
+    EXPECT_FALSE(f.pnlInner->isEnabled());
+    EXPECT_FALSE(f.gbxTipus->isEnabled());
+    EXPECT_TRUE(f.pnlTop->isEnabled());
 }
 
 TEST(UzenoBusy, BusyPanelAloneDisablesItselfAndLeavesTheScreenCursor)

@@ -1,5 +1,6 @@
 #include "platform/controls.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
@@ -93,3 +94,78 @@ TEST(Controls, KindsByTheQtClassTheyAreBuiltOn)
 }
 
 #include "controls_test.moc"
+
+namespace {
+
+struct FitCase {
+    const char* name;
+    Qt::Alignment alignment;
+    bool wordWrap;
+    int width;         // design width
+    bool grows;
+    bool keepsRight;   // else keeps the left edge (or the middle, centred)
+};
+
+class CaptionFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(CaptionFit, AClippedCaptionGetsTheWidthItNeedsAndNothingElseMoves)
+{
+    const FitCase& c = GetParam();
+    QDialog form;
+    auto* label = Make<QLabel>(&form, "lblTitle");
+    label->setText(QStringLiteral("BIZONYLAT BÖNGÉSZÉS"));
+    label->setAlignment(c.alignment | Qt::AlignVCenter);
+    label->setWordWrap(c.wordWrap);
+    label->setGeometry(200, 4, c.width, 17);
+    auto* neighbour = Make<QLabel>(&form, "lblOther");
+    neighbour->setText(QStringLiteral("X"));
+    neighbour->setGeometry(330, 4, 20, 17);
+    const QRect before = label->geometry();
+    const int needed = label->sizeHint().width();
+
+    FitCaptionWidths(&form);
+
+    const QRect after = label->geometry();
+    EXPECT_EQ(after.top(), before.top());
+    EXPECT_EQ(after.height(), before.height());
+    if (!c.grows) {
+        EXPECT_EQ(after, before);
+    } else {
+        EXPECT_EQ(after.width(), needed);
+        if (c.keepsRight)
+            EXPECT_EQ(after.right(), before.right());
+        else if (c.alignment & Qt::AlignHCenter)
+            EXPECT_LE(std::abs(after.center().x() - before.center().x()), 1);
+        else
+            EXPECT_EQ(after.left(), before.left());
+    }
+    EXPECT_EQ(neighbour->geometry(), QRect(330, 4, 20, 17));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, CaptionFit,
+    ::testing::Values(FitCase{"LeftAlignedGrowsToTheRight", Qt::AlignLeft, false, 60, true, false},
+                      FitCase{"RightAlignedGrowsToTheLeft", Qt::AlignRight, false, 60, true, true},
+                      FitCase{"CentredGrowsToBothSides", Qt::AlignHCenter, false, 60, true, false},
+                      FitCase{"ATextThatFitsStays", Qt::AlignLeft, false, 400, false, false},
+                      FitCase{"WordWrappedStays", Qt::AlignLeft, true, 60, false, false}),
+    [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+TEST(CaptionFit, WhatTheFormKeepsHiddenIsLeftAlone)
+{
+    QDialog form;
+    auto* holder = Make<QFrame>(&form, "ScrollBox1");
+    auto* report = Make<QLabel>(holder, "WLabel1");
+    report->setText(QStringLiteral("PÉNZTÁR NAPI ZÁRÓEGYENLEGEK"));
+    report->setGeometry(0, 0, 30, 16);
+    holder->hide();
+    auto* box = Make<QCheckBox>(&form, "chbSzoveg");
+    box->setText(QStringLiteral("Szövegsorok megjelenítése"));
+    box->setGeometry(10, 40, 40, 17);
+    FitCaptionWidths(&form);
+    EXPECT_EQ(report->width(), 30);
+    EXPECT_EQ(box->width(), box->sizeHint().width());
+    EXPECT_EQ(box->x(), 10);
+}
+
+} // namespace

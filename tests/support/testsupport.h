@@ -8,7 +8,10 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <vector>
+
+class QWidget;
 
 namespace karvo::test {
 
@@ -95,6 +98,8 @@ public:
     QString runtimeDir() const { return file(QStringLiteral("run/")); }
     QString tracePath() const { return file(QStringLiteral("dialog-trace.txt")); }
     QString answersPath() const { return file(QStringLiteral("dialog-answers.txt")); }
+    // Names the file dialogs choose, one a line ("cancel" cancels).
+    QString fileAnswersPath() const { return file(QStringLiteral("dialog-files.txt")); }
     // Buttons the program's test automation presses in turn (KARVO_TEST_PRESS).
     QString pressesPath() const { return file(QStringLiteral("button-presses.txt")); }
     void setPresses(const QStringList& buttonNames) const;
@@ -118,5 +123,20 @@ public:
 private:
     TempFolder m_folder;
 };
+
+// Types a text into a widget key by key; characters beyond ASCII travel as
+// key text (Qt Test's key clicks know ASCII only).
+void TypeText(QWidget* widget, const QString& text);
+
+// Waits until `condition` holds, processing events meanwhile; false after
+// `timeoutMs` (generous by default: a busy machine starts programs slowly).
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000);
+
+// The running programs started from `programFile`: each as its process id
+// followed by its arguments.
+QList<QStringList> RunningCopies(const QString& programFile);
+// Ends every running copy of `programFile` (SIGTERM, then SIGKILL) and waits
+// until none is left; false when some stayed.
+bool EndRunningCopies(const QString& programFile, int timeoutMs = 20000);
 
 } // namespace karvo::test

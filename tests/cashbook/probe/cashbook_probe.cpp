@@ -4,6 +4,9 @@
 //     stores COUNT vouchers, income and expense in turn, each with PgDn;
 //     prints "stored <n>" and exits 0, or prints the first box shown and
 //     exits 3.
+//   cashbook_probe load DATABASE
+//     opens the company (the settings record loaded); prints "loaded" and
+//     exits 0, or prints the first box shown and exits 3.
 #include "cashbook/bizbe.h"
 #include "foundation/curredit.h"
 #include "platform/application.h"
@@ -24,7 +27,8 @@ int main(int argc, char** argv)
     karvo::PrepareProcessForApplication();
     karvo::KarvoApplication app(argc, argv, karvo::ProgramProfile::CashBook, QStringLiteral("KARVOPROBE"));
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 4 || args.at(1) != u"store")
+    const bool load = args.size() == 3 && args.at(1) == u"load";
+    if (!load && (args.size() != 4 || args.at(1) != u"store"))
         return 2;
     QString box;
     karvo::SetScriptedAnswerer([&box](const karvo::MessageBoxRequest& request) {
@@ -32,6 +36,17 @@ int main(int argc, char** argv)
             box = request.caption + QStringLiteral(": ") + request.text;
         return karvo::OkButton;
     });
+    if (load) {
+        {
+            karvo::test::CompanyScope company(args.at(2));
+        }
+        if (!box.isEmpty()) {
+            std::printf("box %s\n", box.toUtf8().constData());
+            return 3;
+        }
+        std::printf("loaded\n");
+        return 0;
+    }
     const int count = args.at(3).toInt();
     int stored = 0;
     {

@@ -1,0 +1,151 @@
+// Where the cash book's dialogs open, read back from a real X server.
+//
+// How it is checked: the test runs the real lodrim on an Xvfb server of its
+// own on which no window manager runs, so nothing moves, places or decorates
+// a window; the position the X server reports for a dialog (xwininfo) is the
+// position the program itself gave it. The operator's keys are typed with
+// xdotool.
+
+#include "tests/cashbook/lodrim_helper.h"
+#include "tests/support/testsupport.h"
+
+#include <QPoint>
+#include <QRect>
+
+#include <gtest/gtest.h>
+
+using namespace karvo;
+using namespace karvo::test;
+
+namespace {
+
+QPoint CentredOver(const QRect& main, const QRect& dialog)
+{
+    return {main.x() + (main.width() - dialog.width()) / 2, main.y() + (main.height() - dialog.height()) / 2};
+}
+
+class DialogPlacement : public ::testing::Test {
+protected:
+    Installation inst;
+    std::unique_ptr<QProcess> program;
+    QString mainWindow;
+
+    // A first run creates the company tables; the second one finds a voucher
+    // and the company's name, so no box comes in between.
+    void SetUp() override
+    {
+        ASSERT_FALSE(inst.x.display().isEmpty());
+        auto first = inst.start({});
+        ASSERT_TRUE(inst.windowShown()) << first->readAll().toStdString() << inst.trace();
+        Installation::end(*first);
+        inst.database.exec(QStringLiteral(
+            "update pnzbeall set cegnev = 'Minta Kft.';"
+            "insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, osszeg, tartalek, storno) "
+            "values ('200000', '20261201', 'Bevétel', 'Kovács János', 'Feltöltés', 151234.5, 151234.5, ' 0', 'N');"));
+        inst.folder.setAnswers({});
+        program = inst.start({});
+        ASSERT_TRUE(inst.windowShown()) << program->readAll().toStdString() << inst.trace();
+        mainWindow = inst.x.windows(inst.title()).value(0);
+    }
+    void TearDown() override
+    {
+        if (program)
+            Installation::end(*program);
+    }
+
+    // The keyboard goes to the main window (nothing gives it the focus back
+    // when a window closes on a server without a window manager).
+    void Focus(const QString& window) const
+    {
+        inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    }
+    void FocusMain() const { Focus(mainWindow); }
+    // Opens the "Bizonylat" menu and types `keys` into it.
+    void InVoucherMenu(const QStringList& keys) const
+    {
+        FocusMain();
+        const qsizetype before = inst.x.visibleWindowsOf(program->processId()).size();
+        inst.x.keys({QStringLiteral("alt+b")});
+        ASSERT_TRUE(WaitFor([&] { return inst.x.visibleWindowsOf(program->processId()).size() > before; }));
+        inst.x.keys(keys);
+    }
+    // The shown window of that title, once it is there.
+    QString Shown(const QString& title) const
+    {
+        QString window;
+        WaitFor([&] {
+            window = inst.x.windows(title, true).value(0);
+            return !window.isEmpty();
+        });
+        return window;
+    }
+    void ExpectCentred(const QString& title) const
+    {
+        const QString dialog = Shown(title);
+        ASSERT_FALSE(dialog.isEmpty()) << title.toStdString() << '\n' << inst.trace();
+        const QRect main = inst.x.geometry(mainWindow);
+        const QRect placed = inst.x.geometry(dialog);
+        EXPECT_EQ(placed.topLeft(), CentredOver(main, placed))
+            << title.toStdString() << ": main window at " << main.x() << ',' << main.y() << ' ' << main.width()
+            << 'x' << main.height() << ", dialog " << placed.width() << 'x' << placed.height();
+    }
+    void Closed(const QString& title) const
+    {
+        EXPECT_TRUE(WaitFor([&] { return inst.x.windows(title, true).isEmpty(); })) << title.toStdString();
+    }
+};
+
+TEST_F(DialogPlacement, TheSearchDialogOfTheReversalOpensOverTheMiddleOfTheMainWindow)
+{
+    InVoucherMenu({QStringLiteral("s")});
+    ExpectCentred(QStringLiteral("Keresés"));
+    inst.x.keys({QStringLiteral("Escape")});
+    Closed(QStringLiteral("Keresés"));
+}
+
+TEST_F(DialogPlacement, ReportDialogsAndTheMessageFormOpenOverTheMiddleOfTheMainWindow)
+{
+    FocusMain();
+    inst.x.keys({QStringLiteral("alt+p")});
+    ExpectCentred(QStringLiteral("Pénztárjelentő"));
+    inst.x.keys({QStringLiteral("Escape")});
+    Closed(QStringLiteral("Pénztárjelentő"));
+
+    // "Napi átlag" and "Rovancs" have no letter: the arrows reach them.
+    InVoucherMenu({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Return")});
+    ExpectCentred(QStringLiteral("Pénztár napi záróegyenleg"));
+    // A period that starts in the year before: the message form says so.
+    inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("2003")});
+    inst.x.keys({QStringLiteral("Return")});
+    ExpectCentred(QStringLiteral("Üzenet"));
+    inst.x.keys({QStringLiteral("Return")});
+    Closed(QStringLiteral("Üzenet"));
+    EXPECT_TRUE(inst.folder.traceLines().contains(QStringLiteral("Üzenet | Az Időszak nem nyúlhat át éven! | ok")))
+        << inst.trace();
+    Focus(Shown(QStringLiteral("Pénztár napi záróegyenleg")));
+    inst.x.keys({QStringLiteral("Escape")});
+    Closed(QStringLiteral("Pénztár napi záróegyenleg"));
+
+    InVoucherMenu({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Return")});
+    ExpectCentred(QStringLiteral("Pénztár rovancs"));
+    inst.x.keys({QStringLiteral("Escape")});
+    Closed(QStringLiteral("Pénztár rovancs"));
+}
+
+TEST_F(DialogPlacement, TheMessageFormTakesItsAnswerFromTheAnswersFile)
+{
+    // The program reads the answers at its first box, which comes only now.
+    inst.folder.setAnswers({QStringLiteral("ok")});
+    InVoucherMenu({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Return")});
+    const QString daily = Shown(QStringLiteral("Pénztár napi záróegyenleg"));
+    ASSERT_FALSE(daily.isEmpty()) << inst.trace();
+    inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("2003")});
+    inst.x.keys({QStringLiteral("Return")});
+    const QString answered = QStringLiteral("Üzenet | Az Időszak nem nyúlhat át éven! | ok");
+    EXPECT_TRUE(WaitFor([&] { return inst.folder.traceLines().contains(answered); })) << inst.trace();
+    EXPECT_TRUE(inst.x.windows(QStringLiteral("Üzenet"), true).isEmpty());
+    // The dialog goes on as after a shown message.
+    EXPECT_EQ(inst.x.windows(QStringLiteral("Pénztár napi záróegyenleg"), true).value(0), daily);
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "tests/cashbook/lodrim_helper.h"
+
+#include "foundation/bigini.h"
+#include "foundation/karvodir.h"
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace karvo::test {
+
+namespace {
+
+const QString kRefusal =
+    QStringLiteral("A LODRIM program már fut ezen a gépen. Ez a prg. csak egy példányban inditható!");
+
+} // namespace
+
+XServer::XServer()
+{
+    m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                             QStringLiteral("-screen"), QStringLiteral("0"),
+                                             QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                             QStringLiteral("tcp"),
+                                             // No reset when the last client leaves: a copy connecting
+                                             // just then (a restart) would find no server.
+                                             QStringLiteral("-noreset")});
+    if (!m_process.waitForStarted(10000))
+        return;
+    QByteArray out;
+    while (!out.contains('\n') && m_process.waitForReadyRead(60000))
+        out += m_process.readAllStandardOutput();
+    if (!out.trimmed().isEmpty())
+        m_display = u':' + QString::fromLatin1(out.trimmed());
+}
+
+XServer::~XServer()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+}
+
+QString XServer::tool(const QString& program, const QStringList& arguments, int* exitCode) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    p.waitForFinished(15000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QStringList XServer::visibleWindowsOf(qint64 pid) const
+{
+    return tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--pid"), QString::number(pid)})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QStringList XServer::windows(const QString& title, bool shownOnly) const
+{
+    QStringList arguments{QStringLiteral("search")};
+    if (shownOnly)
+        arguments << QStringLiteral("--onlyvisible");
+    arguments << QStringLiteral("--name") << u'^' + QRegularExpression::escape(title) + u'$';
+    return tool(QStringLiteral("xdotool"), arguments).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QRect XServer::geometry(const QString& window) const
+{
+    const QString info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    auto value = [&info](const char* label) {
+        const QRegularExpression line(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
+        const QRegularExpressionMatch match = line.match(info);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")};
+}
+
+void XServer::keys(const QStringList& keys) const
+{
+    for (const QString& key : keys)
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+}
+
+void WriteServerSettings(const TempProgramFolder& folder, const QString& database)
+{
+    const DbServerAccount& account = TestDbServer();
+    TBigIniFile ini(folder.file(QStringLiteral("KARVO.INI")));
+    ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVHOST"), account.host);
+    ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVPORT"), QString::number(account.port));
+    ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVUSER"), ScrambleSetting(account.user));
+    ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVPSW"), ScrambleSetting(account.password));
+    ini.WriteString(QStringLiteral("INI"), QStringLiteral("DBNAME"), database);
+    ini.UpdateFile();
+}
+
+Installation::Installation()
+{
+    WriteServerSettings(folder, database.name());
+    // Every box a copy shows is answered (each copy reads the answers from the start).
+    folder.setAnswers(QStringList(8, QStringLiteral("ok")));
+}
+
+QString Installation::title() const { return QStringLiteral("LODRIM (") + database.name() + u')'; }
+
+std::unique_ptr<QProcess> Installation::start(const QStringList& arguments, const QString& program) const
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = folder.environment();
+    env.insert(QStringLiteral("DISPLAY"), x.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(folder.path());
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(program.isEmpty() ? folder.lodrim() : program, arguments);
+    EXPECT_TRUE(process->waitForStarted(10000));
+    return process;
+}
+
+bool Installation::windowShown(int count) const
+{
+    return WaitFor([&] { return x.windows(title()).size() >= count; });
+}
+
+std::string Installation::trace() const
+{
+    return (folder.traceLines().join(u'\n') + u'\n' +
+            x.tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}))
+        .toStdString();
+}
+
+int Installation::refusals() const { return folder.traceLines().filter(kRefusal).size(); }
+
+void Installation::end(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(10000))
+        process.kill();
+}
+
+} // namespace karvo::test

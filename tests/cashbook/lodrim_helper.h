@@ -1,0 +1,68 @@
+#pragma once
+
+// The real cash book in a program folder of its own, on an X server of its
+// own with no window manager, against the private database server.
+
+#include "tests/support/testsupport.h"
+
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace karvo::test {
+
+// A virtual X server for the test (Xvfb, 1024 x 768, no window manager runs
+// on it); xdotool, xwininfo and import talk to it.
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const QString& display() const { return m_display; }
+
+    // Runs an X tool on this display; its standard output.
+    QString tool(const QString& program, const QStringList& arguments, int* exitCode = nullptr) const;
+    // The mapped windows of the program running as `pid` (menus included).
+    QStringList visibleWindowsOf(qint64 pid) const;
+    // The windows whose title is exactly `title` (only the mapped ones when
+    // `shownOnly`).
+    QStringList windows(const QString& title, bool shownOnly = false) const;
+    // Where the X server has the window: its position on the screen and its
+    // size. Without a window manager that is what the program asked for.
+    QRect geometry(const QString& window) const;
+    // Types `keys` (xdotool key names) into the window that has the focus.
+    void keys(const QStringList& keys) const;
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+// The main settings file of `folder` set up for the private server and the
+// company database `database`.
+void WriteServerSettings(const TempProgramFolder& folder, const QString& database);
+
+// An installation of the program set up for the private server, with a
+// company database of its own.
+struct Installation {
+    TempProgramFolder folder;
+    TestDatabase database;
+    XServer x;
+
+    Installation();
+    QString title() const;
+    std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& program = {}) const;
+    bool windowShown(int count = 1) const;
+    // What the copies showed, for a failure's message.
+    std::string trace() const;
+    int refusals() const;
+    static void end(QProcess& process);
+};
+
+} // namespace karvo::test

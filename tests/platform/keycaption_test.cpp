@@ -1,0 +1,120 @@
+// A button whose caption names a key answers that key, on every form.
+
+#include "platform/formevents.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace karvo;
+
+namespace {
+
+// A form of its own key handling: F8 is its key, whatever a caption says.
+class KeyForm : public QDialog {
+public:
+    KeyForm()
+    {
+        setObjectName(QStringLiteral("frmKeys"));
+        resize(500, 200);
+        edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("edit"));
+        edit->setGeometry(10, 10, 200, 21);
+        int left = 10;
+        for (const char* caption : {"PgDn &Rendben", "F7 &Keresés", "Fel &Előző", "Home &Első", "F9 &Rejtett",
+                                    "F9 &Tiltott", "F8 &Saját", "F2", "ESC &Mégsem"}) {
+            auto* button = new QPushButton(QString::fromUtf8(caption), this);
+            button->setObjectName(QString::fromUtf8(caption).remove(u'&'));
+            button->setAutoDefault(false);
+            button->setGeometry(left, 60, 50, 25);
+            left += 52;
+            connect(button, &QPushButton::clicked, this, [this, button] { clicked << button->objectName(); });
+        }
+        findChild<QPushButton*>(QStringLiteral("F9 Rejtett"))->hide();
+        findChild<QPushButton*>(QStringLiteral("F9 Tiltott"))->setEnabled(false);
+    }
+    // Shown, active, the focus in the edit.
+    bool showWithTheEditFocused()
+    {
+        show();
+        activateWindow();
+        if (!QTest::qWaitForWindowActive(this))
+            return false;
+        edit->setFocus();
+        return QApplication::focusWidget() == edit;
+    }
+    QLineEdit* edit;
+    QStringList clicked;
+    int ownF8 = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_F8) {
+            ++ownF8;
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+};
+
+struct KeyCase {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* clicked; // "" when no button answers
+};
+
+class KeyCaption : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyCaption, TheNamedButtonAnswersAKeyTheFocusedControlLeaves)
+{
+    const KeyCase& c = GetParam();
+    KeyForm form;
+    ASSERT_TRUE(form.showWithTheEditFocused());
+
+    QTest::keyClick(form.edit, Qt::Key(c.key), c.modifiers);
+    EXPECT_EQ(form.clicked, c.clicked[0] ? QStringList{QString::fromUtf8(c.clicked)} : QStringList());
+    EXPECT_EQ(form.ownF8, c.key == Qt::Key_F8 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyCaption,
+    ::testing::Values(KeyCase{"PageDown", Qt::Key_PageDown, Qt::NoModifier, "PgDn Rendben"},
+                      KeyCase{"F7", Qt::Key_F7, Qt::NoModifier, "F7 Keresés"},
+                      KeyCase{"UpIsFel", Qt::Key_Up, Qt::NoModifier, "Fel Előző"},
+                      // The edit moves its cursor on Home: it uses the key itself.
+                      KeyCase{"HomeStaysInTheEdit", Qt::Key_Home, Qt::NoModifier, ""},
+                      KeyCase{"HiddenAndDisabledButtonsDoNotAnswer", Qt::Key_F9, Qt::NoModifier, ""},
+                      KeyCase{"TheFormsOwnKeyHandlingGoesFirst", Qt::Key_F8, Qt::NoModifier, ""},
+                      KeyCase{"ACaptionThatIsOnlyAKeyNamesNone", Qt::Key_F2, Qt::NoModifier, ""},
+                      KeyCase{"WithControlNoButtonAnswers", Qt::Key_PageDown, Qt::ControlModifier, ""}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST(KeyCaption, EscapeStaysWithTheDialogKeyHandling)
+{
+    KeyForm form;
+    ASSERT_TRUE(form.showWithTheEditFocused());
+    QTest::keyClick(form.edit, Qt::Key_Escape);
+    // QDialog's own Escape closes the form; the "ESC" caption adds no click.
+    EXPECT_TRUE(form.clicked.isEmpty());
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(KeyCaption, AHeldKeyPressesOnce)
+{
+    KeyForm form;
+    ASSERT_TRUE(form.showWithTheEditFocused());
+    QTest::keyPress(form.edit, Qt::Key_F7);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(form.edit, &repeat);
+    QTest::keyRelease(form.edit, Qt::Key_F7);
+    EXPECT_EQ(form.clicked, QStringList{QStringLiteral("F7 Keresés")});
+}
+
+} // namespace
