@@ -2,7 +2,9 @@
 
 #include "cashbook/atsz.h"
 #include "cashbook/backup.h"
+#include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
+#include "cashbook/cegvaltas.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/kereses.h"
 #include "cashbook/nyomtat.h"
@@ -130,7 +132,8 @@ bool FeedServiceSequence(QString& buffer, QChar character, const QString& sequen
 
 QStringList RestartArguments(const QString& firstParameter, const QString& chosenDatabase)
 {
-    QString first = firstParameter;
+    // The chooser has run: the new copy opens the company, not the chooser again.
+    QString first = Upper(firstParameter) == u"CEGVALTAS" ? QString() : firstParameter;
     if (!chosenDatabase.isEmpty() && Upper(first).startsWith(QStringLiteral("DB=")))
         first = QStringLiteral("DB=") + chosenDatabase;
     // An empty first parameter vanishes from a command line; so it does here.
@@ -306,6 +309,7 @@ void TfrmMain::CreateMenu()
     on(Nyomtats1, &TfrmMain::Nyomtats1Click);
     on(Pnztrjelent1, &TfrmMain::Pnztrjelent1Click);
     on(Cgvlts1, &TfrmMain::Cgvlts1Click);
+    on(Belltsok1, &TfrmMain::Belltsok1Click);
     on(Ments1, &TfrmMain::Ments1Click);
     on(Tlts1, &TfrmMain::Tlts1Click);
     on(jraszervezs1, &TfrmMain::jraszervezs1Click);
@@ -622,6 +626,9 @@ void TfrmMain::Restart()
 {
     m_restartPending = true;
     close();
+    // The new copy must find no session of this one (nor its table locks).
+    if (m_dataModule)
+        m_dataModule->FormDestroy();
     QString program = ResolvePath(ProgramDir + QStringLiteral("lodrim"));
     if (!QFileInfo::exists(program))
         program = ResolvePath(ProgramDir + QStringLiteral("lodrim.exe"));
@@ -634,15 +641,22 @@ void TfrmMain::Restart()
 void TfrmMain::Cgvlts1Click()
 {
     ChosenDatabase.clear();
+    if (!m_dataModule)
+        return;
     // The one way to the company chooser: the menu item, "CEGVALTAS" and a
-    // start without a company all come here. The chooser (it comes with its
-    // own unit) opens as a work form through RunWorkForm, which gives the
-    // menu back however it ends.
+    // start without a company all come here. Run as a work form, the menu
+    // comes back however it ends.
+    RunWorkForm([this] { AttachMdiChild(new Tfrmcegvaltas(ChosenDatabase, m_dataModule->dbMysql)); });
     if (!ChosenDatabase.isEmpty()) {
         DatabaseName = ChosenDatabase;
         WriteIniSettings();
         Restart();
     }
+}
+
+void TfrmMain::Belltsok1Click()
+{
+    RunWorkForm([this] { OpenMdiChild<TfrmBeallKep>(); });
 }
 
 namespace {
@@ -862,7 +876,9 @@ void TfrmMain::jraszervezs1Click()
     m_dataModule->sqlRepair.Close();
     progress.NextStep();
     m_dataModule->dbLodrim.SetConnected(false);
-    ConnectCompany();
+    // The repaired tables are read again through the new session.
+    if (ConnectCompany())
+        m_dataModule->dbLodrim.RereadDatasets();
 }
 
 namespace {

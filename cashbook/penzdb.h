@@ -57,6 +57,11 @@ int ShowStartupServerSettings(QWidget* parent);
 
 // --- Company database names ---------------------------------------------------
 
+// The message for a name that breaks the rule below.
+inline const QString kInvalidCompanyNameText = QStringLiteral(
+    "A megadott adatbázisnév nem megfelelő! A névben csak számok, ékezet nélküli betük, kötőjel (-) ill. "
+    "aláhúzásjel (_) szerepelhetnek!");
+
 // Trimmed, each remaining blank replaced by "_".
 QString NormalizeCompanyDatabaseName(const QString& name);
 // A normalised name that follows the company-name rule (A-Z in either case,

@@ -8,6 +8,7 @@
 #include "platform/numconv.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/replacementfile.h"
 #include "platform/textfile.h"
 
 #include <QCoreApplication>
@@ -59,44 +60,6 @@ mode_t CurrentUmask()
     ::umask(mask);
     return mask;
 }
-
-// A file made next to the target, renamed over it once it is complete, so
-// the old settings survive a failed write.
-class ReplacementFile {
-public:
-    explicit ReplacementFile(const QString& target)
-    {
-        QByteArray pattern = QFile::encodeName(ExtractFilePath(target)) + ".karvoini.XXXXXX";
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd >= 0) {
-            m_fd.reset(fd);
-            m_path = QFile::decodeName(pattern);
-        }
-    }
-    ~ReplacementFile()
-    {
-        if (!m_path.isEmpty())
-            ::unlink(QFile::encodeName(m_path).constData());
-    }
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
-
-    bool valid() const { return m_fd.valid(); }
-    const QString& path() const { return m_path; }
-    bool SetMode(mode_t mode) { return ::fchmod(m_fd.get(), mode) == 0; }
-    bool RenameOver(const QString& target)
-    {
-        m_fd.reset();
-        if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(target).constData()) != 0)
-            return false;
-        m_path.clear();
-        return true;
-    }
-
-private:
-    UniqueFd m_fd;
-    QString m_path;
-};
 
 } // namespace
 

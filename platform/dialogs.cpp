@@ -2,12 +2,14 @@
 
 #include "platform/exitservice.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <vector>
@@ -175,6 +177,37 @@ void TraceDialog(const QString& caption, const QString& text, const QString& ans
                    .toUtf8());
 }
 
+namespace {
+
+// Without a window manager nobody gives the keyboard back to the window that
+// was active when a box opened: the box's closing does it.
+class FocusComesBack {
+public:
+    FocusComesBack() : m_window(QApplication::activeWindow())
+    {
+        // Before anything was ever active (no window manager gave the first
+        // window the keyboard) the program's main window is the one.
+        if (!m_window)
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window->windowType() == Qt::Window && !window->parentWidget()) {
+                    m_window = window;
+                    break;
+                }
+    }
+    ~FocusComesBack()
+    {
+        if (m_window && m_window->isVisible() && !QApplication::activeModalWidget())
+            m_window->activateWindow();
+    }
+    FocusComesBack(const FocusComesBack&) = delete;
+    FocusComesBack& operator=(const FocusComesBack&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+} // namespace
+
 DialogButton AnswerBox(const MessageBoxRequest& request, const std::function<DialogButton()>& show)
 {
     DialogButton answer = NoButton;
@@ -182,8 +215,10 @@ DialogButton AnswerBox(const MessageBoxRequest& request, const std::function<Dia
         answer = Answerer()(request);
     if (answer == NoButton)
         answer = NextEnvironmentAnswer();
-    if (answer == NoButton)
+    if (answer == NoButton) {
+        const FocusComesBack focus;
         answer = TerminateRequested() ? EscapeAnswer(request) : show();
+    }
     TraceDialog(request.caption, request.text, DialogButtonName(answer));
     return answer;
 }
@@ -208,6 +243,7 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value)
             answer = CancelButton;
         } else {
             bool ok = false;
+            const FocusComesBack focus;
             typed = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
             answer = ok ? OkButton : CancelButton;
         }

@@ -6,7 +6,9 @@
 #include "tests/cashbook/lodrim_helper.h"
 #include "tests/support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -178,6 +180,73 @@ TEST(Lodrim, RestartStartsANewCopyWithTheFirstParameterAndRestartAndTheOldOneEnd
     EXPECT_EQ(copies[0].mid(1), (QStringList{first, QStringLiteral("RESTART")}));
     EXPECT_TRUE(inst.windowShown());
     EXPECT_EQ(inst.refusals(), 0);
+    // Only the new copy's company session is left: it inherited none of the
+    // old copy's sockets, which would keep that session and its locks alive.
+    const QString sessions = QStringLiteral("select count(*) from information_schema.processlist where db='%1'")
+                                 .arg(inst.database.name());
+    QString count;
+    EXPECT_TRUE(WaitFor([&] { return (count = RunSqlClient(sessions).output.trimmed()) == u"1"; }, 15000))
+        << count.toStdString();
+    ::kill(pid_t(copies[0][0].toInt()), SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return RunningCopies(inst.folder.lodrim()).isEmpty(); }));
+}
+
+TEST(Lodrim, ACompanyNamedInTheChooserIsWrittenToBothSettingsFilesAndOpenedByTheRestartedCopy)
+{
+    Installation inst;
+    ASSERT_FALSE(inst.x.display().isEmpty());
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString company = QStringLiteral("lodrim_kis_ceg_") + tag;
+    struct Drop {
+        QString name;
+        ~Drop() { RunSqlClient(QStringLiteral("DROP DATABASE IF EXISTS `%1`;").arg(name)); }
+    } drop{company};
+    // The question of the chooser, then in the new copy the creation and the reminder.
+    inst.folder.setAnswers({QStringLiteral("yes"), QStringLiteral("yes"), QStringLiteral("ok"), QStringLiteral("ok")});
+    auto old = inst.start({QStringLiteral("CEGVALTAS")});
+    // The chooser is a work window: the main window's caption names it.
+    QString window;
+    ASSERT_TRUE(WaitFor([&] {
+        window = inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                                         QStringLiteral("\\[CÉGVÁLASZTÁS\\]$")});
+        return !window.isEmpty();
+    })) << old->readAll().toStdString() << inst.trace();
+    inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    // "Új cég", then the name typed over the proposal, then "Rendben".
+    auto keys = [&](const QStringList& names) {
+        for (const QString& name : names)
+            inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"),
+                                                    QStringLiteral("50"), name});
+    };
+    keys({QStringLiteral("alt+c"), QStringLiteral("shift+Tab"), QStringLiteral("ctrl+a")});
+    inst.x.tool(QStringLiteral("xdotool"),
+                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("  kis ceg ") + tag});
+    keys({QStringLiteral("alt+r")});
+
+    EXPECT_TRUE(old->waitForFinished(60000)) << inst.trace();
+    QList<QStringList> copies;
+    EXPECT_TRUE(WaitFor([&] {
+        copies = RunningCopies(inst.folder.lodrim());
+        return copies.size() == 1;
+    }));
+    ASSERT_EQ(copies.size(), 1) << inst.trace();
+    EXPECT_EQ(copies[0].mid(1), QStringList{QStringLiteral("RESTART")});
+    EXPECT_TRUE(WaitFor([&] {
+        return !inst.x.windows(QStringLiteral("LODRIM (") + company + u')').isEmpty();
+    })) << inst.trace();
+    const QStringList trace = inst.folder.traceLines();
+    EXPECT_TRUE(trace.contains(
+        QStringLiteral("FIGYELEM! | Létre kívánja hozni a következő céget: \"%1\"? | yes").arg(company)))
+        << inst.trace();
+    TBigIniFile main(inst.folder.file(QStringLiteral("KARVO.INI")));
+    EXPECT_EQ(main.ReadString(QStringLiteral("INI"), QStringLiteral("DBNAME"), {}), company);
+    QStringList userFiles;
+    QDirIterator found(inst.folder.path(), {QStringLiteral("karvouser.ini")}, QDir::Files, QDirIterator::Subdirectories);
+    while (found.hasNext())
+        userFiles << found.next();
+    ASSERT_EQ(userFiles.size(), 1);
+    TBigIniFile user(userFiles[0]);
+    EXPECT_EQ(user.ReadString(QStringLiteral("USERINI"), QStringLiteral("DBNAME"), {}), company);
     ::kill(pid_t(copies[0][0].toInt()), SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return RunningCopies(inst.folder.lodrim()).isEmpty(); }));
 }

@@ -1,5 +1,7 @@
 #include "cashbook/atsz.h"
+#include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
+#include "cashbook/cegvaltas.h"
 #include "cashbook/main.h"
 #include "cashbook/partnerek.h"
 
@@ -11,10 +13,14 @@
 #include "tests/support/testsupport.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -106,10 +112,11 @@ TEST(MainWindow, RestartArgumentsCarryTheFirstParameterAndTheChosenDatabase)
     };
     const Case cases[] = {
         {{}, {}, {QStringLiteral("RESTART")}},
-        {QStringLiteral("CEGVALTAS"), {}, {QStringLiteral("CEGVALTAS"), QStringLiteral("RESTART")}},
+        {QStringLiteral("CEGVALTAS"), {}, {QStringLiteral("RESTART")}},
+        {QStringLiteral(" cegvaltas"), {}, {QStringLiteral("RESTART")}},
         {QStringLiteral("DB=regi"), {}, {QStringLiteral("DB=regi"), QStringLiteral("RESTART")}},
         {QStringLiteral("db=regi"), QStringLiteral("Uj_Ceg"), {QStringLiteral("DB=Uj_Ceg"), QStringLiteral("RESTART")}},
-        {QStringLiteral("CEGVALTAS"), QStringLiteral("Uj_Ceg"), {QStringLiteral("CEGVALTAS"), QStringLiteral("RESTART")}},
+        {QStringLiteral("CEGVALTAS"), QStringLiteral("Uj_Ceg"), {QStringLiteral("RESTART")}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RestartArguments(c.first, c.chosen), c.expected) << c.first.toStdString();
@@ -349,13 +356,34 @@ TEST_F(MainWindowWithCompany, CommandsThatNeedAVoucherWarnOnAnEmptyCashBook)
                                      QStringLiteral("FIGYELEM!|Nincs bizonylat a pénztárban!")}));
 }
 
-TEST_F(MainWindowWithCompany, TableRepairRunsAndLeavesTheCompanyConnected)
+TEST_F(MainWindowWithCompany, TableRepairReadsTheTablesAgainAndAVoucherStoresAfterIt)
 {
     Open();
+    // Stored by another copy while this one had the tables open.
+    database.exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, szoveg1, osszeg1, osszeg, storno) "
+                                 "values ('200000', '20260101', 'Bevétel', 'másik', 5, 5, 'N')"));
     const size_t before = dialogs.shown().size();
     window->jraszervezs1->trigger();
     EXPECT_EQ(dialogs.shown().size(), before);
     EXPECT_TRUE(window->DataModule()->dbLodrim.Connected());
+    ASSERT_TRUE(VoucherTable->Active());
+    EXPECT_EQ(VoucherTable->RecordCount(), 1);
+
+    // A voucher stored after the repair goes through the new session.
+    database.exec(QStringLiteral("update pnzbeall set ebizszam='N'"));
+    LoadPnzBeall();
+    TfrmBizbe form;
+    form.show();
+    form.chbNyomtat->setChecked(false);
+    form.StartNew();
+    form.cmbTipus->setCurrentIndex(0);
+    form.edtSzoveg[0]->setText(QStringLiteral("javítás után"));
+    form.ceOsszeg[0]->SetValue(12);
+    form.bbnOk->click();
+    EXPECT_EQ(dialogs.shown().size(), before) << dialogs.shown().back().text.toStdString();
+    EXPECT_EQ(database.exec(QStringLiteral("select bizszam, szoveg1, osszeg from penztar order by bizszam")),
+              QStringLiteral("200000\tmásik\t5.00\n200001\tjavítás után\t12.00\n"));
+    EXPECT_EQ(database.exec(QStringLiteral("select kovbe from pnzbeall")), QStringLiteral("200002\n"));
 }
 
 TEST_F(MainWindowWithCompany, TheUpdatePackageRunsOnlyWhenSafeAndConfirmed)
@@ -483,6 +511,45 @@ TEST_F(MainWindowWithCompany, VoucherCommandsOpenTheVoucherFormForTheirWork)
     EXPECT_EQ(window->findChild<TfrmBizbe*>(), nullptr);
 }
 
+TEST_F(MainWindowWithCompany, SettingsOpenTheSettingsFormAsAWorkFormAndTheMenuComesBack)
+{
+    Open();
+    WriteFileBytes(ProgramDir + QStringLiteral("Penzek.ini"), QByteArrayLiteral("HUF\r\n"));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 5000));
+        auto* form = window->findChild<TfrmBeallKep*>();
+        seen = true;
+        EXPECT_EQ(window->smExit->text(), u"&Vissza");
+        EXPECT_FALSE(window->Bizonylat1->menuAction()->isEnabled());
+        form->medCegnev->setText(QStringLiteral("Menü Kft"));
+        form->bbnOk->click();
+    });
+    window->Belltsok1->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(window->smExit->text(), u"&Kilépés");
+    EXPECT_TRUE(window->Bizonylat1->menuAction()->isEnabled());
+    EXPECT_EQ(database.exec(QStringLiteral("select cegnev from pnzbeall")).trimmed(), u"Menü Kft");
+}
+
+TEST_F(MainWindowWithCompany, EscLeavesTheSettingsFormUnsavedAndTheRecordAsTheTableHoldsIt)
+{
+    Open();
+    WriteFileBytes(ProgramDir + QStringLiteral("Penzek.ini"), QByteArrayLiteral("HUF\r\n"));
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 5000));
+        auto* form = window->findChild<TfrmBeallKep*>();
+        EXPECT_FALSE(PnzBeall.nyitdatum.trimmed().isEmpty()); // today, proposed in memory
+        form->medCegnev->setText(QStringLiteral("Nem mentett"));
+        form->medCegnev->setFocus();
+        QTest::keyClick(form->medCegnev, Qt::Key_Escape);
+    });
+    window->Belltsok1->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(PnzBeall.nyitdatum.trimmed().isEmpty());
+    EXPECT_EQ(database.exec(QStringLiteral("select trim(cegnev) from pnzbeall")).trimmed(), QString());
+}
+
 TEST_F(MainWindowWithCompany, AWorkFormWhoseStartFailsIsClosedAndTheMenuComesBack)
 {
     Open();
@@ -506,8 +573,21 @@ TEST_F(MainWindowWithCompany, WithoutACompanyDatabaseTheWindowSaysWhyAndOffersOn
 {
     const ScratchDatabaseName missing;
     dialogs.queue(NoAnswerButton); // no new company
+    // The refused creation opens the company chooser; the operator leaves it.
+    bool chooserSeen = false;
+    QTimer leave;
+    leave.setInterval(20);
+    QObject::connect(&leave, &QTimer::timeout, [&] {
+        if (auto* chooser = window ? window->findChild<Tfrmcegvaltas*>() : nullptr) {
+            chooserSeen = true;
+            leave.stop();
+            chooser->bbnKilep->click();
+        }
+    });
+    leave.start();
     Open({}, QStringLiteral("DB=") + missing.name(), false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr && !window->FirstActivation; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooserSeen; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.shown().size() >= 2; }, 10000)) << Shown().join(u'\n').toStdString();
     EXPECT_EQ(Shown().at(1), QStringLiteral("LODRIM házipénztár|A(z) \"%1\" cégadatbázis nincs megnyitva, ezért a "
                                             "bizonylatok, a listák és a karbantartás nem használhatók. Válasszon "
