@@ -273,6 +273,9 @@ void TfrmAtsz::dteDatumExit()
 void TfrmAtsz::bbnOkClick()
 {
     RenumberPlan plan;
+    // An impossible or partial day renumbers nothing.
+    if (!dteDatum->CheckDate())
+        return;
     if (!ReadFirstNumber(edtElsoBe, plan.newFirstIn) || !ReadFirstNumber(edtElsoKi, plan.newFirstOut))
         return;
     SetBusy(pnlAtsz, true);

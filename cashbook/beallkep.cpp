@@ -277,7 +277,8 @@ void TfrmBeallKep::bbnOkClick()
     std::int64_t nextExpense = 0;
     std::int64_t nextIncome = 0;
     int counts[4] = {};
-    if (!ReadNumbers(nextExpense, nextIncome, counts))
+    // An impossible or partial opening date stores nothing.
+    if (!dteNyitasKelte->CheckDate() || !ReadNumbers(nextExpense, nextIncome, counts))
         return;
     const bool numbersEditable = medKovKiadas->isEnabled();
     TUniSQLDatabase& database = frmPenzDb->dbLodrim;

@@ -196,7 +196,9 @@ TEST_P(Renumbering, RefusalsShowTheirMessageAndChangeNothing)
                           Case{QStringLiteral("2004.03.01"), QStringLiteral("12a"), {},
                                QStringLiteral("HIBA!|Érvénytelen bizonylatszám!")},
                           Case{QStringLiteral("2004.03.01"), {}, QStringLiteral(" "),
-                               QStringLiteral("HIBA!|Érvénytelen bizonylatszám!")}}) {
+                               QStringLiteral("HIBA!|Érvénytelen bizonylatszám!")},
+                          Case{QStringLiteral("2004.02.30"), {}, {}, QStringLiteral("HIBA!|Érvénytelen dátum!")},
+                          Case{QStringLiteral("2004.1"), {}, {}, QStringLiteral("HIBA!|Érvénytelen dátum!")}}) {
         ScriptedDialogs dialogs;
         TfrmAtsz& d = Dialog(c.day);
         if (!c.firstIn.isNull())

@@ -211,6 +211,26 @@ TEST_F(SettingsForm, InvalidNumbersAreRefusedWithTheirMessageAndNothingIsStored)
     }
 }
 
+TEST_F(SettingsForm, AnImpossibleOrPartialOpeningDateIsRefusedAndNothingIsStored)
+{
+    const QString before = Row(QStringLiteral("*"));
+    for (const char* text : {"2026.02.30", "2026.1"}) {
+        SCOPED_TRACE(text);
+        TfrmBeallKep& f = Open();
+        Type(f.medCegnev, QStringLiteral("Nem mentett"));
+        f.dteNyitasKelte->SetText(QString::fromLatin1(text));
+        const size_t shown = m_dialogs.shown().size();
+        f.bbnOk->click();
+        ASSERT_FALSE(m_form.isNull());
+        ASSERT_EQ(m_dialogs.shown().size(), shown + 1);
+        EXPECT_EQ(Shown().constLast(), QStringLiteral("HIBA!|Érvénytelen dátum!"));
+        EXPECT_EQ(Row(QStringLiteral("*")), before);
+        EXPECT_EQ(PnzBeall.cegnev.trimmed(), QString());
+        f.bbnMegse->click();
+        ASSERT_TRUE(Closed());
+    }
+}
+
 TEST_F(SettingsForm, WithoutTheCurrencyFileTheFormOpensAndTheCurrencyStays)
 {
     QFile::remove(ProgramDir + QStringLiteral("Penzek.ini"));
