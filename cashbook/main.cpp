@@ -2,6 +2,7 @@
 
 #include "cashbook/bizbe.h"
 #include "cashbook/companyreport.h"
+#include "cashbook/import.h"
 #include "cashbook/kereses.h"
 #include "cashbook/nyomtat.h"
 #include "cashbook/penzdb.h"
@@ -245,6 +246,7 @@ void TfrmMain::CreateControls()
     connect(bbnJav, &QPushButton::clicked, this, Guarded([this] { bbnJavClick(); }));
     connect(bbnAtsz, &QPushButton::clicked, this, Guarded([this] { bbnAtszClick(); }));
     connect(bbnDel, &QPushButton::clicked, this, Guarded([this] { bbnDelClick(); }));
+    connect(bbnAdatImport, &QPushButton::clicked, this, Guarded([this] { Adatimport1Click(); }));
 }
 
 void TfrmMain::CreateMenu()
@@ -308,6 +310,7 @@ void TfrmMain::CreateMenu()
     on(Dokumentci1, &TfrmMain::Dokumentci1Click);
     on(Napitlag1, &TfrmMain::Napitlag1Click);
     on(Rovancs1, &TfrmMain::Rovancs1Click);
+    on(Adatimport1, &TfrmMain::Adatimport1Click);
     connect(smExit, &QAction::triggered, this, [this] { close(); });
 }
 
@@ -776,6 +779,13 @@ void TfrmMain::Dokumentci1Click()
 void TfrmMain::Napitlag1Click() { ShowDailyBalances(&CompanyReportContext, this); }
 
 void TfrmMain::Rovancs1Click() { ShowCashCount(&CompanyReportContext, this); }
+
+void TfrmMain::Adatimport1Click()
+{
+    TfrmImport dialog(this);
+    CentreOver(&dialog, this);
+    dialog.exec();
+}
 
 void TfrmMain::RunCommandFile(const QString&)
 {

@@ -155,6 +155,7 @@ public:
     void Dokumentci1Click();
     void Napitlag1Click();
     void Rovancs1Click();
+    void Adatimport1Click();
     void btnSzervizKilepClick();
     // Closes this window and starts the program again.
     void Restart();
