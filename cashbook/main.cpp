@@ -1,6 +1,7 @@
 #include "cashbook/main.h"
 
 #include "cashbook/bizbe.h"
+#include "cashbook/commandfile.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/import.h"
 #include "cashbook/kereses.h"
@@ -410,9 +411,16 @@ void TfrmMain::FormActivate()
                                  .arg(DatabaseName));
         const QString commandFile = ResolvePath(ProgramDir + QStringLiteral("lodrim.cmd"));
         if (m_companyOpen && first.startsWith(QStringLiteral("COMMANDFILE")) && QFileInfo::exists(commandFile)) {
-            RunCommandFile(commandFile);
-            close();
-            return;
+            // An import that an error ended leaves the program open.
+            bool imported = false;
+            RunGuarded([&] {
+                RunCommandFile(commandFile);
+                imported = true;
+            });
+            if (imported) {
+                close();
+                return;
+            }
         }
     }
     // Without a company there is no name to ask for.
@@ -787,10 +795,7 @@ void TfrmMain::Adatimport1Click()
     dialog.exec();
 }
 
-void TfrmMain::RunCommandFile(const QString&)
-{
-    // The command-file import comes with its own unit.
-}
+void TfrmMain::RunCommandFile(const QString& fileName) { RunCommandFileImport(fileName, this); }
 
 // --- The company database -----------------------------------------------------------
 
