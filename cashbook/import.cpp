@@ -30,7 +30,7 @@ namespace {
 
 const QString kIncome = QStringLiteral("Bevétel");
 const QString kExpense = QStringLiteral("Kiadás");
-constexpr qsizetype kRowsPerStatement = 1000;
+constexpr qsizetype kRowsPerStatement = 5000;
 
 // The text columns a row fills from the file, in the order of ImportRow.
 const QStringList& ImportTextColumns()
@@ -127,7 +127,7 @@ ImportRow ReadImportRow(const TCSVEXPIMP& csv, bool externalNumbers)
 }
 
 VoucherImportWriter::VoucherImportWriter(TUniSQLDatabase& database, RowErrorHandler onRowError)
-    : m_database(database), m_onRowError(std::move(onRowError))
+    : m_database(database), m_onRowError(std::move(onRowError)), m_rowsPerStatement(kRowsPerStatement)
 {
     TUniSQLQuery columns;
     columns.SetDatabase(&m_database);
@@ -136,16 +136,26 @@ VoucherImportWriter::VoucherImportWriter(TUniSQLDatabase& database, RowErrorHand
     for (const QString& name : ImportTextColumns())
         m_widths.push_back(columns.FieldByName(name).Size());
     columns.Close();
+    // A statement of many rows that fails half way keeps the rows before the
+    // failing one in a table without transactions: there each row goes alone.
+    TUniSQLQuery engine;
+    engine.SetDatabase(&m_database);
+    engine.SetSQL({QStringLiteral("select engine from information_schema.tables where table_schema = database() and "
+                                  "table_name = 'penztar'")});
+    engine.Open();
+    if (engine.IsEmpty() || engine.Fields(0).AsString().compare(QStringLiteral("InnoDB"), Qt::CaseInsensitive) != 0)
+        m_rowsPerStatement = 1;
+    engine.Close();
 }
 
-QString VoucherImportWriter::Values(const ImportRow& row) const
+SqlFragment VoucherImportWriter::Values(const ImportRow& row) const
 {
     const QString texts[] = {row.bizszam, row.datum, row.kibe, row.nev, row.szoveg1};
     SqlFragment values("(");
     for (std::size_t i = 0; i < std::size(texts); ++i)
         values.AppendLiteral(CutToCharacters(texts[i], m_widths[i])).Append(",");
     values.AppendDecimal(row.amount).Append(",'',0,'',0,").AppendDecimal(row.amount).Append(",'','',' 0','N',0)");
-    return values.Text();
+    return values;
 }
 
 bool VoucherImportWriter::Add(const ImportRow& row)
@@ -153,7 +163,7 @@ bool VoucherImportWriter::Add(const ImportRow& row)
     if (m_stopped)
         return false;
     m_pending.push_back(Values(row));
-    if (static_cast<qsizetype>(m_pending.size()) >= kRowsPerStatement)
+    if (static_cast<qsizetype>(m_pending.size()) >= m_rowsPerStatement)
         return Flush();
     return true;
 }
@@ -170,18 +180,17 @@ bool VoucherImportWriter::RowFailed(const KarvoError& error)
 
 bool VoucherImportWriter::RunRows(qsizetype from, qsizetype to)
 {
-    // The values were composed by Values() from escaped literals and checked numbers.
-    QString statement = QStringLiteral(
-        "insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, szoveg3, osszeg3, "
-        "osszeg, tipus, pazon, tartalek, storno, foglalt) values ");
+    SqlFragment rows;
     for (qsizetype i = from; i < to; ++i) {
         if (i > from)
-            statement += u',';
-        statement += m_pending[static_cast<std::size_t>(i)];
+            rows.Append(",");
+        rows.Append(m_pending[static_cast<std::size_t>(i)]);
     }
     TUniSQLQuery insert;
     insert.SetDatabase(&m_database);
-    insert.SetSQL({statement});
+    insert.SetSQL({QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, "
+                                  "szoveg3, osszeg3, osszeg, tipus, pazon, tartalek, storno, foglalt) values :PROWS")});
+    insert.SetParamFragment(QStringLiteral("PROWS"), rows);
     insert.ExecSQL();
     m_stored += to - from;
     return true;

@@ -5,6 +5,7 @@
 // that period and kinds, inserts one voucher per row, can take over the
 // opening balance and sets the next numbers after the highest stored ones.
 
+#include "dbaccess/sqltext.h"
 #include "foundation/csv.h"
 
 #include <QDialog>
@@ -78,13 +79,14 @@ public:
     std::int64_t Stored() const { return m_stored; }
 
 private:
-    QString Values(const ImportRow& row) const;
+    SqlFragment Values(const ImportRow& row) const;
     bool RunRows(qsizetype from, qsizetype to);
 
     TUniSQLDatabase& m_database;
     RowErrorHandler m_onRowError;
     std::vector<int> m_widths; // bizszam, datum, kibe, nev, szoveg1
-    std::vector<QString> m_pending;
+    std::vector<SqlFragment> m_pending; // escaped literals and checked numbers only
+    qsizetype m_rowsPerStatement;
     std::int64_t m_stored = 0;
     bool m_stopped = false;
 };

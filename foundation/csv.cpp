@@ -10,6 +10,10 @@
 
 namespace karvo {
 
+namespace {
+constexpr size_t kReadBufferSize = 64 * 1024;
+}
+
 QStringList SplitSeparatedLine(const QString& line, const QString& separator)
 {
     QStringList fields;
@@ -39,6 +43,8 @@ bool TCSVEXPIMP::Open()
         m_file.Close();
     m_file.Assign(ResolvePath(CSVnev));
     RedefTxtFile(m_file);
+    // Import files run to many megabytes: large reads, not the default 128 bytes.
+    m_file.SetTextBuf(kReadBufferSize);
     First();
     return true;
 }

@@ -29,7 +29,7 @@ TEST(ImportVoucherNumber, KeepsDigitsAndTurnsKAndBIntoDigits)
 // A company of its own with an import file beside it; the dialog is driven
 // as the operator would, its boxes answered in order.
 class VoucherImport : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         m_company = std::make_unique<CompanyScope>(m_db.name());
@@ -182,24 +182,37 @@ TEST_F(VoucherImport, AnAmountThatIsNoDecimalIsARowErrorAndNeverReachesTheServer
               QStringLiteral("1\n"));
 }
 
-TEST_F(VoucherImport, AnsweringNoToARowErrorKeepsTheRowsBeforeAndSaysHowMany)
+// The third amount is too large for the column: the server refuses it. A
+// table without transactions keeps the rows of a statement before a failing
+// row, so none may be stored twice there either.
+void StopsAtTheServersRowError(VoucherImport& test, const char* engine)
 {
-    // The third amount is too large for the column: the server refuses it.
-    Scan(WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n"
-                                        "K000070;;Bevétel;2004.07.02;b;;;P;20\n"
-                                        "3;;Bevétel;2004.07.03;c;;;P;123456789012345678.00\n"
-                                        "4;;Bevétel;2004.07.04;d;;;P;40\n")));
-    m_dialogs.queue(YesButton);
-    m_dialogs.queue(NoAnswerButton);
-    m_form->bbnBeolvOk->click();
-    const std::vector<QString> texts = Texts();
+    test.m_db.exec(QStringLiteral("alter table penztar engine=%1").arg(QLatin1String(engine)));
+    test.Scan(test.WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n"
+                                                  "K000070;;Bevétel;2004.07.02;b;;;P;20\n"
+                                                  "3;;Bevétel;2004.07.03;c;;;P;123456789012345678.00\n"
+                                                  "4;;Bevétel;2004.07.04;d;;;P;40\n")));
+    test.m_dialogs.queue(YesButton);
+    test.m_dialogs.queue(NoAnswerButton);
+    test.m_form->bbnBeolvOk->click();
+    const std::vector<QString> texts = test.Texts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_TRUE(texts[1].startsWith(QStringLiteral("HIBA! | MySQL Error"))) << texts[1].toStdString();
     EXPECT_TRUE(texts[1].endsWith(QStringLiteral(" (0)\nFolytatás?"))) << texts[1].toStdString();
     EXPECT_EQ(texts[2], QStringLiteral("FIGYELEM! | A beolvasás megszakadt. Beolvasott bizonylatok: 2"));
-    EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam from penztar where datum like '200407%' order by datum")),
+    EXPECT_EQ(test.m_db.exec(QStringLiteral("select bizszam from penztar where datum like '200407%' order by datum")),
               QStringLiteral("1\n1000070\n"));
-    EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe from pnzbeall")), QStringLiteral("1000071\n"));
+    EXPECT_EQ(test.m_db.exec(QStringLiteral("select kovbe from pnzbeall")), QStringLiteral("1000071\n"));
+}
+
+TEST_F(VoucherImport, AnsweringNoToARowErrorKeepsTheRowsBeforeAndSaysHowMany)
+{
+    StopsAtTheServersRowError(*this, "InnoDB");
+}
+
+TEST_F(VoucherImport, AnsweringNoToARowErrorStoresNoRowTwiceInATableWithoutTransactions)
+{
+    StopsAtTheServersRowError(*this, "MyISAM");
 }
 
 TEST_F(VoucherImport, OverLongTextsAreCutToTheColumns)
