@@ -113,22 +113,28 @@ public:
     // Connects the line's company (always for the first line) and loads its settings.
     void UseCompany(const QString& name)
     {
-        if (database.Connected() && database.Databasename() == name)
+        if (database.Connected() && m_lineName == name)
             return;
         if (!IsCompanyDatabaseName(name))
             throw DatabaseError(QStringLiteral("Érvénytelen cégadatbázis név a parancsfájlban: \"%1\"").arg(name));
+        // Company names compare ignoring case; the server's spelling is the one to connect.
+        QString existing;
+        const QString target = frmPenzDb->DatabaseExists(name, &existing) ? existing : name;
         database.SetConnected(false);
+        m_lineName.clear();
         VoucherTable->Close();
         SettingsTable->Close();
-        database.SetDatabasename(name);
+        database.SetDatabasename(target);
         database.SetConnected(true);
         SettingsTable->Open();
         LoadPnzBeall();
+        m_lineName = name;
     }
 
     TUniSQLDatabase database;
 
 private:
+    QString m_lineName; // the name the connected company was asked by
     TUniSQLDatabase* m_voucherDatabase;
     TUniSQLDatabase* m_settingsDatabase;
     bool m_voucherOpen;

@@ -134,9 +134,11 @@ TEST_F(CommandFileImport, PostsAndPrintsEachVoucherLineIntoTheDatabaseItNames)
 
 TEST_F(CommandFileImport, AGivenNumberTakesTheWidthOfTheHighestAndTheFirstNumberOfAnEmptyCompanyIsTheSetting)
 {
+    // The second company named in another case: names compare ignoring case.
     const QString path = WriteCommandFile(QStringLiteral("SZLA %1,45,2004.05.01,A,,,a,1,,,0,,,0,1\n"
                                                          "SZLA %2,,2004.05.02,B,,,b,2,,,0,,,0,2\n")
-                                              .arg(m_first.name(), m_second.name()));
+                                              .arg(m_first.name(), m_second.name().toUpper()));
+    ASSERT_NE(m_second.name(), m_second.name().toUpper());
     RunCommandFileImport(path, m_owner.get());
     EXPECT_EQ(m_first.exec(QStringLiteral("select bizszam from penztar where nev='A'")), QStringLiteral("000045\n"));
     EXPECT_EQ(m_second.exec(QStringLiteral("select bizszam from penztar where nev='B'")), QStringLiteral("200000\n"));
