@@ -3,34 +3,15 @@
 // ends; the next start finds no command file and imports nothing.
 #include "platform/codec1250.h"
 #include "tests/cashbook/lodrim_helper.h"
+#include "tests/cashbook/printouts_helper.h"
 #include "tests/support/testsupport.h"
 
-#include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace karvo::test {
 namespace {
-
-QStringList PdfFilesUnder(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    return files;
-}
-
-QString PdfText(const QString& file)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 TEST(CommandFileEndToEnd, PostsAndPrintsTheReceiptsThenEndsAndTheNextStartImportsNothing)
 {
