@@ -167,7 +167,8 @@ QString PostVoucherLine(TUniSQLDatabase& database, const QStringList& fields)
     table.FieldByName(QStringLiteral("tartalek")).SetAsString(QString());
     table.FieldByName(QStringLiteral("storno")).SetAsString(QStringLiteral("N"));
     for (int line = 0; line < 3; ++line) {
-        table.FieldByName(QStringLiteral("szoveg%1").arg(line + 1)).SetAsString(LineText(fields, 6 + 3 * line, 7 + 3 * line));
+        const QString text = LineText(fields, 6 + 3 * line, 7 + 3 * line);
+        table.FieldByName(QStringLiteral("szoveg%1").arg(line + 1)).SetAsString(text);
         table.FieldByName(QStringLiteral("osszeg%1").arg(line + 1)).SetAsFloat(amounts[line]);
     }
     table.FieldByName(QStringLiteral("osszeg")).SetAsFloat(amounts[3]);

@@ -24,6 +24,8 @@
 #include <QShowEvent>
 #include <QToolButton>
 
+#include <future>
+
 namespace karvo {
 
 namespace {
@@ -31,6 +33,8 @@ namespace {
 const QString kIncome = QStringLiteral("Bevétel");
 const QString kExpense = QStringLiteral("Kiadás");
 constexpr qsizetype kRowsPerStatement = 5000;
+// Well below the 1 MB packet limit older servers default to.
+constexpr qsizetype kCharactersPerStatement = 400 * 1024;
 
 // The text columns a row fills from the file, in the order of ImportRow.
 const QStringList& ImportTextColumns()
@@ -158,13 +162,26 @@ SqlFragment VoucherImportWriter::Values(const ImportRow& row) const
     return values;
 }
 
+VoucherImportWriter::~VoucherImportWriter()
+{
+    // A statement still on its way is waited for; its error went with the import.
+    if (m_inFlight.valid()) {
+        try {
+            m_inFlight.get();
+        } catch (...) {
+        }
+    }
+}
+
 bool VoucherImportWriter::Add(const ImportRow& row)
 {
     if (m_stopped)
         return false;
     m_pending.push_back(Values(row));
-    if (static_cast<qsizetype>(m_pending.size()) >= m_rowsPerStatement)
-        return Flush();
+    m_pendingCharacters += m_pending.back().Text().size();
+    if (static_cast<qsizetype>(m_pending.size()) >= m_rowsPerStatement ||
+        m_pendingCharacters >= kCharactersPerStatement)
+        return Send();
     return true;
 }
 
@@ -178,46 +195,76 @@ bool VoucherImportWriter::RowFailed(const KarvoError& error)
     return !m_stopped;
 }
 
-bool VoucherImportWriter::RunRows(qsizetype from, qsizetype to)
+SqlFragment VoucherImportWriter::InsertValues(const std::vector<SqlFragment>& rows, std::size_t from, std::size_t to)
 {
-    SqlFragment rows;
-    for (qsizetype i = from; i < to; ++i) {
+    SqlFragment values;
+    for (std::size_t i = from; i < to; ++i) {
         if (i > from)
-            rows.Append(",");
-        rows.Append(m_pending[static_cast<std::size_t>(i)]);
+            values.Append(",");
+        values.Append(rows[i]);
     }
-    TUniSQLQuery insert;
-    insert.SetDatabase(&m_database);
-    insert.SetSQL({QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, "
-                                  "szoveg3, osszeg3, osszeg, tipus, pazon, tartalek, storno, foglalt) values :PROWS")});
-    insert.SetParamFragment(QStringLiteral("PROWS"), rows);
-    insert.ExecSQL();
-    m_stored += to - from;
-    return true;
+    return values;
 }
 
-bool VoucherImportWriter::Flush()
+void VoucherImportWriter::Execute(TUniSQLDatabase& database, const SqlFragment& values)
 {
-    const auto count = static_cast<qsizetype>(m_pending.size());
-    if (m_stopped || count == 0) {
-        m_pending.clear();
+    // The values go in in one pass and are never read again as SQL.
+    TUniSQLQuery insert;
+    insert.SetDatabase(&database);
+    insert.SetSQL({QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, "
+                                  "szoveg3, osszeg3, osszeg, tipus, pazon, tartalek, storno, foglalt) values :PROWS")});
+    insert.SetParamFragment(QStringLiteral("PROWS"), values);
+    insert.ExecSQL();
+}
+
+bool VoucherImportWriter::Settle()
+{
+    if (!m_inFlight.valid())
         return !m_stopped;
-    }
     try {
-        RunRows(0, count);
+        m_inFlight.get();
+        m_stored += static_cast<std::int64_t>(m_inFlightRows.size());
     } catch (const DatabaseError&) {
         // Row by row, so that every row before the failing one is stored.
-        for (qsizetype i = 0; i < count && !m_stopped; ++i) {
+        for (std::size_t i = 0; i < m_inFlightRows.size() && !m_stopped; ++i) {
             try {
-                RunRows(i, i + 1);
+                Execute(m_database, InsertValues(m_inFlightRows, i, i + 1));
+                ++m_stored;
             } catch (const KarvoError& error) {
                 if (!m_onRowError(error))
                     m_stopped = true;
             }
         }
     }
-    m_pending.clear();
+    m_inFlightRows.clear();
     return !m_stopped;
+}
+
+bool VoucherImportWriter::Send()
+{
+    // One statement at a time on the connection: the one before must be done.
+    if (!Settle())
+        return false;
+    if (m_pending.empty())
+        return true;
+    m_inFlightRows = std::move(m_pending);
+    m_pending.clear();
+    m_pendingCharacters = 0;
+    // The server stores these rows while the next ones are read from the file.
+    SqlFragment values = InsertValues(m_inFlightRows, 0, m_inFlightRows.size());
+    m_inFlight = std::async(std::launch::async,
+                            [&database = m_database, values = std::move(values)] { Execute(database, values); });
+    return true;
+}
+
+bool VoucherImportWriter::Flush()
+{
+    if (m_stopped) {
+        m_pending.clear();
+        m_pendingCharacters = 0;
+        return false;
+    }
+    return Send() && Settle();
 }
 
 bool ImportVoucherRows(TCSVEXPIMP& csv, VoucherImportWriter& writer, bool externalNumbers,

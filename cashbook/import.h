@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <vector>
 
 class QFrame;
@@ -70,23 +71,35 @@ class VoucherImportWriter {
 public:
     using RowErrorHandler = std::function<bool(const KarvoError& error)>;
     VoucherImportWriter(TUniSQLDatabase& database, RowErrorHandler onRowError);
+    ~VoucherImportWriter();
+    VoucherImportWriter(const VoucherImportWriter&) = delete;
+    VoucherImportWriter& operator=(const VoucherImportWriter&) = delete;
 
     // False once the import was stopped.
     bool Add(const ImportRow& row);
     // Reports a row that could not be read; false when the import stops.
     bool RowFailed(const KarvoError& error);
+    // Stores every row given so far; false when the import stopped.
     bool Flush();
     std::int64_t Stored() const { return m_stored; }
 
 private:
     SqlFragment Values(const ImportRow& row) const;
-    bool RunRows(qsizetype from, qsizetype to);
+    static SqlFragment InsertValues(const std::vector<SqlFragment>& rows, std::size_t from, std::size_t to);
+    static void Execute(TUniSQLDatabase& database, const SqlFragment& values);
+    // Sends the rows gathered so far as one statement.
+    bool Send();
+    // Waits for the statement on its way; a failed one is run again row by row.
+    bool Settle();
 
     TUniSQLDatabase& m_database;
     RowErrorHandler m_onRowError;
     std::vector<int> m_widths; // bizszam, datum, kibe, nev, szoveg1
     std::vector<SqlFragment> m_pending; // escaped literals and checked numbers only
     qsizetype m_rowsPerStatement;
+    qsizetype m_pendingCharacters = 0;
+    std::vector<SqlFragment> m_inFlightRows;
+    std::future<void> m_inFlight;
     std::int64_t m_stored = 0;
     bool m_stopped = false;
 };

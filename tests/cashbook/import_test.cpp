@@ -164,7 +164,8 @@ TEST_F(VoucherImport, AnAmountThatIsNoDecimalIsARowErrorAndNeverReachesTheServer
     Scan(WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n"
                                         "2;;Bevétel;2004.07.01;b;;;P;1 or 1=1) -- drop\n"
                                         "3;;Bevétel;2004.07.01;x' or '1'='1\\';;;P;30\n"
-                                        "4;;Bevétel;2004.07.01;d;;;P;1,5\n")));
+                                        "4;;Bevétel;2004.07.01;d;;;P;1,5\n"
+                                        "5;;Bevétel;2004.07.01;:PROWS :PTOL \\' --;;;P;50\n")));
     m_dialogs.queue(YesButton); // deletion
     m_dialogs.queue(YesButton); // go on after row 2
     m_dialogs.queue(YesButton); // go on after row 4
@@ -176,7 +177,7 @@ TEST_F(VoucherImport, AnAmountThatIsNoDecimalIsARowErrorAndNeverReachesTheServer
     EXPECT_EQ(texts[2], QStringLiteral("HIBA! | '1,5' is not a valid floating point value (0)\nFolytatás?"));
     EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam, szoveg1, osszeg from penztar where datum='20040701' "
                                        "order by bizszam")),
-              QStringLiteral("1\ta\t10.00\n3\tx' or '1'='1\\\\'\t30.00\n"));
+              QStringLiteral("1\ta\t10.00\n3\tx' or '1'='1\\\\'\t30.00\n5\t:PROWS :PTOL \\\\' --\t50.00\n"));
     EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from information_schema.tables where table_schema=database() "
                                        "and table_name='partner'")),
               QStringLiteral("1\n"));
