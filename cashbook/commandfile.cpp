@@ -61,7 +61,8 @@ QStringList ReadCommandLines(const QString& fileName)
 // not imported at all, so no start posts its lines twice.
 void MarkImported(const QString& fileName)
 {
-    const QString target = ImportedCommandFileName(fileName);
+    // An older one in another spelling is the one replaced.
+    const QString target = ResolvePath(ImportedCommandFileName(fileName));
     if (std::rename(QFile::encodeName(fileName).constData(), QFile::encodeName(target).constData()) != 0)
         throw InOutError(5, QStringLiteral("A parancsfájl nem nevezhető át: %1").arg(fileName));
 }
@@ -229,18 +230,26 @@ void RunCommandFileImport(const QString& fileName, QWidget* printOwner)
     MarkImported(path);
 
     ImportConnection connection;
-    for (const QString& rawLine : lines) {
-        const QString line = rawLine.trimmed();
-        if (!line.startsWith(QStringLiteral("SZLA ")))
-            continue;
-        const QStringList fields = SplitCommandFileLine(line.mid(5, kLineLimit));
-        connection.UseCompany(FieldAt(fields, 1));
-        const QString number = PostVoucherLine(connection.database, fields);
-        if (number.isEmpty())
-            continue;
-        // After the unlock, so the printout never holds the tables.
-        ReportDatabaseScope printFrom(connection.database, connection.database.Databasename());
-        PrintVoucherAtOnce(printOwner, number);
+    int posted = 0;
+    try {
+        for (const QString& rawLine : lines) {
+            const QString line = rawLine.trimmed();
+            if (!line.startsWith(QStringLiteral("SZLA ")))
+                continue;
+            const QStringList fields = SplitCommandFileLine(line.mid(5, kLineLimit));
+            connection.UseCompany(FieldAt(fields, 1));
+            const QString number = PostVoucherLine(connection.database, fields);
+            if (number.isEmpty())
+                continue;
+            ++posted;
+            // After the unlock, so the printout never holds the tables.
+            ReportDatabaseScope printFrom(connection.database, connection.database.Databasename());
+            PrintVoucherAtOnce(printOwner, number);
+        }
+    } catch (const KarvoError& error) {
+        // What was posted before the error stays posted: the operator is told how much.
+        throw KarvoError(error.message() +
+                         QStringLiteral("\n\nA parancsfájl feldolgozása megszakadt. Feladott bizonylatok: %1").arg(posted));
     }
 }
 

@@ -163,7 +163,14 @@ TEST_F(CommandFileImport, AnErrorStopsTheImportKeepsWhatWasPostedAndTheFileIsRen
         const QString path = WriteCommandFile(QStringLiteral("SZLA %1,,2004.05.01,A,,,a,1,,,0,,,0,1\n%2\n"
                                                              "SZLA %1,,2004.05.03,C,,,c,3,,,0,,,0,3\n")
                                                   .arg(m_first.name(), c.badLine));
-        EXPECT_THROW(RunCommandFileImport(path, m_owner.get()), KarvoError) << c.name;
+        QString message;
+        try {
+            RunCommandFileImport(path, m_owner.get());
+        } catch (const KarvoError& error) {
+            message = error.message();
+        }
+        EXPECT_TRUE(message.endsWith(QStringLiteral("\n\nA parancsfájl feldolgozása megszakadt. Feladott bizonylatok: 1")))
+            << c.name << ": " << message.toStdString();
         EXPECT_EQ(m_first.exec(QStringLiteral("select nev from penztar where datum > '20040101' order by datum")),
                   QStringLiteral("A\n"))
             << c.name;
