@@ -2,7 +2,10 @@
 
 #include "cashbook/autopartner.h"
 #include "cashbook/companyreport.h"
+#include "cashbook/formcontrols.h"
 #include "cashbook/kereses.h"
+#include "cashbook/partnercode.h"
+#include "cashbook/partnerek.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/storno.h"
 #include "cashbook/tablelock.h"
@@ -16,6 +19,7 @@
 #include "platform/dbcontrols.h"
 #include "platform/dbgrid.h"
 #include "platform/formevents.h"
+#include "platform/exitservice.h"
 #include "platform/formprops.h"
 #include "platform/guard.h"
 #include "platform/numconv.h"
@@ -28,7 +32,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -53,36 +61,7 @@ const std::vector<GridColumn>& VoucherGridColumns()
     return columns;
 }
 
-void Fill(QWidget* widget, std::uint32_t stored)
-{
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, ColorFromStored(stored));
-    palette.setColor(QPalette::Base, ColorFromStored(stored));
-    widget->setPalette(palette);
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w = 0)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->move(x, y);
-    if (w > 0)
-        label->resize(w, 17);
-    else
-        label->adjustSize();
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int x, int y, int w = 110)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(x, y, w, 25);
-    button->setAutoDefault(false);
-    return button;
-}
+void Fill(QWidget* widget, std::uint32_t stored) { SetBackgroundColor(widget, stored); }
 
 void Post(TUniSQLTable& table, bool& failed)
 {
@@ -117,13 +96,7 @@ TfrmBizbe::TfrmBizbe(QWidget* parent) : TfrmSblMdiChild(parent)
     m_dsPenztar = std::make_unique<DataSource>(VoucherTable);
     BuildControls();
 
-    FormEvents* events = FormEvents::Of(this);
-    FormEvents::ShortCutHandler hook = events->onShortCut;
-    events->onShortCut = [this, hook](FormKey& key) {
-        FormShortCut(key);
-        if (!key.handled && hook)
-            hook(key);
-    };
+    FormEvents::ShortCutFirst(this, [this](FormKey& key) { FormShortCut(key); });
     if (frmPenzDb)
         frmPenzDb->OnVoucherRowChanged = [this] { bizonyBe(); };
 
@@ -156,8 +129,8 @@ TfrmBizbe::TfrmBizbe(QWidget* parent) : TfrmSblMdiChild(parent)
 TfrmBizbe::~TfrmBizbe()
 {
     // A form freed without closing leaves no half-entered row behind either.
-    if (VoucherTable && (VoucherTable->State() == DataSetState::Insert || VoucherTable->State() == DataSetState::Edit))
-        VoucherTable->Cancel();
+    if (VoucherTable)
+        VoucherTable->CancelPending();
     if (frmPenzDb)
         frmPenzDb->OnVoucherRowChanged = nullptr;
     if (frmBizbe == this)
@@ -175,9 +148,9 @@ void TfrmBizbe::BuildControls()
     pnlMain->setFrameShape(QFrame::Panel);
 
     QWidget* m = pnlMain;
-    lblCegnev2 = MakeLabel(m, "lblCegnev2", {}, 8, 6, 400);
-    lblBizszam = MakeLabel(m, "lblBizszam", {}, 560, 6, 120);
-    lblStorno = MakeLabel(m, "lblStorno", QStringLiteral("STORNÓ"), 470, 6, 80);
+    lblCegnev2 = PlaceLabel(m, "lblCegnev2", {}, 8, 6, 400);
+    lblBizszam = PlaceLabel(m, "lblBizszam", {}, 560, 6, 120);
+    lblStorno = PlaceLabel(m, "lblStorno", QStringLiteral("STORNÓ"), 470, 6, 80);
     lblStorno->hide();
     cmbTipus = new QComboBox(m);
     cmbTipus->setObjectName(QStringLiteral("cmbTipus"));
@@ -186,7 +159,7 @@ void TfrmBizbe::BuildControls()
     dteDate = new TdateEdit(m);
     dteDate->setObjectName(QStringLiteral("dteDate"));
     dteDate->setGeometry(120, 28, 100, 21);
-    lblPartner = MakeLabel(m, "lblPartner", QStringLiteral("Befizető:"), 8, 58, 70);
+    lblPartner = PlaceLabel(m, "lblPartner", QStringLiteral("Befizető:"), 8, 58, 70);
     edtPartner = new QComboBox(m);
     edtPartner->setObjectName(QStringLiteral("edtPartner"));
     edtPartner->setEditable(true);
@@ -196,13 +169,13 @@ void TfrmBizbe::BuildControls()
     spbPartner->setObjectName(QStringLiteral("spbPartner"));
     spbPartner->setText(QStringLiteral("F2"));
     spbPartner->setGeometry(580, 56, 25, 21);
-    lblEbizszam = MakeLabel(m, "lblEbizszam", QStringLiteral("E. bizszam"), 8, 84, 90);
+    lblEbizszam = PlaceLabel(m, "lblEbizszam", QStringLiteral("E. bizszam"), 8, 84, 90);
     bvlEbizszam = new QFrame(m);
     bvlEbizszam->setObjectName(QStringLiteral("bvlEbizszam"));
     SetKind(bvlEbizszam, ControlKind::Bevel);
     bvlEbizszam->setGeometry(8, 100, 100, 2);
     bvlEbizszam->setFrameShape(QFrame::HLine);
-    lblOsszeg = MakeLabel(m, "lblOsszeg", {}, 500, 84, 130);
+    lblOsszeg = PlaceLabel(m, "lblOsszeg", {}, 500, 84, 130);
     for (int i = 0; i < 3; ++i) {
         const int y = 106 + i * 26;
         edtBizszam[i] = new QLineEdit(m);
@@ -218,12 +191,12 @@ void TfrmBizbe::BuildControls()
         ceOsszeg[i]->setToolTip(QStringLiteral("c - törlés, k - kalkulátor"));
         connect(ceOsszeg[i], &TCurrencyEdit::OnExit, this, Guarded([this] { OsszegExit(); }));
     }
-    MakeLabel(m, "lblMellek", QStringLiteral("Melléklet:"), 8, 190, 60);
+    PlaceLabel(m, "lblMellek", QStringLiteral("Melléklet:"), 8, 190, 60);
     medMellek = new QLineEdit(m);
     medMellek->setObjectName(QStringLiteral("medMellek"));
     medMellek->setGeometry(70, 188, 30, 21);
     ApplyEditMask(*medMellek, m_mellekMask);
-    MakeLabel(m, "lblOsszesen", QStringLiteral("Összesen:"), 420, 190, 70);
+    PlaceLabel(m, "lblOsszesen", QStringLiteral("Összesen:"), 420, 190, 70);
     ceOsszesen = new TCurrencyEdit(m);
     ceOsszesen->setObjectName(QStringLiteral("ceOsszesen"));
     ceOsszesen->setGeometry(500, 188, 130, 21);
@@ -235,28 +208,28 @@ void TfrmBizbe::BuildControls()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(150, 216, 300, 28);
     Panel1->setFrameShape(QFrame::Panel);
-    MakeLabel(Panel1, "lblEgyenleg", QStringLiteral("   Jelenlegi egyenleg:"), 4, 6, 140);
+    PlaceLabel(Panel1, "lblEgyenleg", QStringLiteral("   Jelenlegi egyenleg:"), 4, 6, 140);
     CEEgyenleg = new TCurrencyEdit(Panel1);
     CEEgyenleg->setObjectName(QStringLiteral("CEEgyenleg"));
     CEEgyenleg->setGeometry(150, 3, 140, 21);
     CEEgyenleg->setReadOnly(true);
-    bbnMegse = MakeButton(m, "bbnMegse", QStringLiteral("ESC &Mégsem"), 420, 260);
+    bbnMegse = PlaceButton(m, "bbnMegse", QStringLiteral("ESC &Mégsem"), 420, 260);
     SetCancelButton(bbnMegse, true);
-    bbnOk = MakeButton(m, "bbnOk", QStringLiteral("PgDn &Rendben"), 540, 260);
+    bbnOk = PlaceButton(m, "bbnOk", QStringLiteral("PgDn &Rendben"), 540, 260);
     bbnOk->setDefault(true);
 
     pnlBottom = new QFrame(this);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
     pnlBottom->setGeometry(0, 300, 696, 180);
     QWidget* b = pnlBottom;
-    lblKerTitle = MakeLabel(b, "lblKerTitle", QStringLiteral("BÖNGÉSZÉS"), 8, 4, 120);
-    bbnKerElozo = MakeButton(b, "bbnKerElozo", QStringLiteral("Fel &Előző"), 8, 24, 95);
-    bbnKerKov = MakeButton(b, "bbnKerKov", QStringLiteral("Le &Következő"), 106, 24, 95);
-    bbnKerElso = MakeButton(b, "bbnKerElso", QStringLiteral("Home &E&lső"), 204, 24, 95);
-    bbnKerUtolso = MakeButton(b, "bbnKerUtolso", QStringLiteral("END &Utolsó"), 302, 24, 95);
-    bbnKereses = MakeButton(b, "bbnKereses", QStringLiteral("F7 &Keresés"), 400, 24, 95);
-    bbnKerOk = MakeButton(b, "bbnKerOk", QStringLiteral("PgDn &Storno"), 498, 24, 95);
-    bbnKerMegse = MakeButton(b, "bbnKerMegse", QStringLiteral("ESC &Mégsem"), 596, 24, 95);
+    lblKerTitle = PlaceLabel(b, "lblKerTitle", QStringLiteral("BÖNGÉSZÉS"), 8, 4, 120);
+    bbnKerElozo = PlaceButton(b, "bbnKerElozo", QStringLiteral("Fel &Előző"), 8, 24, 95);
+    bbnKerKov = PlaceButton(b, "bbnKerKov", QStringLiteral("Le &Következő"), 106, 24, 95);
+    bbnKerElso = PlaceButton(b, "bbnKerElso", QStringLiteral("Home &E&lső"), 204, 24, 95);
+    bbnKerUtolso = PlaceButton(b, "bbnKerUtolso", QStringLiteral("END &Utolsó"), 302, 24, 95);
+    bbnKereses = PlaceButton(b, "bbnKereses", QStringLiteral("F7 &Keresés"), 400, 24, 95);
+    bbnKerOk = PlaceButton(b, "bbnKerOk", QStringLiteral("PgDn &Storno"), 498, 24, 95);
+    bbnKerMegse = PlaceButton(b, "bbnKerMegse", QStringLiteral("ESC &Mégsem"), 596, 24, 95);
     DBGrid1 = new DBGrid(b);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 54, 680, 120);
@@ -619,25 +592,7 @@ void TfrmBizbe::AutoPartner()
             return;
     }
     TableLock lock(database, PartnerLockStatement());
-    QString highest = QStringLiteral("00000000");
-    {
-        TUniSQLQuery last;
-        last.SetDatabase(&database);
-        last.SetSQL({QStringLiteral("select max(PAZON) as MAXSORSZ from partner")});
-        last.Open();
-        if (!last.IsEmpty())
-            highest = last.FieldByName(QStringLiteral("MAXSORSZ")).AsString();
-        last.Close();
-    }
-    const QString six = highest.left(6);
-    QString proposal;
-    if (six.isEmpty()) {
-        proposal = QStringLiteral("00000100");
-    } else if (six.size() == 6) {
-        std::int64_t value = 0;
-        if (PascalValInt(six, value) == 0)
-            proposal = ZeroPad(6, value + 1).leftJustified(8, u'0');
-    }
+    const QString proposal = NextPartnerCode(database);
     QString code = proposal;
     if (proposal.isEmpty() || PnzBeall.autopartner == 1) {
         TfrmAutopartner dialog(this);
@@ -834,7 +789,28 @@ void TfrmBizbe::edtPartnerEnter()
 
 void TfrmBizbe::spbPartnerClick()
 {
-    // The partner form comes with the partner master data.
+    QMdiSubWindow* own = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = own ? own->mdiArea() : nullptr;
+    QPointer<TFormPartnerek> chooser = new TFormPartnerek;
+    if (area) {
+        chooser->ShowInMdiArea(area);
+    } else {
+        chooser->setAttribute(Qt::WA_DeleteOnClose);
+        chooser->show();
+    }
+    chooser->OpenTable();
+    chooser->SetPartnerSelectMode();
+    while (chooser && !TerminateRequested()) {
+        QEventLoop loop;
+        connect(chooser.data(), &QObject::destroyed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        loop.exec();
+    }
+    if (own)
+        own->showMaximized();
+    // Leaving the chooser without a choice keeps what was typed.
+    if (!ChosenPartner.PAZON.isEmpty() || !ChosenPartner.PNEV1.isEmpty())
+        edtPartner->setEditText(ChosenPartner.PNEV1);
+    edtPartner->setFocus();
 }
 
 void TfrmBizbe::FormShortCut(FormKey& key)
@@ -880,8 +856,8 @@ void TfrmBizbe::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (VoucherTable && (VoucherTable->State() == DataSetState::Insert || VoucherTable->State() == DataSetState::Edit))
-        VoucherTable->Cancel();
+    if (VoucherTable)
+        VoucherTable->CancelPending();
     TfrmSblMdiChild::closeEvent(event);
 }
 

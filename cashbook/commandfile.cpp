@@ -185,7 +185,7 @@ QString PostVoucherLine(TUniSQLDatabase& database, const QStringList& fields)
     }
     // The counter moves on for every line, stored or not.
     ++PnzBeall.kovbe;
-    SaveNextNumber(database, QStringLiteral("kovbe"), PnzBeall.kovbe, PnzBeall.azonnalnyomtat);
+    SaveNextNumberSetting(database, QStringLiteral("kovbe"), PnzBeall.kovbe);
     lock.Release();
     return posted ? number : QString();
 }

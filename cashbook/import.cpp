@@ -316,7 +316,7 @@ void SetNextNumbersAfterImport(TUniSQLDatabase& database)
         if (highest.value < 0)
             continue;
         *next = highest.value + 1;
-        SaveNextNumber(database, column, *next, PnzBeall.azonnalnyomtat);
+        SaveNextNumberSetting(database, column, *next);
     }
 }
 

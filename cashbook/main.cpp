@@ -1,15 +1,21 @@
 #include "cashbook/main.h"
 
+#include "cashbook/atsz.h"
+#include "cashbook/backup.h"
+#include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
+#include "cashbook/cegvaltas.h"
 #include "cashbook/commandfile.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/import.h"
 #include "cashbook/kereses.h"
 #include "cashbook/nyomtat.h"
+#include "cashbook/partnerek.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/pjelento.h"
 #include "cashbook/pnapi.h"
 #include "cashbook/provancs.h"
+#include "cashbook/restore.h"
 #include "foundation/atmeretez.h"
 #include "foundation/bigini.h"
 #include "foundation/kezstilus.h"
@@ -25,6 +31,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDate>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
@@ -126,7 +133,8 @@ bool FeedServiceSequence(QString& buffer, QChar character, const QString& sequen
 
 QStringList RestartArguments(const QString& firstParameter, const QString& chosenDatabase)
 {
-    QString first = firstParameter;
+    // The chooser has run: the new copy opens the company, not the chooser again.
+    QString first = Upper(firstParameter) == u"CEGVALTAS" ? QString() : firstParameter;
     if (!chosenDatabase.isEmpty() && Upper(first).startsWith(QStringLiteral("DB=")))
         first = QStringLiteral("DB=") + chosenDatabase;
     // An empty first parameter vanishes from a command line; so it does here.
@@ -303,6 +311,8 @@ void TfrmMain::CreateMenu()
     on(Nyomtats1, &TfrmMain::Nyomtats1Click);
     on(Pnztrjelent1, &TfrmMain::Pnztrjelent1Click);
     on(Cgvlts1, &TfrmMain::Cgvlts1Click);
+    on(Belltsok1, &TfrmMain::Belltsok1Click);
+    on(Ments1, &TfrmMain::Ments1Click);
     on(Tlts1, &TfrmMain::Tlts1Click);
     on(jraszervezs1, &TfrmMain::jraszervezs1Click);
     on(Teljestrls1, &TfrmMain::Teljestrls1Click);
@@ -311,6 +321,7 @@ void TfrmMain::CreateMenu()
     on(Dokumentci1, &TfrmMain::Dokumentci1Click);
     on(Napitlag1, &TfrmMain::Napitlag1Click);
     on(Rovancs1, &TfrmMain::Rovancs1Click);
+    on(Partnerek1, &TfrmMain::Partnerek1Click);
     on(Adatimport1, &TfrmMain::Adatimport1Click);
     connect(smExit, &QAction::triggered, this, [this] { close(); });
 }
@@ -630,10 +641,12 @@ void TfrmMain::Restart()
 void TfrmMain::Cgvlts1Click()
 {
     ChosenDatabase.clear();
+    if (!m_dataModule)
+        return;
     // The one way to the company chooser: the menu item, "CEGVALTAS" and a
-    // start without a company all come here. The chooser (it comes with its
-    // own unit) opens as a work form through RunWorkForm, which gives the
-    // menu back however it ends.
+    // start without a company all come here. Run as a work form, the menu
+    // comes back however it ends.
+    RunWorkForm([this] { AttachMdiChild(new Tfrmcegvaltas(ChosenDatabase, m_dataModule->dbMysql)); });
     if (!ChosenDatabase.isEmpty()) {
         DatabaseName = ChosenDatabase;
         WriteIniSettings();
@@ -641,9 +654,30 @@ void TfrmMain::Cgvlts1Click()
     }
 }
 
+void TfrmMain::Belltsok1Click()
+{
+    RunWorkForm([this] { OpenMdiChild<TfrmBeallKep>(); });
+}
+
+namespace {
+
+// The date the backup and restore names and descriptions carry.
+QString BackupDate() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+} // namespace
+
+void TfrmMain::Ments1Click()
+{
+    if (!m_dataModule)
+        return;
+    RunBackup(&m_dataModule->dbLodrim, DatabaseName + BackupDate(), PnzBeall.cegnev + u' ' + BackupDate(), this);
+}
+
 void TfrmMain::Tlts1Click()
 {
-    // The restore comes with its own form; whatever it did, the program starts again.
+    if (m_dataModule)
+        RunRestore(&m_dataModule->dbLodrim, DatabaseName + BackupDate(), PnzBeall.cegnev + u' ' + BackupDate(), this);
+    // Whatever the restore did, everything is read afresh.
     Restart();
 }
 
@@ -761,7 +795,7 @@ void TfrmMain::bbnAtszClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    // The renumbering dialog comes with its own unit.
+    PrepareRenumberDialog(this)->exec();
 }
 
 void TfrmMain::bbnDelClick()
@@ -782,6 +816,12 @@ void TfrmMain::Dokumentci1Click()
 {
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(ResolvePath(ProgramDir + QStringLiteral("lodrim.rtf"))));
+}
+
+void TfrmMain::Partnerek1Click()
+{
+    OpenMdiChild<TFormPartnerek>()->OpenTable();
+    WaitForMdiChildren();
 }
 
 void TfrmMain::Napitlag1Click() { ShowDailyBalances(&CompanyReportContext, this); }

@@ -42,7 +42,8 @@ QChar ServiceKeyCharacter(int qtKey, Qt::KeyboardModifiers modifiers);
 bool FeedServiceSequence(QString& buffer, QChar character, const QString& sequence);
 
 // The arguments of a restarted copy: the first start parameter (a "DB="
-// parameter names the chosen database when there is one) and "RESTART".
+// parameter names the chosen database when there is one; "CEGVALTAS" is
+// dropped) and "RESTART".
 QStringList RestartArguments(const QString& firstParameter, const QString& chosenDatabase);
 
 // Whether a start parameter among the first four lets a second copy in.
@@ -147,6 +148,8 @@ public:
     void bbnAtszClick();
     void bbnDelClick();
     void Cgvlts1Click();
+    void Belltsok1Click();
+    void Ments1Click();
     void Tlts1Click();
     void jraszervezs1Click();
     void Teljestrls1Click();
@@ -155,6 +158,7 @@ public:
     void Dokumentci1Click();
     void Napitlag1Click();
     void Rovancs1Click();
+    void Partnerek1Click();
     void Adatimport1Click();
     void btnSzervizKilepClick();
     // Closes this window and starts the program again.

@@ -1,5 +1,6 @@
 #include "cashbook/penzdb.h"
 
+#include "cashbook/main.h"
 #include "cashbook/tablelock.h"
 #include "cashbook/vouchernumber.h"
 #include "dbaccess/sqltext.h"
@@ -11,8 +12,10 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/exitservice.h"
+#include "platform/formprops.h"
 #include "platform/numconv.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 #include <QCoreApplication>
 
@@ -50,6 +53,8 @@ const QString kUserIni = QStringLiteral("USERINI");
 const QString kIncome = QStringLiteral("Bevétel");
 const QString kExpense = QStringLiteral("Kiadás");
 constexpr int kUnknownColumn = 1054;
+// Codes from 2000 on are the client library's own: the server never answered.
+constexpr int kFirstClientErrorCode = 2000;
 
 void ShowError(const QString& text)
 {
@@ -63,15 +68,6 @@ std::int64_t StrToInt64(const QString& text)
     std::int64_t value = 0;
     if (PascalValInt(text, value) != 0)
         throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
-}
-
-std::int64_t ReadNumber(DataSet& dataset, const QString& column, std::int64_t fallback)
-{
-    const Field& field = dataset.FieldByName(column);
-    std::int64_t value = 0;
-    if (field.IsNull() || PascalValInt(field.AsString(), value) != 0)
-        return fallback;
     return value;
 }
 
@@ -159,6 +155,25 @@ void ReadIniSettings()
         DatabaseName = FirstStartParameter.mid(at + 3);
     }
     DatabaseName = NormalizeCompanyDatabaseName(DatabaseName);
+}
+
+TServerSettingsAccess CashbookServerSettings()
+{
+    return {&ServerHost,      &ServerPort,           &ServerUser, &ServerPassword, &StartupSettings.ServerType,
+            &StartupSettings.SqlUtilProgram, [] { WriteIniSettings(); }};
+}
+
+int ShowStartupServerSettings(QWidget* parent)
+{
+    TFormMySQLsetup dialog(parent);
+    const int result = dialog.exec();
+    if (result == mrOk) {
+        ServerHost = StartupSettings.SuiteServerHost;
+        ServerPort = StartupSettings.SuiteServerPort;
+        ServerUser = StartupSettings.SuiteServerUser;
+        ServerPassword = StartupSettings.SuiteServerPassword;
+    }
+    return result;
 }
 
 void WriteIniSettings()
@@ -504,10 +519,12 @@ void TfrmPenzDb::FormCreate()
     try {
         dbMysql.SetConnected(true);
     } catch (const KarvoError& error) {
-        // The server cannot be reached: its error, and the program ends
-        // without touching the settings files.
-        ShowError(error.message());
-        RequestEnd();
+        // A failure the client library or the server did not answer (the
+        // engine setting, a missing client library) says what is wrong
+        // before the advice. The settings files are not written.
+        if (const auto* database = dynamic_cast<const DatabaseError*>(&error); !database || database->serverCode() == 0)
+            ShowError(error.message());
+        AdviseUnreachableServer();
         return;
     }
 
@@ -523,6 +540,14 @@ void TfrmPenzDb::FormCreate()
         try {
             dbLodrim.SetConnected(true);
             connected = true;
+        } catch (const DatabaseError& error) {
+            // The advice is about reaching the server; a server that answered
+            // (a missing database, a missing right) says what is wrong itself.
+            if (error.serverCode() >= kFirstClientErrorCode) {
+                AdviseUnreachableServer();
+                return;
+            }
+            ShowError(error.message());
         } catch (const KarvoError& error) {
             ShowError(error.message());
         }
@@ -543,6 +568,23 @@ void TfrmPenzDb::FormCreate()
 
     LoadPnzBeall();
     WriteIniSettings();
+}
+
+void TfrmPenzDb::AdviseUnreachableServer()
+{
+    int result = mrCancel;
+    {
+        TFormMySQLSetup3 advice(dbMysql.Host(), dbMysql.Port(), dbMysql.User(), CashbookServerSettings());
+        result = advice.exec();
+    }
+    if (result == mrOk) {
+        // The new copy must not inherit a session of this one.
+        if (dbMysql.Connected())
+            dbMysql.SetConnected(false);
+        StartProgram(FindSiblingProgram(QStringLiteral("lodrim")), RestartArguments(FirstStartParameter, {}),
+                     ProgramDir);
+    }
+    RequestEnd();
 }
 
 void TfrmPenzDb::ProbeColumn(TUniSQLQuery& probe, TUniSQLQuery& upgrade)
@@ -590,8 +632,7 @@ void TfrmPenzDb::EnsureDatabase()
     QString name = dbLodrim.Databasename();
     if (!IsCompanyDatabaseName(name)) {
         // A name no company database may have goes nowhere near the server.
-        ShowError(QStringLiteral("A megadott adatbázisnév nem megfelelő! A névben csak számok, ékezet nélküli "
-                                 "betük, kötőjel (-) ill. aláhúzásjel (_) szerepelhetnek!"));
+        ShowError(kInvalidCompanyNameText);
         CompanyChooserPending = true;
         return;
     }
@@ -809,68 +850,32 @@ void GetVoucherStats(const QString& fromDate, const QString& toDate, VoucherStat
     stats = VoucherStats{};
     if (VoucherTableEmpty())
         return;
-    TUniSQLQuery& q = *StatQuery;
-    CloseOnExit closer{q};
-    q.Close();
-    q.SetParam(QStringLiteral("datumtol"), fromDate);
-    q.SetParam(QStringLiteral("datumig"), toDate);
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int kind = q.FieldByName(QStringLiteral("tipus")).AsInteger();
-        const std::int64_t count = ReadNumber(q, QStringLiteral("cntbsz"), 0);
-        const std::int64_t highest = ReadNumber(q, QStringLiteral("maxbsz"), -1);
-        const std::int64_t lowest = ReadNumber(q, QStringLiteral("minbsz"), -1);
-        if (kind == 1) {
-            stats.incomeCount = count;
-            stats.incomeHighest = highest;
-            stats.incomeLowest = lowest;
-        } else if (kind == 2) {
-            stats.expenseCount = count;
-            stats.expenseHighest = highest;
-            stats.expenseLowest = lowest;
-        }
-    }
+    // By kind, one statement each: a statement naming the voucher table twice
+    // cannot run while the voucher lock is held.
+    TUniSQLDatabase& database = frmPenzDb->dbLodrim;
+    const VoucherKindStats income = QueryVoucherKindStats(database, kIncome, fromDate, toDate);
+    const VoucherKindStats expense = QueryVoucherKindStats(database, kExpense, fromDate, toDate);
+    stats.incomeCount = income.count;
+    stats.incomeLowest = income.lowest;
+    stats.incomeHighest = income.highest;
+    stats.expenseCount = expense.count;
+    stats.expenseLowest = expense.lowest;
+    stats.expenseHighest = expense.highest;
 }
 
 bool CheckNextNumbers()
 {
     if (VoucherTableEmpty())
         return true;
-    TUniSQLQuery& q = *StatQuery;
-    CloseOnExit closer{q};
-    q.Close();
-    q.SetParam(QStringLiteral("datumtol"), QString());
-    q.SetParam(QStringLiteral("datumig"), QStringLiteral("99999999"));
-    q.Open();
-    if (q.RecordCount() != 2) {
-        ShowError(QStringLiteral("Pénztár Ellenőr: Adatbázis hiba! "));
-        return false;
-    }
-    std::int64_t incomeHighest = -1;
-    std::int64_t expenseHighest = -1;
-    bool incomeSeen = false;
-    bool expenseSeen = false;
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int kind = q.FieldByName(QStringLiteral("tipus")).AsInteger();
-        if (kind == 1) {
-            incomeHighest = ReadNumber(q, QStringLiteral("maxbsz"), -1);
-            incomeSeen = true;
-        } else if (kind == 2) {
-            expenseHighest = ReadNumber(q, QStringLiteral("maxbsz"), -1);
-            expenseSeen = true;
-        }
-    }
-    if (!incomeSeen || !expenseSeen) {
-        ShowError(QStringLiteral("Pénztár Ellenőr: Adatbázis hiba! "));
-        return false;
-    }
-    if (incomeHighest > PnzBeall.kovbe) {
+    VoucherStats stats;
+    GetVoucherStats(QString(), QStringLiteral("99999999"), stats);
+    if (stats.incomeHighest > PnzBeall.kovbe) {
         ShowMessageKind(QStringLiteral("Pénztár Ellenőr: A legnagyobb bevételi bizonylatszám nagyobb mint a "
                                        "felvitelnél használt \"következö bevételi bizonylat\" sorszám!"),
                         kMsgWarning);
         return false;
     }
-    if (expenseHighest > PnzBeall.kovki) {
+    if (stats.expenseHighest > PnzBeall.kovki) {
         ShowMessageKind(QStringLiteral("Pénztár Ellenőr: A legnagyobb kiadási bizonylatszám nagyobb mint a "
                                        "felvitelnél használt \"következö kiadási bizonylat\" sorszám!"),
                         kMsgWarning);

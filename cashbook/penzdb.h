@@ -5,6 +5,7 @@
 // beside it the program-wide globals of the cash book, the settings record
 // held in memory and the cash book's keys of the settings files.
 
+#include "dbaccess/mysqlsetup.h"
 #include "dbaccess/unisqltable.h"
 
 #include <QObject>
@@ -47,8 +48,19 @@ void InitCashGlobals(const QString& programFolder, const QString& firstStartPara
 
 void ReadIniSettings();
 void WriteIniSettings();
+// The cash book's own server settings, for the server settings dialog.
+TServerSettingsAccess CashbookServerSettings();
+// The start-up server settings dialog; after a save the cash book's own
+// server settings take the new values, so a later settings write keeps
+// them. Returns the dialog's modal result.
+int ShowStartupServerSettings(QWidget* parent);
 
 // --- Company database names ---------------------------------------------------
+
+// The message for a name that breaks the rule below.
+inline const QString kInvalidCompanyNameText = QStringLiteral(
+    "A megadott adatbázisnév nem megfelelő! A névben csak számok, ékezet nélküli betük, kötőjel (-) ill. "
+    "aláhúzásjel (_) szerepelhetnek!");
 
 // Trimmed, each remaining blank replaced by "_".
 QString NormalizeCompanyDatabaseName(const QString& name);
@@ -169,6 +181,9 @@ public:
 
 private:
     void RequestEnd();
+    // The advice form for a server that cannot be reached; a restart when
+    // the operator went through the settings, else the end of the program.
+    void AdviseUnreachableServer();
     // Opens and closes the probe; on "unknown column" runs the upgrade.
     void ProbeColumn(TUniSQLQuery& probe, TUniSQLQuery& upgrade);
     bool ConnectCompany(const QString& name);

@@ -13,10 +13,12 @@ namespace {
 constexpr int kMinimumWidth = 6;
 }
 
-QString VoucherNumberValueSql()
+QString DigitStringValueSql(const QString& column)
 {
-    return QStringLiteral("(case when trim(bizszam) regexp '^[0-9]+$' then cast(trim(bizszam) as unsigned) end)");
+    return QStringLiteral("(case when trim(%1) regexp '^[0-9]+$' then cast(trim(%1) as unsigned) end)").arg(column);
 }
+
+QString VoucherNumberValueSql() { return DigitStringValueSql(QStringLiteral("bizszam")); }
 
 HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const QString& kind)
 {
@@ -37,6 +39,37 @@ HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const 
     }
     query.Close();
     return highest;
+}
+
+VoucherKindStats QueryVoucherKindStats(TUniSQLDatabase& database, const QString& kind, const QString& fromDate,
+                                       const QString& toDate)
+{
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    const QString value = VoucherNumberValueSql();
+    // The driver reads a NULL number as 0: a kind without numbers says -1.
+    query.SetSQL({QStringLiteral("select count(*) cntbsz, coalesce(min(%1), -1) minbsz, coalesce(max(%1), -1) maxbsz")
+                      .arg(value),
+                  QStringLiteral("from penztar where kibe=':PKIBE' and datum>=':datumtol' and datum<':datumig'")});
+    query.SetParam(QStringLiteral("PKIBE"), kind);
+    query.SetParam(QStringLiteral("datumtol"), fromDate);
+    query.SetParam(QStringLiteral("datumig"), toDate);
+    query.Open();
+    VoucherKindStats stats;
+    auto number = [&query](const char* name, std::int64_t fallback) {
+        const Field& field = query.FieldByName(QString::fromLatin1(name));
+        std::int64_t value = fallback;
+        if (field.IsNull() || PascalValInt(field.AsString(), value) != 0)
+            return fallback;
+        return value;
+    };
+    if (!query.IsEmpty()) {
+        stats.count = number("cntbsz", 0);
+        stats.lowest = number("minbsz", -1);
+        stats.highest = number("maxbsz", -1);
+    }
+    query.Close();
+    return stats;
 }
 
 int VoucherNumberWidth(const HighestVoucherNumber& highest)
@@ -68,6 +101,16 @@ void ReadNextNumbers(TUniSQLDatabase& database)
 // Writes one kind's next number (none when `next` is negative) and the
 // print switch into the settings row, leaving the rest as other copies
 // saved it.
+void SaveNextNumberSetting(TUniSQLDatabase& database, const QString& column, std::int64_t next)
+{
+    TUniSQLQuery update;
+    update.SetDatabase(&database);
+    update.SetSQL({QStringLiteral("update pnzbeall set :PKOV = :PERTEK")});
+    update.SetParamName(QStringLiteral("PKOV"), column, {QStringLiteral("kovbe"), QStringLiteral("kovki")});
+    update.SetParamNumber(QStringLiteral("PERTEK"), static_cast<long long>(next));
+    update.ExecSQL();
+}
+
 void SaveNextNumber(TUniSQLDatabase& database, const QString& column, std::int64_t next, const QString& printAtOnce)
 {
     TUniSQLQuery update;

@@ -13,8 +13,11 @@ namespace karvo {
 
 class TUniSQLDatabase;
 
-// SQL expression over penztar.bizszam: its value when it is made of digits
-// alone (surrounding blanks aside), else NULL.
+// SQL expression over a code column of the program's own (`column` is no
+// input): its value when it is made of digits alone (surrounding blanks
+// aside), else NULL.
+QString DigitStringValueSql(const QString& column);
+// The same over penztar.bizszam.
 QString VoucherNumberValueSql();
 
 struct HighestVoucherNumber {
@@ -25,6 +28,18 @@ struct HighestVoucherNumber {
 // The highest number of `kind` ("Bevétel" or "Kiadás") stored in penztar; of
 // equal values the widest row gives the width.
 HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const QString& kind);
+
+// Count, lowest and highest number of the vouchers of one kind dated from
+// `fromDate` (empty: from the first) up to before `toDate` (eight-digit date
+// texts); -1 for the numbers when there is none. One table reference a
+// statement, so it also runs under the voucher lock.
+struct VoucherKindStats {
+    std::int64_t count = 0;
+    std::int64_t lowest = -1;
+    std::int64_t highest = -1;
+};
+VoucherKindStats QueryVoucherKindStats(TUniSQLDatabase& database, const QString& kind, const QString& fromDate,
+                                       const QString& toDate);
 
 // The number of a new voucher: one more than the highest, in its width (at
 // least 6) with leading zeros; with no number yet, `nextSetting` padded to
@@ -42,5 +57,7 @@ void ReadNextNumbers(TUniSQLDatabase& database);
 // negative) and the print switch into the settings row, leaving the rest as
 // other copies saved it.
 void SaveNextNumber(TUniSQLDatabase& database, const QString& column, std::int64_t next, const QString& printAtOnce);
+// Writes one kind's next number alone.
+void SaveNextNumberSetting(TUniSQLDatabase& database, const QString& column, std::int64_t next);
 
 } // namespace karvo

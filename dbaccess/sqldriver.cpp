@@ -1,5 +1,6 @@
 #include "dbaccess/sqldriver.h"
 
+#include "dbaccess/localfile.h"
 #include "platform/codec1250.h"
 #include "platform/errors.h"
 #include "platform/numconv.h"
@@ -160,6 +161,10 @@ std::unique_ptr<SqlConnection> SqlConnection::Connect(const ConnectParameters& p
         const unsigned int tcp = MYSQL_PROTOCOL_TCP;
         client.options(handle, MYSQL_OPT_PROTOCOL, &tcp);
     }
+    // Announced so that a load of the program's own can send its file;
+    // refused right after connecting for everything else.
+    const unsigned int localFiles = 1;
+    client.options(handle, MYSQL_OPT_LOCAL_INFILE, &localFiles);
     const QByteArray host = p.host.toUtf8();
     const QByteArray user = p.user.toUtf8();
     const QByteArray password = p.password.toUtf8();
@@ -173,6 +178,7 @@ std::unique_ptr<SqlConnection> SqlConnection::Connect(const ConnectParameters& p
         connection->RaiseError(); // the handle is closed with the connection object
     connection->ChooseCharacterSet();
     connection->ApplySessionSettings();
+    RefuseLocalFiles(*connection);
     return connection;
 }
 

@@ -1,5 +1,6 @@
 #include "designer/ftpreviewform.h"
 
+#include "designer/charprint.h"
 #include "designer/previewtrace.h"
 #include "designer/specinputform.h"
 #include "designer/uzenoform.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QFrame>
 #include <QGroupBox>
@@ -105,6 +108,17 @@ TFormFtPreview::TFormFtPreview(QStringList arguments, TPrinter& printer, QWidget
         return SpecInput(caption, prompt, text);
     };
     ShowMessage = [](const QString& text) { ShowTimedMessage(text); };
+    ChooseExportFile = [this](const QString& folder, const QString& proposed, const QStringList& filters) {
+        QFileDialog dialog(this, QStringLiteral("Export "), folder);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("htm"));
+        dialog.setNameFilters(filters);
+        // Existing files are replaced without a question.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.selectFile(proposed);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                       : QString();
+    };
 
     BuildPageArea();
     BuildPrintPanel();
@@ -196,8 +210,7 @@ void TFormFtPreview::BuildBottomBar()
     BtnExport = Button(PanelBottom, QStringLiteral("BtnExport"), QStringLiteral("&Export "), {214, 5, 70, 26});
     BtnEmail = Button(PanelBottom, QStringLiteral("BtnEmail"), QStringLiteral("Küld E-mail-ben"),
                       {288, 5, 120, 26});
-    // Exports and mail come with their own engines.
-    BtnExport->setEnabled(false);
+    // Mail comes with its own engine.
     BtnEmail->setEnabled(false);
     BtnFont = Button(PanelBottom, QStringLiteral("BtnFont"), QStringLiteral("Betü a képernyőn"),
                      {412, 5, 130, 26});
@@ -206,6 +219,7 @@ void TFormFtPreview::BuildBottomBar()
     BtnOK->setVisible(false);
     BtnCANCEL = Button(PanelBottom, QStringLiteral("BtnCANCEL"), QStringLiteral("&Bezárás"), {650, 5, 90, 26});
     connect(BtnFont, &QPushButton::clicked, this, Guarded([this] { BtnFontClick(); }));
+    connect(BtnExport, &QPushButton::clicked, this, Guarded([this] { BtnExportClick(); }));
     connect(BtnPrint, &QPushButton::clicked, this, Guarded([this] { BtnPrintClick(); }));
     connect(BtnOK, &QPushButton::clicked, this, Guarded([this] { done(kResultOK); }));
     connect(BtnCANCEL, &QPushButton::clicked, this, Guarded([this] { BtnCANCELClick(); }));
@@ -288,8 +302,6 @@ void TFormFtPreview::BuildPrintPanel()
     RbmodGr->setChecked(true);
     rbModTXT = Named(new QRadioButton(QStringLiteral("Karakteres"), GroupBox3), QStringLiteral("rbModTXT"));
     rbModTXT->setGeometry(10, 52, 120, 22);
-    // Character-mode printing comes with its own engine.
-    rbModTXT->setEnabled(false);
 
     QLabel* printerLabel = Label(PanelPrint, QStringLiteral("&Nyomtató:"), {8, 130, 80, 24});
     cbPrinters = Named(new QComboBox(PanelPrint), QStringLiteral("cbPrinters"));
@@ -683,6 +695,52 @@ void TFormFtPreview::BtnFontClick()
         m_engine->GotoPage(m_engine->CurrentPage);
 }
 
+ExportLayout TFormFtPreview::CurrentExportLayout() const
+{
+    ExportLayout layout;
+    if (m_printConfirmed) {
+        layout.PrintLeftMargin = Print.PrintLeftMargin;
+        layout.PrintTopMargin = Print.PrintTopMargin;
+    }
+    layout.Landscape = m_engine->Landscape;
+    return layout;
+}
+
+void TFormFtPreview::BtnExportClick()
+{
+    QStringList filters{QStringLiteral("TXT dokumentum (*.txt)")};
+    if (m_engine->CsvExport)
+        filters << QStringLiteral("CSV fájl (*.csv)");
+    if (m_engine->XmlExport)
+        filters << QStringLiteral("XML dokumentum (*.xml)");
+    if (m_engine->DbfExport)
+        filters << QStringLiteral("DBF tábla (*.dbf)");
+    filters << QStringLiteral("PDF dokumentum (*.pdf)");
+    const QString chosen = ChooseExportFile(PreviewFolder(), BaseName(m_engine->PreviewDataFile), filters);
+    if (!chosen.isEmpty()) {
+        // One name can ask for several outputs ("a.pdf.txt").
+        const QString name = ExtractFileName(chosen).toUpper();
+        const ExportLayout layout = CurrentExportLayout();
+        if (name.contains(QStringLiteral(".HTM")))
+            ExportHTML(*m_engine, chosen);
+        if (name.contains(QStringLiteral(".PDF"))) {
+            const QFileInfo data(ResolvePath(m_engine->PreviewDataFile));
+            ExportPDF(*m_engine, layout, chosen, data.exists() ? data.lastModified() : QDateTime());
+        }
+        if (name.contains(QStringLiteral(".RTF")))
+            ExportRTF(*m_engine, layout, chosen);
+        if (name.contains(QStringLiteral(".TXT")))
+            ExportTXT(*m_engine, layout, chosen);
+        if (name.contains(QStringLiteral(".CSV")) && m_engine->CsvExport)
+            m_engine->CsvExport(chosen);
+        if (name.contains(QStringLiteral(".DBF")) && m_engine->DbfExport)
+            m_engine->DbfExport(chosen);
+        if (name.contains(QStringLiteral(".XML")) && m_engine->XmlExport)
+            m_engine->XmlExport(chosen);
+    }
+    FocusPage();
+}
+
 void TFormFtPreview::BtnCANCELClick()
 {
     if (m_engine)
@@ -697,6 +755,9 @@ void TFormFtPreview::reject()
 
 void TFormFtPreview::FormClose()
 {
+    // A program ending on a file error stores nothing more.
+    if (TerminateRequested())
+        return;
     TBigIniFile ini(PreviewFolder() + QStringLiteral("FtPreview.ini"));
     const QString draw = QStringLiteral("DRAW");
     ini.WriteInteger(draw, QStringLiteral("XSZ"), int(RoundHalfEven(m_engine->Screen.ScreenScaleX * 100)));
@@ -776,6 +837,11 @@ bool TFormFtPreview::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_F9: done(kResultOK); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (PanelPrint->isVisible() && StyleSettings.CrTab == 2) {
+            // The open panel is a dialog of its own: Enter presses its default button.
+            PrintPanelDefaultButton()->click();
+            return true;
+        }
         if (StyleSettings.CrTab == 1) {
             focusNextChild();
             return true;
@@ -786,6 +852,10 @@ bool TFormFtPreview::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         }
         return false;
     case Qt::Key_Escape:
+        if (PanelPrint->isVisible()) {
+            BtnPrnCancel->click();
+            return true;
+        }
         if (m_engine)
             m_engine->Aborted = true;
         return false;
@@ -891,8 +961,25 @@ void TFormFtPreview::PrintGraphic()
                                                           ? Argument(1)
                                                           : m_engine->PreviewDataFile));
     const QString title = ExtractFileName(Argument(1));
+    if (EditCopy->value() > 0 && !HasPagesToPrint(*m_engine, first, last)) {
+        ShowMessage(NothingToPrintText());
+        return;
+    }
     for (int copy = 0; copy < EditCopy->value(); ++copy)
         PrintPages(*m_engine, Print, m_printer, first, last, title, ShowMessage);
+}
+
+void TFormFtPreview::PrintCharacterMode()
+{
+    const int first = AllPagesRb->isChecked() ? 1 : std::max(FromEdt->value(), 1);
+    const int last = AllPagesRb->isChecked() ? m_engine->PageCount() : ToEdt->value();
+    if (!HasPagesToPrint(*m_engine, first, last)) {
+        ShowMessage(NothingToPrintText());
+        return;
+    }
+    const QString port = Cbport->currentIndex() < 0 ? Cbport->itemText(0) : Cbport->currentText();
+    PrintText(*m_engine, CharPrinterProfile::ForType(CBPrTipus->currentIndex()), Print.PrintLeftMargin,
+              Print.PrintTopMargin, first, last, port);
 }
 
 void TFormFtPreview::BtnPrnOKClick()
@@ -905,17 +992,18 @@ void TFormFtPreview::BtnPrnOKClick()
     Print.PrintLeftMargin = EditBalMargo->value() * 210 / 100.0;
     Print.PrintTopMargin = EditFelsoMargo->value() * 280 / 100.0;
     Print.PrintFontScale = EditFontsz->value() / 100.0;
-    if (ComputePrinterScales()) {
-        if (RbmodGr->isChecked()) {
+    m_printConfirmed = true;
+    if (RbmodGr->isChecked()) {
+        if (ComputePrinterScales()) {
             try {
                 PrintGraphic();
             } catch (const PrintFailed&) {
                 if (PrintErrorEndsProgram(m_arguments))
                     EndProgramNow(0);
             }
-        } else {
-            ShowMessage(QStringLiteral("A karakteres nyomtatás ebben a változatban nem érhető el"));
         }
+    } else {
+        PrintCharacterMode();
     }
     try {
         m_printer.SetLandscape(false);
@@ -964,6 +1052,7 @@ int TFormFtPreview::PrinterSetup(const QString& folder)
     GroupBox2->setVisible(false);
     BtnPrnSave->setVisible(true);
     BtnPrnOK->setVisible(false);
+    BtnPrnSave->setDefault(true);
     ModeRule();
     // The window sizes itself to the panel.
     resize(PanelPrint->width() + 24, PanelPrint->height() + 20);
@@ -971,6 +1060,8 @@ int TFormFtPreview::PrinterSetup(const QString& folder)
     PanelPrint->move((Paneljobb->width() - PanelPrint->width()) / 2, 10);
     const int result = exec();
     m_setupRun = false;
+    BtnPrnSave->setDefault(false);
+    BtnPrnOK->setDefault(true);
     PanelTop->setVisible(true);
     PanelBottom->setVisible(true);
     ScrollBar1->setVisible(true);
@@ -978,6 +1069,11 @@ int TFormFtPreview::PrinterSetup(const QString& folder)
     PanelPrint->move(12, PanelPrint->y());
     resize(800, 600);
     return result;
+}
+
+QPushButton* TFormFtPreview::PrintPanelDefaultButton() const
+{
+    return BtnPrnSave->isVisible() ? BtnPrnSave : BtnPrnOK;
 }
 
 bool PrintErrorEndsProgram(const QStringList& arguments)

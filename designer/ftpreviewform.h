@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designer/ftpreview.h"
+#include "designer/exports.h"
 #include "designer/grafprint.h"
 
 #include <QDialog>
@@ -47,6 +48,9 @@ public:
     std::function<QString(const QString& caption, const QString& prompt, const QString& text)> Input;
     // Timed messages of the window and its printing.
     std::function<void(const QString&)> ShowMessage;
+    // The export dialog: the chosen file name, empty when cancelled.
+    std::function<QString(const QString& folder, const QString& proposed, const QStringList& filters)>
+        ChooseExportFile;
 
     QString SearchText;
     PrintParameters Print;
@@ -94,6 +98,7 @@ public:
     void BtnTovabbClick();
     void BtnGotoClick();
     void BtnFontClick();
+    void BtnExportClick();
     void BtnCANCELClick();
     void BtnPrintClick();
     void BtnPrnOKClick();
@@ -134,9 +139,13 @@ private:
     void ScrollTo(int vertical);
     void FocusPage();
     void ClosePrintPanel();
+    // "Nyomtatás", or "Tárolás" in the printer set-up.
+    QPushButton* PrintPanelDefaultButton() const;
     void Zoom(double step);
     bool ComputePrinterScales();
     void PrintGraphic();
+    void PrintCharacterMode();
+    ExportLayout CurrentExportLayout() const;
     QString Argument(int position) const;
     bool PrintAtOnce() const { return Argument(4) == u"PRINT"; }
 
@@ -146,6 +155,7 @@ private:
     QString m_previewFolder;
     std::function<void()> m_fill;
     bool m_setupRun = false;
+    bool m_printConfirmed = false; // the exports take the margins only after a print
 };
 
 // Whether a failed print ends the program started with `arguments`.

@@ -2,6 +2,7 @@
 
 #include "designer/ftpreview.h"
 #include "designer/previewtrace.h"
+#include "platform/hourglass.h"
 #include "platform/numconv.h"
 #include "platform/paths.h"
 #include "platform/printer.h"
@@ -127,29 +128,46 @@ void PrintElement(QPainter& painter, const TElem& element, const PrintParameters
     }
 }
 
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
+
+QString NothingToPrintText()
+{
+    return QStringLiteral("Nincs nyomtatandó oldal, a nyomtatás elmarad.");
+}
+
+bool HasPagesToPrint(const TFtPreview& engine, int first, int last)
+{
+    return std::max(first, 1) <= std::min(last, engine.PageCount());
+}
 
 void PrintPages(TFtPreview& engine, const PrintParameters& parameters, TPrinter& printer, int first,
                 int last, const QString& title, const std::function<void(const QString&)>& showMessage)
 {
-    const auto failBegin = [&] {
-        showMessage(QStringLiteral("Hiba a nyomtatás közben(1), probálja meg késöbb!"));
+    // The file printer's own failures name the file; a printer's get the
+    // operator's standard advice.
+    const auto report = [&](const std::exception& error, const QString& advice) {
+        if (dynamic_cast<const PrintFileError*>(&error))
+            showMessage(QString::fromStdString(error.what()));
+        else
+            showMessage(advice);
+    };
+    const auto fail = [&](const std::exception& error, const QString& advice) {
+        report(error, advice);
         throw PrintFailed{};
     };
-    PreviewTrace(QStringLiteral("************* FtPreview.Print ********************"));
-    BusyCursor busy;
+    const QString beginOrEndFailed = QStringLiteral("Hiba a nyomtatás közben(1), probálja meg késöbb!");
     last = std::min(last, engine.PageCount());
+    if (!HasPagesToPrint(engine, first, last))
+        return;
+    PreviewTrace(QStringLiteral("************* FtPreview.Print ********************"));
+    HourglassCursor busy;
     printer.Title = title.isEmpty() ? QStringLiteral("Lista") : title;
+    PrintSession session(printer);
     PreviewTrace(QStringLiteral("BEGINDOC"));
     try {
         printer.BeginDoc();
-    } catch (const std::exception&) {
-        failBegin();
+    } catch (const std::exception& error) {
+        fail(error, beginOrEndFailed);
     }
     try {
         for (int page = first; page <= last; ++page) {
@@ -171,8 +189,8 @@ void PrintPages(TFtPreview& engine, const PrintParameters& parameters, TPrinter&
                 }
             }
         }
-    } catch (const std::exception&) {
-        showMessage(QStringLiteral("Hiba a nyomtatás közben (2), probálja meg késöbb!"));
+    } catch (const std::exception& error) {
+        report(error, QStringLiteral("Hiba a nyomtatás közben (2), probálja meg késöbb!"));
         PreviewTrace(QStringLiteral("ENDDOC"));
         if (printer.Printing()) {
             try {
@@ -185,8 +203,9 @@ void PrintPages(TFtPreview& engine, const PrintParameters& parameters, TPrinter&
     PreviewTrace(QStringLiteral("ENDDOC"));
     try {
         printer.EndDoc();
-    } catch (const std::exception&) {
-        failBegin();
+        session.End();
+    } catch (const std::exception& error) {
+        fail(error, beginOrEndFailed);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/filedialogs.h"
 #include "designer/reportfill.h"
 #include "designer/templatefile.h"
 #include "designer/templatemodel.h"
@@ -12,6 +13,9 @@
 
 class QAction;
 class QFrame;
+class QMouseEvent;
+class QToolBar;
+class QToolButton;
 class QScrollArea;
 class QTimer;
 
@@ -80,6 +84,45 @@ public:
     QAction* A4allo1;  // "A4 álló"
     QAction* A4fekvo1; // "A4 fekvő"
 
+    // The tool bar; the pressed one of the four tools decides what a left
+    // click on a section makes.
+    QToolBar* ToolBar1;
+    QToolButton* TBOpen;
+    QToolButton* TBSave;
+    QToolButton* TBTXT;
+    QToolButton* TBM;
+    QToolButton* TBIMG;
+    QToolButton* TBLINE;
+    QToolButton* TBNone;
+    QToolButton* TBFejezetek;
+    QToolButton* TBKilepes;
+    QToolButton* TBZoomIn;
+    QToolButton* TBZoomOut;
+    QAction* Report1;
+
+    // The common dialogs the commands ask; tests answer them.
+    FileChooser ChooseFile;
+    FontChooser ChooseFont;
+
+    void OpenCommand();
+    void SaveCommand();
+    void ReportCommand();
+    void SectionListCommand();
+    void Kezels1Click();
+    void ReleaseTools();
+
+    // The property dialog of a block by its kind; 0 when the name tells none.
+    int BlockTulaj(TemplateBlock& block);
+    // The section dialog; the content entry double-clicked, or -1.
+    int EditSectionProperties(TemplateSection& section);
+
+    void sectionMouseDown(QWidget* sender, QMouseEvent* event);
+    void sectionMouseMove(QWidget* sender, QMouseEvent* event);
+    void sectionMouseUp(QWidget* sender, QMouseEvent* event);
+    void BlockMouseDown(QWidget* sender, QMouseEvent* event);
+    void BlockMouseMove(QWidget* sender, QMouseEvent* event);
+    void BlockMouseUp(QWidget* sender, QMouseEvent* event);
+
     QFrame* SectionPanel(int slot) const;
     TBlockPanel* BlockPanel(int slot, int entry) const;
 
@@ -87,6 +130,30 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    struct DragState {
+        QWidget* control = nullptr; // the section or block panel under a drag
+        int lastX = 0;
+        int lastY = 0;
+        bool move = false;
+        bool top = false;
+        bool bottom = false;
+        bool left = false;
+        bool right = false;
+        bool sectionResize = false;
+    };
+
+    void BuildMenus();
+    void BuildToolBar();
+    void AddBlock(int slot, QPoint position, BlockKind kind);
+    void BlockRightClick(int slot, const QString& name, bool onLabel);
+    void SectionRightClick(int slot);
+    TemplateBlock* BlockOf(const QWidget* panel);
+    TBlockPanel* PanelOf(int slot, const QString& name) const;
+    void ShowBlockGeometry(int slot, const TemplateBlock& block) const;
+    void LayoutSections();
+    void EndDrag();
+    void Warn(const QString& text) const;
+
     void FormCreate();
     void PrepareForm();
     void ChooseOrientation(bool portrait);
@@ -100,6 +167,7 @@ private:
     std::unique_ptr<TPrinter> m_printer;
     std::unique_ptr<TFtPreview> m_preview;
     TFormFtPreview* m_previewForm = nullptr;
+    DragState m_drag;
 };
 
 // The designer settings folder's name: the computer name without every

@@ -2,12 +2,15 @@
 
 #include "designer/ftpreview.h"
 #include "foundation/txtiorutin.h"
+#include "platform/codec1250.h"
 #include "platform/dialogs.h"
+#include "platform/oserror.h"
 #include "platform/paths.h"
 #include "platform/pascalfmt.h"
 #include "platform/textfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -133,7 +136,7 @@ void ReportFill::Run(const QString& dataFile)
     case FillMode::Csv:
         m_csv.Assign(CsvOutputFileName(dataFile));
         RedefTxtFile(m_csv);
-        m_csv.Rewrite();
+        WithFileErrorText(CannotWriteText(m_csv.name()), [&] { m_csv.Rewrite(); });
         m_pageLimit = kCsvPageLimit;
         break;
     case FillMode::Other:
@@ -145,7 +148,7 @@ void ReportFill::Run(const QString& dataFile)
 
     TextFile data(dataFile);
     RedefTxtFile(data);
-    data.Reset();
+    WithFileErrorText(CannotReadText(dataFile), [&] { data.Reset(); });
     while (!m_engine.Aborted && !data.Eof())
         HandleLine(data.ReadLine(), data);
     data.Close();
@@ -397,30 +400,44 @@ void FillReport(const ReportFillSource& source, const QString& dataFile, TFtPrev
         engine.Window().EmphasizeEmailButton();
 }
 
+namespace {
+
+// Two names of one file, also through other spellings, links or "..".
+bool SameFile(const QString& a, const QString& b)
+{
+    const QFileInfo first(ResolvePath(a));
+    const QFileInfo second(ResolvePath(b));
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return first.absoluteFilePath() == second.absoluteFilePath();
+}
+
+} // namespace
+
 void ExportDataXML(const QString& dataFileName, const QString& fileName)
 {
-    if (fileName == dataFileName) {
+    // Writing over its own data file would empty it before it is read.
+    if (SameFile(fileName, dataFileName)) {
         ShowDone(fileName + QStringLiteral(" nem használható."), QStringLiteral("adjon meg más nevet!"));
         return;
     }
     TextFile data(dataFileName);
     RedefTxtFile(data);
-    data.Reset();
-    TextFile output(fileName);
-    RedefTxtFile(output);
-    output.Rewrite();
+    WithFileErrorText(CannotReadText(dataFileName), [&] { data.Reset(); });
+    QString output;
     while (!data.Eof()) {
         const QString line = data.ReadLine();
         const qsizetype equals = line.indexOf(u'=');
         if (line.isEmpty() || line.startsWith(u'<') || equals < 0) {
-            output.WriteLine(line);
+            output += line;
         } else {
             const QString name = line.left(equals);
-            output.WriteLine(u'<' + name + u'>' + line.mid(equals + 1) + QStringLiteral("</") + name + u'>');
+            output += u'<' + name + u'>' + line.mid(equals + 1) + QStringLiteral("</") + name + u'>';
         }
+        output += QStringLiteral("\r\n");
     }
-    output.Close();
     data.Close();
+    WriteWholeFile(fileName, ToCp1250(output));
     ShowDone(fileName + QStringLiteral(" elkészült"), QStringLiteral("XML export"));
 }
 

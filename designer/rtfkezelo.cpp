@@ -279,7 +279,7 @@ void TFormTXTnezo::LoadFile(const QString& fileName)
     const QString path = ResolvePath(fileName);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw RunTimeFileError(QFileInfo::exists(path) ? EACCES : ENOENT, path);
+        throw InOutError(RunTimeFileErrorCode(QFileInfo::exists(path) ? EACCES : ENOENT, path), CannotReadText(fileName));
     const QByteArray bytes = file.readAll();
     QString text = IsRtf(bytes) ? RtfToPlainText(bytes) : FromCp1250(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

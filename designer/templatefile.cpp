@@ -200,7 +200,8 @@ void WriteSection(LineWriter& out, const TemplateSection& section, const Templat
 
 void WriteDefFile(const QString& templateFile, const QStringList& fieldList)
 {
-    ReplacementFile(ResolvePath(FieldListNameForSave(templateFile))).Commit(FieldListFileBytes(fieldList));
+    const QString file = FieldListNameForSave(templateFile);
+    WithFileErrorText(CannotWriteText(file), [&] { ReplacementFile(ResolvePath(file)).Commit(FieldListFileBytes(fieldList)); });
 }
 
 } // namespace
@@ -503,12 +504,15 @@ void LoadTemplatePair(TemplateModel& model, const QString& fileName, const Templ
     TTemplateHandler handler(model, scale, hooks.showMessage);
     parser.SetDocumentHandler(&handler);
     handler.ClearModel = true;
+    const auto parse = [&parser](const QString& file) {
+        WithFileErrorText(QStringLiteral("A sablon nem olvasható: ") + file, [&] { parser.Parse(file); });
+    };
     if (!names.fieldListFile.isEmpty())
-        parser.Parse(names.fieldListFile);
+        parse(names.fieldListFile);
     if (hooks.fieldListRead)
         hooks.fieldListRead();
     handler.ClearModel = false;
-    parser.Parse(names.templateFile);
+    parse(names.templateFile);
 
     model.SortSectionsByTop();
     model.Restack(2);
@@ -554,9 +558,11 @@ QByteArray FieldListFileBytes(const QStringList& fieldList)
 void SaveTemplatePair(TemplateModel& model, const QString& fileName, const TemplateScale& scale)
 {
     model.SetZoom(1);
-    ReplacementFile templateFile(ResolvePath(fileName));
-    WriteDefFile(fileName, model.FieldList);
-    templateFile.Commit(TemplateFileBytes(model, scale));
+    WithFileErrorText(CannotWriteText(fileName), [&] {
+        ReplacementFile templateFile(ResolvePath(fileName));
+        WriteDefFile(fileName, model.FieldList);
+        templateFile.Commit(TemplateFileBytes(model, scale));
+    });
 }
 
 } // namespace karvo

@@ -2,6 +2,8 @@
 
 #include "platform/errors.h"
 
+#include <QFontInfo>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -126,6 +128,59 @@ bool TemplateModel::RemoveBlock(const QString& name)
     return false;
 }
 
+bool TemplateModel::DeleteSection(int slot)
+{
+    if (SectionCount() < 2 || slot < 0 || slot >= SectionCount())
+        return false;
+    const int height = Sections[slot].height;
+    for (int later = slot + 1; later < SectionCount(); ++later)
+        Sections[later].top -= height;
+    Sections.erase(Sections.begin() + slot);
+    return true;
+}
+
+bool TemplateModel::InsertSection(int slot, const QString& name)
+{
+    if (slot < 0 || slot > SectionCount() || SectionCount() >= kMaxSections)
+        return false;
+    CheckComponentName(name, nullptr);
+    if (name.isEmpty())
+        return false;
+    constexpr int kNewHeight = 100;
+    TemplateSection section;
+    section.name = name;
+    section.hint = name;
+    section.width = 645;
+    section.height = kNewHeight;
+    if (slot < SectionCount()) {
+        section.top = Sections[slot].top;
+        section.left = Sections[slot].left;
+    } else if (!Sections.empty()) {
+        section.top = Sections.back().top + Sections.back().height;
+        section.left = Sections.back().left;
+    } else {
+        section.top = 2;
+        section.left = 0;
+    }
+    for (int later = slot; later < SectionCount(); ++later)
+        Sections[later].top += kNewHeight;
+    Sections.insert(Sections.begin() + slot, std::move(section));
+    return true;
+}
+
+bool TemplateModel::MoveSection(int slot, int toSlot)
+{
+    if (slot < 0 || slot >= SectionCount() || toSlot < 0 || toSlot >= SectionCount() || slot == toSlot)
+        return false;
+    const int upper = std::min(slot, toSlot);
+    const int lower = std::max(slot, toSlot);
+    const int top = Sections[upper].top;
+    std::swap(Sections[upper], Sections[lower]);
+    Sections[upper].top = top;
+    Sections[lower].top = top + Sections[upper].height;
+    return true;
+}
+
 bool TemplateModel::IsNameTaken(const QString& name, const void* owner) const
 {
     const auto same = [&](const QString& other) {
@@ -172,16 +227,43 @@ void TBlockClipboard::Paste(TemplateBlock& block) const
     block.caption = m_block.caption;
     block.height = m_block.height;
     block.width = m_block.width;
-    block.font.name = m_block.font.name;
-    block.font.height = m_block.font.height;
-    block.font.bold = m_block.font.bold;
-    block.font.italic = m_block.font.italic;
-    block.font.underline = m_block.font.underline;
-    block.font.strikeOut = m_block.font.strikeOut;
+    block.font = m_block.font;
     block.border = m_block.border;
     block.borderWidth = m_block.borderWidth;
     block.alignment = m_block.alignment;
     block.helpContext = m_block.helpContext;
+}
+
+QFont ToQFont(const TemplateFont& font)
+{
+    QFont result(font.name);
+    if (font.height != 0)
+        result.setPixelSize(std::abs(font.height));
+    result.setBold(font.bold);
+    result.setItalic(font.italic);
+    result.setUnderline(font.underline);
+    result.setStrikeOut(font.strikeOut);
+    return result;
+}
+
+TemplateFont FromQFont(const QFont& font, const TemplateFont& previous)
+{
+    if (font == ToQFont(previous))
+        return previous;
+    TemplateFont result;
+    const QString resolvedPrevious = QFontInfo(ToQFont(previous)).family();
+    result.name = font.family().compare(resolvedPrevious, Qt::CaseInsensitive) == 0 ? previous.name : font.family();
+    if (font.pointSize() > 0)
+        result.SetSize(font.pointSize());
+    else if (font.pixelSize() > 0)
+        result.height = -font.pixelSize();
+    else
+        result.height = previous.height;
+    result.bold = font.bold();
+    result.italic = font.italic();
+    result.underline = font.underline();
+    result.strikeOut = font.strikeOut();
+    return result;
 }
 
 } // namespace karvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -106,6 +107,15 @@ public:
     // false when no row holds one.
     bool RemoveBlock(const QString& name);
 
+    // The section list's edits. Each keeps slots and tops stacked as they
+    // were and gives false, changing nothing, where the list refuses:
+    // deleting the only section, an 11th insertion, a move past an end.
+    bool DeleteSection(int slot);
+    // A new empty section of width 645 and height 100 in `slot`; a name that
+    // is not a free component name throws KarvoError before anything changes.
+    bool InsertSection(int slot, const QString& name);
+    bool MoveSection(int slot, int toSlot);
+
     // Component names are identifiers and unique in the window, ignoring
     // case; the owner of the name being checked does not count against it.
     // Throws KarvoError with the component-name error.
@@ -127,5 +137,12 @@ private:
 };
 
 bool IsValidComponentName(const QString& name);
+
+// The font a block or section is shown with.
+QFont ToQFont(const TemplateFont& font);
+// The template font for a font chosen in a font dialog. When the chosen
+// family is what `previous` already resolves to, the requested name stays
+// (a template names the font it asked for, not its stand-in).
+TemplateFont FromQFont(const QFont& font, const TemplateFont& previous);
 
 } // namespace karvo

@@ -47,6 +47,21 @@ void TBlockPanel::mouseReleaseEvent(QMouseEvent* event)
     Call(m_handlers.up, this, event);
 }
 
+void TSectionPanel::mousePressEvent(QMouseEvent* event)
+{
+    Call(m_handlers.down, this, event);
+}
+
+void TSectionPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    Call(m_handlers.move, this, event);
+}
+
+void TSectionPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    Call(m_handlers.up, this, event);
+}
+
 TWordwrapPanel::TWordwrapPanel(QWidget* parent) : TBlockPanel(parent)
 {
     QFont own(QStringLiteral("MS Sans Serif"));

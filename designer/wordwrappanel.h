@@ -41,6 +41,23 @@ private:
     BlockMouseHandlers m_handlers;
 };
 
+// A section: a white panel whose mouse events go to the designer's section
+// handlers.
+class TSectionPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TSectionPanel(QWidget* parent = nullptr) : QFrame(parent) {}
+    void SetMouseHandlers(BlockMouseHandlers handlers) { m_handlers = std::move(handlers); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    BlockMouseHandlers m_handlers;
+};
+
 // The block read from a file: its text shown by a label that wraps when the
 // block's ShowHint is set. The label takes the panel's Tag and mouse handlers
 // at the first paint, so clicks on the text reach the block's handlers.

@@ -8,6 +8,7 @@
 #include "platform/numconv.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/replacementfile.h"
 #include "platform/textfile.h"
 
 #include <QCoreApplication>
@@ -60,44 +61,6 @@ mode_t CurrentUmask()
     return mask;
 }
 
-// A file made next to the target, renamed over it once it is complete, so
-// the old settings survive a failed write.
-class ReplacementFile {
-public:
-    explicit ReplacementFile(const QString& target)
-    {
-        QByteArray pattern = QFile::encodeName(ExtractFilePath(target)) + ".karvoini.XXXXXX";
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd >= 0) {
-            m_fd.reset(fd);
-            m_path = QFile::decodeName(pattern);
-        }
-    }
-    ~ReplacementFile()
-    {
-        if (!m_path.isEmpty())
-            ::unlink(QFile::encodeName(m_path).constData());
-    }
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
-
-    bool valid() const { return m_fd.valid(); }
-    const QString& path() const { return m_path; }
-    bool SetMode(mode_t mode) { return ::fchmod(m_fd.get(), mode) == 0; }
-    bool RenameOver(const QString& target)
-    {
-        m_fd.reset();
-        if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(target).constData()) != 0)
-            return false;
-        m_path.clear();
-        return true;
-    }
-
-private:
-    UniqueFd m_fd;
-    QString m_path;
-};
-
 } // namespace
 
 int TSectionList::IndexOf(const QString& name)
@@ -135,6 +98,8 @@ TBigIniFile::TBigIniFile(const QString& fileName)
 
 TBigIniFile::~TBigIniFile()
 {
+    if (m_saveFailed)
+        return;
     try {
         UpdateFile();
     } catch (const KarvoError&) {
@@ -349,6 +314,22 @@ void TBigIniFile::WriteContent(const QString& path)
     file.Close();
 }
 
+void TBigIniFile::SaveFailed(const QString& text)
+{
+    QString message = text;
+    if (IsDesigner()) {
+        // The designer's operator learns which file, and only once.
+        message = QStringLiteral("A fájl nem írható: ") + m_fileName;
+        m_saveFailed = true;
+    }
+    ShowError(message);
+    RequestTerminate();
+    InOutError error(103, IsDesigner() ? message : QString());
+    if (IsDesigner())
+        error.setReported();
+    throw error;
+}
+
 void TBigIniFile::UpdateFile()
 {
     if (m_fileName.isEmpty())
@@ -369,11 +350,8 @@ void TBigIniFile::UpdateFile()
     mode_t mode = m_newFileMode ? m_newFileMode : (0666 & ~CurrentUmask());
     if (QFileInfo::exists(target)) {
         oldFile = OpenWaitingForLock(target, FileAccess::WriteExisting);
-        if (!oldFile.valid()) {
-            ShowError(QStringLiteral("nem irható"));
-            RequestTerminate();
-            throw InOutError(103);
-        }
+        if (!oldFile.valid())
+            SaveFailed(QStringLiteral("nem irható"));
         struct stat info {};
         if (::fstat(oldFile.fd(), &info) == 0)
             mode = info.st_mode & 07777;
@@ -388,16 +366,10 @@ void TBigIniFile::UpdateFile()
             written = false;
         }
     }
-    if (!written) {
-        ShowError(QStringLiteral("nem irható"));
-        RequestTerminate();
-        throw InOutError(103);
-    }
-    if (!replacement.RenameOver(target)) {
-        ShowError(QStringLiteral("nem törölhető"));
-        RequestTerminate();
-        throw InOutError(103);
-    }
+    if (!written)
+        SaveFailed(QStringLiteral("nem irható"));
+    if (!replacement.RenameOver(target))
+        SaveFailed(QStringLiteral("nem törölhető"));
     m_modified = false;
 }
 

@@ -82,12 +82,14 @@ private:
     };
     KeyHit FindKey(const QString& section, const QString& key, bool createSection);
     void WriteContent(const QString& path);
+    [[noreturn]] void SaveFailed(const QString& text);
 
     QString m_fileName;
     bool m_modified = false;
     TSectionList m_sections;
     int m_lastSection = 0;
     mode_t m_newFileMode = 0;
+    bool m_saveFailed = false; // the designer says a failed save once
 };
 
 } // namespace karvo

@@ -36,6 +36,7 @@ constexpr int kScrambledLength = 32;
 
 int g_nesting = 0;
 int g_flushHook = 0;
+TSuiteConnectionHooks g_suiteHooks;
 
 // Shift of each position 1-32. Every amount lies in 0x60-0x81, so printable
 // ASCII scrambles into 0x80-0xFF and the Hungarian letters into 0x21-0x7D:
@@ -135,11 +136,7 @@ void RewriteMainSettings(TBigIniFile& ini)
     const TStartupSettings& s = StartupSettings;
     ini.WriteInteger(kIni, QStringLiteral("LOGINMOD"), s.LoginMode);
     ini.WriteString(kIni, QStringLiteral("PRGALIAS"), s.ProgramAlias);
-    ini.WriteString(kIni, QStringLiteral("SRVHOST"), s.SuiteServerHost);
-    ini.WriteString(kIni, QStringLiteral("SRVPORT"), s.SuiteServerPort);
-    ini.WriteString(kIni, QStringLiteral("SRVUSER"), ScrambleSetting(s.SuiteServerUser));
-    ini.WriteString(kIni, QStringLiteral("SRVPSW"), ScrambleSetting(s.SuiteServerPassword));
-    ini.WriteInteger(kIni, QStringLiteral("SRVTYPE"), s.ServerType);
+    WriteServerAddress(ini, s);
     ini.WriteString(kIni, QStringLiteral("SRVSTART"), s.ServerStartCommand);
     ini.WriteString(kIni, QStringLiteral("SRVSTOP"), s.ServerStopCommand);
     ini.WriteString(kIni, QStringLiteral("SQLUTIL"), s.SqlUtilProgram);
@@ -217,6 +214,15 @@ void StartDatabaseServer()
 
 } // namespace
 
+void WriteServerAddress(TBigIniFile& ini, const TStartupSettings& s)
+{
+    ini.WriteString(kIni, QStringLiteral("SRVHOST"), s.SuiteServerHost);
+    ini.WriteString(kIni, QStringLiteral("SRVPORT"), s.SuiteServerPort);
+    ini.WriteString(kIni, QStringLiteral("SRVUSER"), ScrambleSetting(s.SuiteServerUser));
+    ini.WriteString(kIni, QStringLiteral("SRVPSW"), ScrambleSetting(s.SuiteServerPassword));
+    ini.WriteInteger(kIni, QStringLiteral("SRVTYPE"), s.ServerType);
+}
+
 QString ScrambleSetting(const QString& value)
 {
     if (value.isEmpty())
@@ -278,8 +284,14 @@ void SpaceString(int count, QString& text)
 
 void FlushOnExit()
 {
-    // The suite connections are closed here once the suite connection form
-    // exists; outside a suite installation there is nothing to flush.
+    // Outside a suite installation there is nothing to flush.
+    if (g_suiteHooks.flush)
+        g_suiteHooks.flush();
+}
+
+void SetSuiteConnectionHooks(TSuiteConnectionHooks hooks)
+{
+    g_suiteHooks = std::move(hooks);
 }
 
 void LoadSettings()
@@ -320,8 +332,12 @@ void RunStartupConfiguration(const QString& programFolder)
     if (g_flushHook == 0)
         g_flushHook = AddExitHook(ExitOrder::StartupFlush, [] { FlushOnExit(); });
     LoadSettings();
+    if (s.SuiteHelp && g_suiteHooks.createForm)
+        g_suiteHooks.createForm();
 
     DebugLog(QStringLiteral("KARVODIR initialization prev alias check"));
+    if (s.SuiteHelp && g_suiteHooks.connectCompany)
+        g_suiteHooks.connectCompany(s.DataAlias);
     DebugLog(QStringLiteral("KARVODIR initialization end"));
 }
 

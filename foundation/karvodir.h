@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace karvo {
 
 // The program-wide start-up configuration of the cash book, read from
@@ -56,6 +58,10 @@ void RunStartupConfiguration(const QString& programFolder);
 // Steps 6 to 9: the per-user and the main settings file, the server start.
 void LoadSettings();
 
+class TBigIniFile;
+// INI SRVHOST, SRVPORT, SRVUSER and SRVPSW (scrambled) and SRVTYPE.
+void WriteServerAddress(TBigIniFile& ini, const TStartupSettings& settings);
+
 // Reversible scrambling of the stored server user and password; works on the
 // code page 1250 bytes of the text.
 QString ScrambleSetting(const QString& value);
@@ -71,5 +77,14 @@ QString ReadVersion();
 void SpaceString(int count, QString& text);
 // The exit procedure: leaves the suite connections clean.
 void FlushOnExit();
+
+// The suite connection form lives in the database layer, which registers
+// these at its unit start; the start-up calls them in a suite installation.
+struct TSuiteConnectionHooks {
+    std::function<void()> createForm;                          // connects the master database
+    std::function<void(const QString& dataAlias)> connectCompany; // tests the company database
+    std::function<void()> flush;                               // flushes and closes both
+};
+void SetSuiteConnectionHooks(TSuiteConnectionHooks hooks);
 
 } // namespace karvo

@@ -13,9 +13,10 @@ class TfrmSblMdiChild : public TfrmSblNormal {
 public:
     explicit TfrmSblMdiChild(QWidget* parent = nullptr);
 
-    // Puts the form into the main window's MDI area as a maximised child
-    // window; the window goes with the form.
-    QMdiSubWindow* ShowInMdiArea(QMdiArea* area);
+    // Puts the form into the main window's MDI area as a child window,
+    // maximised unless told otherwise (then centred in the area); the window
+    // goes with the form.
+    QMdiSubWindow* ShowInMdiArea(QMdiArea* area, bool maximised = true);
 
 protected:
     void FormCreate();

@@ -295,13 +295,20 @@ bool RunAndWait(const QString& commandLine, AfterRun after)
     return exitCode == 0;
 }
 
-bool RunProgramMinimised(const QString& program, const QStringList& arguments, AfterRun after)
+bool RunProgramMinimised(const QString& program, const QStringList& arguments, AfterRun after,
+                         const QString& workingFolder)
+{
+    return RunProgramMinimisedToEnd(program, arguments, {}, after, workingFolder).started;
+}
+
+ProgramRun RunProgramMinimisedToEnd(const QString& program, const QStringList& arguments,
+                                    const QString& standardInputFile, AfterRun after, const QString& workingFolder)
 {
     QPointer<QWidget> active = QApplication::activeWindow();
     const auto windows = MinimiseApplication();
-    const ProgramRun run = RunProgramToEnd(program, arguments, WaitMode::Block);
+    const ProgramRun run = RunProgramToEnd(program, arguments, WaitMode::Block, workingFolder, standardInputFile);
     RestoreApplication(windows, active, after);
-    return run.started;
+    return run;
 }
 
 // --- Progress window -------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/pascaldate.h"
+#include "platform/process.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -58,10 +59,16 @@ enum class AfterRun { Restore, RestoreAndActivate };
 // when the program ran and ended with exit code 0; false when it could not be
 // started. RestoreAndActivate also shows the active form again.
 bool RunAndWait(const QString& commandLine, AfterRun after = AfterRun::Restore);
-// The same for a program file and its argument vector. False only when the
-// program could not be started.
+// The same for a program file and its argument vector, run in
+// `workingFolder` (empty: the current folder). False only when the program
+// could not be started.
 bool RunProgramMinimised(const QString& program, const QStringList& arguments,
-                         AfterRun after = AfterRun::Restore);
+                         AfterRun after = AfterRun::Restore, const QString& workingFolder = {});
+// The same, reporting how the program ended; a non-empty `standardInputFile`
+// is what it reads as its input.
+ProgramRun RunProgramMinimisedToEnd(const QString& program, const QStringList& arguments,
+                                    const QString& standardInputFile = {}, AfterRun after = AfterRun::Restore,
+                                    const QString& workingFolder = {});
 // The program file a command line's first word names: as written (a name with
 // a folder, resolved ignoring case; a trailing ".exe" may be left off on
 // disk), else the program folder, then PATH. Empty when none is found.

@@ -96,7 +96,8 @@ bool KarvoApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        ShowDefaultError(ExceptionText(std::current_exception()));
+        if (!AlreadyReported(std::current_exception()))
+            ShowDefaultError(ExceptionText(std::current_exception()));
         return false;
     }
 }

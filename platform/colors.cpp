@@ -72,4 +72,16 @@ void SetTextColor(QWidget* widget, std::uint32_t stored)
     widget->setPalette(palette);
 }
 
+void SetBackgroundColor(QWidget* widget, std::uint32_t stored)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    const QColor color = ColorFromStored(stored, palette);
+    if (!color.isValid())
+        return;
+    palette.setColor(QPalette::Window, color);
+    palette.setColor(QPalette::Base, color);
+    widget->setPalette(palette);
+}
+
 } // namespace karvo

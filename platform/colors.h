@@ -22,5 +22,7 @@ std::uint32_t StoredFromColor(const QColor& color);
 // Sets the text colour of a widget from a stored colour (the marks restore
 // the inherited palette).
 void SetTextColor(QWidget* widget, std::uint32_t stored);
+// Paints a widget's background (and an edit's base) in a stored colour.
+void SetBackgroundColor(QWidget* widget, std::uint32_t stored);
 
 } // namespace karvo

@@ -125,6 +125,12 @@ public:
     void Post();
     void Cancel();
     void Delete();
+    // Cancels a record being inserted or edited; nothing else happens.
+    void CancelPending()
+    {
+        if (m_state == DataSetState::Insert || m_state == DataSetState::Edit)
+            Cancel();
+    }
 
     // Fields, looked up by name ignoring case.
     int FieldCount() const { return static_cast<int>(m_fields.size()); }

@@ -169,6 +169,8 @@ QString DBEdit::ActiveMask() const
 
 void DBEdit::ApplyMask()
 {
+    if (ActiveMask().isEmpty())
+        LimitToField(*this, m_link.field());
     const QString mask = ActiveMask();
     if (mask == m_appliedMask)
         return;

@@ -47,7 +47,8 @@ enum class CharCase { Normal, Upper, Lower };
 // missing field, or one of no known width, leaves the edit as it is.
 void LimitToField(QLineEdit& edit, const Field* field, int reserved = 0);
 
-// The data-aware edit: shows the field through its edit mask, puts the
+// The data-aware edit: shows the field through its edit mask (without one it
+// takes the column's width as its maximum length), puts the
 // dataset into edit state as the user types and writes the field when the
 // input is finished or the record is posted. The mask is the system's
 // "mask;save-literals;blank": with save-literals 0 the field gets the typed

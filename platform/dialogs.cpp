@@ -2,10 +2,14 @@
 
 #include "platform/exitservice.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <vector>
@@ -173,6 +177,37 @@ void TraceDialog(const QString& caption, const QString& text, const QString& ans
                    .toUtf8());
 }
 
+namespace {
+
+// Without a window manager nobody gives the keyboard back to the window that
+// was active when a box opened: the box's closing does it.
+class FocusComesBack {
+public:
+    FocusComesBack() : m_window(QApplication::activeWindow())
+    {
+        // Before anything was ever active (no window manager gave the first
+        // window the keyboard) the program's main window is the one.
+        if (!m_window)
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window->windowType() == Qt::Window && !window->parentWidget()) {
+                    m_window = window;
+                    break;
+                }
+    }
+    ~FocusComesBack()
+    {
+        if (m_window && m_window->isVisible() && !QApplication::activeModalWidget())
+            m_window->activateWindow();
+    }
+    FocusComesBack(const FocusComesBack&) = delete;
+    FocusComesBack& operator=(const FocusComesBack&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+} // namespace
+
 DialogButton AnswerBox(const MessageBoxRequest& request, const std::function<DialogButton()>& show)
 {
     DialogButton answer = NoButton;
@@ -180,8 +215,10 @@ DialogButton AnswerBox(const MessageBoxRequest& request, const std::function<Dia
         answer = Answerer()(request);
     if (answer == NoButton)
         answer = NextEnvironmentAnswer();
-    if (answer == NoButton)
+    if (answer == NoButton) {
+        const FocusComesBack focus;
         answer = TerminateRequested() ? EscapeAnswer(request) : show();
+    }
     TraceDialog(request.caption, request.text, DialogButtonName(answer));
     return answer;
 }
@@ -206,6 +243,7 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value)
             answer = CancelButton;
         } else {
             bool ok = false;
+            const FocusComesBack focus;
             typed = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
             answer = ok ? OkButton : CancelButton;
         }
@@ -215,6 +253,97 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value)
         return false;
     value = typed;
     return true;
+}
+
+namespace {
+
+ScriptedFileChooser& FileChooser()
+{
+    static ScriptedFileChooser chooser;
+    return chooser;
+}
+
+// The next line of KARVO_DIALOG_FILES; false when there is none.
+bool NextEnvironmentFile(QString& line)
+{
+    static bool loaded = false;
+    static QStringList lines;
+    static qsizetype next = 0;
+    if (!loaded) {
+        loaded = true;
+        const QString path = qEnvironmentVariable("KARVO_DIALOG_FILES");
+        QFile file(path);
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& raw : file.readAll().split('\n')) {
+                const QString entry = QString::fromUtf8(raw).trimmed();
+                if (!entry.isEmpty())
+                    lines << entry;
+            }
+        }
+    }
+    if (next >= lines.size())
+        return false;
+    line = lines[next++];
+    return true;
+}
+
+} // namespace
+
+QStringList NameFiltersOf(const QString& systemFilter)
+{
+    const QStringList parts = systemFilter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        // Qt reads the patterns from the last parentheses of the text.
+        if (!description.contains(u'('))
+            description += QStringLiteral(" (") + patterns + u')';
+        else
+            description.replace(u';', u' ');
+        filters << description;
+    }
+    return filters;
+}
+
+void SetScriptedFileChooser(ScriptedFileChooser chooser)
+{
+    FileChooser() = std::move(chooser);
+}
+
+bool ChooseFileName(const FileDialogRequest& request, QString& chosen)
+{
+    bool accepted = false;
+    QString name;
+    QString line;
+    if (FileChooser()) {
+        accepted = FileChooser()(request, name);
+    } else if (NextEnvironmentFile(line)) {
+        accepted = line.compare(QStringLiteral("cancel"), Qt::CaseInsensitive) != 0;
+        if (accepted)
+            name = line;
+    } else if (!TerminateRequested()) {
+        QFileDialog dialog(nullptr, request.title);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setAcceptMode(request.mode == FileDialogMode::Save ? QFileDialog::AcceptSave
+                                                                  : QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.mode == FileDialogMode::Save ? QFileDialog::AnyFile
+                                                                : QFileDialog::ExistingFile);
+        dialog.setNameFilters(NameFiltersOf(request.filter));
+        dialog.setDefaultSuffix(request.defaultExtension);
+        dialog.setDirectory(request.initialFolder.isEmpty() ? QDir::homePath() : request.initialFolder);
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(request.fileName);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            accepted = true;
+            name = dialog.selectedFiles().constFirst();
+        }
+    }
+    TraceDialog(request.title, request.fileName, accepted ? name : QStringLiteral("cancel"));
+    if (accepted)
+        chosen = name;
+    return accepted;
 }
 
 } // namespace karvo

@@ -58,4 +58,28 @@ QString DialogButtonName(DialogButton button); // "ok", "yes", ...
 // for a box with OK and Cancel; OK keeps the proposed text.
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 
+// The open and save dialogs for a file name.
+enum class FileDialogMode { Open, Save };
+struct FileDialogRequest {
+    FileDialogMode mode = FileDialogMode::Open;
+    QString title;
+    // The system's filter form: "description|patterns|description|patterns".
+    QString filter;
+    QString defaultExtension; // without the dot
+    QString initialFolder;    // empty: the user's home folder
+    QString fileName;         // proposed
+};
+
+// Asks for a file name; false when cancelled. In order: the in-process
+// scripted chooser, the next line of the file named by KARVO_DIALOG_FILES
+// (a name, or "cancel"), else Qt's own dialog, which never changes the
+// current folder. A save dialog asks before it overwrites. Every dialog
+// appends "title | proposed name | chosen name or cancel" to the trace.
+bool ChooseFileName(const FileDialogRequest& request, QString& chosen);
+using ScriptedFileChooser = std::function<bool(const FileDialogRequest&, QString&)>;
+void SetScriptedFileChooser(ScriptedFileChooser chooser);
+
+// Qt's name filters for the system's filter form.
+QStringList NameFiltersOf(const QString& systemFilter);
+
 } // namespace karvo

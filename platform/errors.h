@@ -13,10 +13,14 @@ public:
     explicit KarvoError(QString message);
     const QString& message() const { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }
+    // The operator has already been told; error displays stay silent.
+    bool reported() const { return m_reported; }
+    void setReported() { m_reported = true; }
 
 private:
     QString m_message;
     QByteArray m_utf8;
+    bool m_reported = false;
 };
 
 // A failure of the database layer: "MySQL Error " followed by the server's text.

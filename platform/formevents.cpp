@@ -279,6 +279,16 @@ void FormEvents::FireDestroy(QWidget* form)
         RunGuarded([&] { events->onDestroy(form); });
 }
 
+void FormEvents::ShortCutFirst(QWidget* form, ShortCutHandler own)
+{
+    FormEvents* events = Of(form);
+    events->onShortCut = [own = std::move(own), previous = events->onShortCut](FormKey& key) {
+        own(key);
+        if (!key.handled && previous)
+            previous(key);
+    };
+}
+
 void FormEvents::FocusNextControl(QWidget* from)
 {
     if (!from)

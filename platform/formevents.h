@@ -46,6 +46,9 @@ public:
     // The focus moves from `from` to the next control of its form that takes
     // the focus by Tab.
     static void FocusNextControl(QWidget* from);
+    // Puts `own` in front of the form's shortcut handler: a key `own` leaves
+    // unhandled goes on to the handler that was there.
+    static void ShortCutFirst(QWidget* form, ShortCutHandler own);
     // The program's top-level windows, the most recently active first.
     static QList<QWidget*> StackingOrder();
 

@@ -20,6 +20,17 @@ QString ExceptionText(std::exception_ptr error)
     }
 }
 
+bool AlreadyReported(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const KarvoError& e) {
+        return e.reported();
+    } catch (...) {
+        return false;
+    }
+}
+
 void ShowDefaultError(const QString& text)
 {
     QString message = text;
@@ -34,7 +45,8 @@ void RunGuarded(const std::function<void()>& action)
     try {
         action();
     } catch (...) {
-        ShowDefaultError(ExceptionText(std::current_exception()));
+        if (!AlreadyReported(std::current_exception()))
+            ShowDefaultError(ExceptionText(std::current_exception()));
     }
 }
 

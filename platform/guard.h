@@ -13,6 +13,8 @@ namespace karvo {
 // application's title; the action stops, the program goes on.
 void ShowDefaultError(const QString& text);
 QString ExceptionText(std::exception_ptr error);
+// Whether the error's message has already been shown to the operator.
+bool AlreadyReported(std::exception_ptr error);
 
 // Runs `action`; any exception is shown by the default error display and goes
 // no further. Every slot, timer and event handler that can throw runs in here.

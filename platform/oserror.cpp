@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 
@@ -43,6 +44,13 @@ int RunTimeFileErrorCode(int errnoValue, const QString& path)
 InOutError RunTimeFileError(int errnoValue, const QString& path)
 {
     return InOutError(RunTimeFileErrorCode(errnoValue, path));
+}
+
+void WriteWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(ResolvePath(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw InOutError(5, CannotWriteText(path));
 }
 
 } // namespace karvo

@@ -17,8 +17,15 @@ public:
     explicit PrinterError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
+// The file printer's file cannot be written; the text names it.
+class PrintFileError : public PrinterError {
+public:
+    using PrinterError::PrinterError;
+};
+
 // The printer object of the program: the installed printers (CUPS) and, last
-// in the list, a file printer that writes one numbered PDF file per job.
+// in the list, a file printer (600 dpi) that writes one numbered PDF file per
+// print, every job of the print in it.
 class TPrinter {
 public:
     TPrinter();
@@ -39,7 +46,7 @@ public:
     // The title of the next job.
     QString Title;
     // Where and under which name the file printer writes its files:
-    // `<folder><base>_<n>.pdf`, n the first number not yet taken.
+    // `<folder><base>_<n>.pdf`, n one above the highest number present.
     void SetFileOutput(const QString& folder, const QString& baseName);
     QStringList WrittenFiles() const { return m_written; }
 
@@ -50,15 +57,22 @@ public:
     int PageWidthPixels() const;
     int PageHeightPixels() const;
 
+    // One print: on the file printer every job between these goes into one
+    // file. Jobs outside a print each get a file of their own.
+    void BeginPrint();
+    void EndPrint();
+
     void BeginDoc();
     QPainter& Canvas();
     void NewPage();
     void EndDoc();
-    bool Printing() const { return m_painter != nullptr; }
+    bool Printing() const { return m_jobOpen; }
 
 private:
     void Select(int index);
     QString NextFileName() const;
+    void OpenPainter();
+    void ClosePainter();
 
     QStringList m_printers;
     int m_index = -1;
@@ -67,6 +81,23 @@ private:
     QString m_fileFolder;
     QString m_fileBase = QStringLiteral("Lista");
     QStringList m_written;
+    bool m_inPrint = false;
+    bool m_jobOpen = false;
+};
+
+// Begins a print on construction and ends it on every path.
+class PrintSession {
+public:
+    explicit PrintSession(TPrinter& printer) : m_printer(printer) { m_printer.BeginPrint(); }
+    ~PrintSession();
+    PrintSession(const PrintSession&) = delete;
+    PrintSession& operator=(const PrintSession&) = delete;
+    // Ends the print now, reporting a failure.
+    void End();
+
+private:
+    TPrinter& m_printer;
+    bool m_ended = false;
 };
 
 // The program's printer object, created on first use.

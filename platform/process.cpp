@@ -87,13 +87,16 @@ QString FindFirstOnPath(const QStringList& names)
 }
 
 ProgramRun RunProgramToEnd(const QString& program, const QStringList& arguments, WaitMode mode,
-                           const QString& workingFolder)
+                           const QString& workingFolder, const QString& standardInputFile)
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    if (standardInputFile.isEmpty())
+        process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    else
+        process.setStandardInputFile(standardInputFile);
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
     process.start();

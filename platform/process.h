@@ -29,8 +29,10 @@ struct ProgramRun {
     bool started = false;
     int exitCode = -1; // -1 also when it crashed
 };
+// A non-empty `standardInputFile` is what the program reads as its input.
 ProgramRun RunProgramToEnd(const QString& program, const QStringList& arguments,
-                           WaitMode mode = WaitMode::Block, const QString& workingFolder = {});
+                           WaitMode mode = WaitMode::Block, const QString& workingFolder = {},
+                           const QString& standardInputFile = {});
 // Starts `program` without waiting. False when it could not be started.
 bool StartProgram(const QString& program, const QStringList& arguments,
                   const QString& workingFolder = {});

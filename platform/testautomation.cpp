@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace karvo {
@@ -22,6 +25,61 @@ QAbstractButton* FindPressable(const QString& name)
     return nullptr;
 }
 
+// "name:Key" waits for the button like a press, then types the key (a
+// QKeySequence name such as "Return") into the focused control of its window.
+void TypeKey(QAbstractButton* button, const QString& keyName)
+{
+    const QKeyCombination combination = QKeySequence::fromString(keyName)[0];
+    QWidget* target = button->window()->focusWidget();
+    if (!target)
+        target = button->window();
+    QTimer::singleShot(0, target, [target, combination] {
+        QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    });
+}
+
+QLineEdit* FindTypable(const QString& name)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (QLineEdit* edit : window->findChildren<QLineEdit*>(name)) {
+            if (edit->isVisible() && edit->isEnabled() && !edit->isReadOnly())
+                return edit;
+        }
+    }
+    return nullptr;
+}
+
+// One step; true once it was taken. Whichever of "=" and ":" comes first
+// decides what the line is, so a typed text may hold the other.
+bool TakeStep(const QString& step)
+{
+    const qsizetype equals = step.indexOf(u'=');
+    const qsizetype colon = step.indexOf(u':');
+    if (equals > 0 && (colon < 0 || equals < colon)) {
+        QLineEdit* edit = FindTypable(step.left(equals));
+        if (!edit)
+            return false;
+        edit->setText(step.mid(equals + 1));
+        return true;
+    }
+    QAbstractButton* button = FindPressable(colon < 0 ? step : step.left(colon));
+    if (!button)
+        return false;
+    if (colon >= 0) {
+        TypeKey(button, step.mid(colon + 1));
+        return true;
+    }
+    // Queued, so a modal loop the click opens does not run inside this
+    // timer's handler.
+    QTimer::singleShot(0, button, &QAbstractButton::click);
+    return true;
+}
+
 } // namespace
 
 void StartTestAutomation()
@@ -34,7 +92,10 @@ void StartTestAutomation()
         return;
     QStringList names;
     for (const QByteArray& line : input.readAll().split('\n')) {
-        const QString name = QString::fromUtf8(line).trimmed();
+        // A typed text keeps its blanks; a button name does not.
+        QString name = QString::fromUtf8(line).remove(u'\r');
+        if (!name.contains(u'='))
+            name = name.trimmed();
         if (!name.isEmpty())
             names.append(name);
     }
@@ -47,12 +108,8 @@ void StartTestAutomation()
             timer->stop();
             return;
         }
-        if (QAbstractButton* button = FindPressable(names[next])) {
+        if (TakeStep(names[next]))
             ++next;
-            // Queued, so a modal loop the click opens does not run inside
-            // this timer's handler.
-            QTimer::singleShot(0, button, &QAbstractButton::click);
-        }
     });
     timer->start();
 }

@@ -3,9 +3,11 @@
 namespace karvo {
 
 // For tests that start the real programs: when KARVO_TEST_PRESS names a file
-// of button names (object names, one a line), each button is clicked in turn
-// as soon as it is visible and enabled in a window on screen. Without the
-// variable this does nothing.
+// of steps (one a line), each is taken in turn as soon as its control is
+// visible and enabled in a window on screen: a button's object name clicks
+// it; "name:Key" waits for that button and then types the key into the
+// focused control of its window; "name=text" types the text into the edit of
+// that name. Without the variable this does nothing.
 void StartTestAutomation();
 
 } // namespace karvo

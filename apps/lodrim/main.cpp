@@ -9,6 +9,7 @@
 #include "platform/exitservice.h"
 #include "platform/guard.h"
 #include "platform/paths.h"
+#include "platform/testautomation.h"
 
 #include <memory>
 
@@ -42,6 +43,7 @@ int main(int argc, char* argv[])
     karvo::RunGuarded([&] { mainWindow = std::make_unique<karvo::TfrmMain>(); });
     if (mainWindow && !karvo::TerminateRequested()) {
         mainWindow->show();
+        karvo::StartTestAutomation();
         app.exec();
     }
     mainWindow.reset();

@@ -36,17 +36,6 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 namespace karvo::test {
 namespace {
 
-// Types a text key by key; characters beyond ASCII travel as key text.
-void TypeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClicks(widget, QString(c));
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 class VoucherForm : public ::testing::Test {
 protected:
     void SetUp() override { m_company = std::make_unique<CompanyScope>(m_db.name());

@@ -107,13 +107,7 @@ protected:
         return Sql(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name='%1'")
                        .arg(name)) == u"1";
     }
-    QStringList Shown() const
-    {
-        QStringList lines;
-        for (const MessageBoxRequest& r : dialogs.shown())
-            lines << r.caption + u'|' + r.text;
-        return lines;
-    }
+    QStringList Shown() const { return dialogs.shownLines(); }
 };
 
 } // namespace karvo::test

@@ -21,19 +21,6 @@ const QString kRefusal =
 
 } // namespace
 
-// Generous: a busy machine starts a Qt program on a fresh X server slowly.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 XServer::XServer()
 {
     m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),

@@ -16,9 +16,6 @@
 
 namespace karvo::test {
 
-// Generous: a busy machine starts a Qt program on a fresh X server slowly.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000);
-
 // A virtual X server for the test (Xvfb, 1024 x 768, no window manager runs
 // on it); xdotool, xwininfo and import talk to it.
 class XServer {

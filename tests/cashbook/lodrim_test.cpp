@@ -6,7 +6,9 @@
 #include "tests/cashbook/lodrim_helper.h"
 #include "tests/support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -22,31 +24,6 @@
 using namespace karvo;
 using namespace karvo::test;
 
-namespace {
-
-// The command lines of the running programs started from `programFile`.
-QList<QStringList> RunningCopies(const QString& programFile)
-{
-    QList<QStringList> found;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).canonicalFilePath() !=
-            QFileInfo(programFile).canonicalFilePath())
-            continue;
-        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        QStringList words;
-        for (const QByteArray& word : cmdline.readAll().split('\0'))
-            if (!word.isEmpty())
-                words << QString::fromLocal8Bit(word);
-        QStringList args = words.mid(1);
-        args.prepend(pid);
-        found << args;
-    }
-    return found;
-}
-
-} // namespace
 
 TEST(Lodrim, StartsWithTheCompanyDatabaseInItsCaptionAndRefusesASecondCopy)
 {
@@ -131,7 +108,9 @@ TEST(Lodrim, RestartStartsANewCopyWithTheFirstParameterAndRestartAndTheOldOneEnd
     ASSERT_TRUE(inst.windowShown()) << old->readAll().toStdString() << inst.trace();
     const QString window = inst.x.windows(inst.title()).value(0);
 
-    // "Szerviz" / "Töltés" from the keyboard, as an operator would.
+    // "Szerviz" / "Töltés" from the keyboard, as an operator would; the
+    // restore's open dialog is cancelled, and the program starts again.
+    WriteFileBytes(inst.folder.fileAnswersPath(), "cancel\n");
     inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     const qsizetype windowsBefore = inst.x.visibleWindowsOf(old->processId()).size();
     inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+z")});
@@ -151,6 +130,66 @@ TEST(Lodrim, RestartStartsANewCopyWithTheFirstParameterAndRestartAndTheOldOneEnd
     EXPECT_EQ(copies[0].mid(1), (QStringList{first, QStringLiteral("RESTART")}));
     EXPECT_TRUE(inst.windowShown());
     EXPECT_EQ(inst.refusals(), 0);
+    ::kill(pid_t(copies[0][0].toInt()), SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return RunningCopies(inst.folder.lodrim()).isEmpty(); }));
+}
+
+TEST(Lodrim, ACompanyNamedInTheChooserIsWrittenToBothSettingsFilesAndOpenedByTheRestartedCopy)
+{
+    Installation inst;
+    ASSERT_FALSE(inst.x.display().isEmpty());
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString company = QStringLiteral("lodrim_kis_ceg_") + tag;
+    struct Drop {
+        QString name;
+        ~Drop() { RunSqlClient(QStringLiteral("DROP DATABASE IF EXISTS `%1`;").arg(name)); }
+    } drop{company};
+    // The question of the chooser, then in the new copy the creation and the reminder.
+    inst.folder.setAnswers({QStringLiteral("yes"), QStringLiteral("yes"), QStringLiteral("ok"), QStringLiteral("ok")});
+    auto old = inst.start({QStringLiteral("CEGVALTAS")});
+    // The chooser is a work window: the main window's caption names it.
+    QString window;
+    ASSERT_TRUE(WaitFor([&] {
+        window = inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                                         QStringLiteral("\\[CÉGVÁLASZTÁS\\]$")});
+        return !window.isEmpty();
+    })) << old->readAll().toStdString() << inst.trace();
+    inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    // "Új cég", then the name typed over the proposal, then "Rendben".
+    auto keys = [&](const QStringList& names) {
+        for (const QString& name : names)
+            inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"),
+                                                    QStringLiteral("50"), name});
+    };
+    keys({QStringLiteral("alt+c"), QStringLiteral("shift+Tab"), QStringLiteral("ctrl+a")});
+    inst.x.tool(QStringLiteral("xdotool"),
+                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("  kis ceg ") + tag});
+    keys({QStringLiteral("alt+r")});
+
+    EXPECT_TRUE(old->waitForFinished(60000)) << inst.trace();
+    QList<QStringList> copies;
+    EXPECT_TRUE(WaitFor([&] {
+        copies = RunningCopies(inst.folder.lodrim());
+        return copies.size() == 1;
+    }));
+    ASSERT_EQ(copies.size(), 1) << inst.trace();
+    EXPECT_EQ(copies[0].mid(1), QStringList{QStringLiteral("RESTART")});
+    EXPECT_TRUE(WaitFor([&] {
+        return !inst.x.windows(QStringLiteral("LODRIM (") + company + u')').isEmpty();
+    })) << inst.trace();
+    const QStringList trace = inst.folder.traceLines();
+    EXPECT_TRUE(trace.contains(
+        QStringLiteral("FIGYELEM! | Létre kívánja hozni a következő céget: \"%1\"? | yes").arg(company)))
+        << inst.trace();
+    TBigIniFile main(inst.folder.file(QStringLiteral("KARVO.INI")));
+    EXPECT_EQ(main.ReadString(QStringLiteral("INI"), QStringLiteral("DBNAME"), {}), company);
+    QStringList userFiles;
+    QDirIterator found(inst.folder.path(), {QStringLiteral("karvouser.ini")}, QDir::Files, QDirIterator::Subdirectories);
+    while (found.hasNext())
+        userFiles << found.next();
+    ASSERT_EQ(userFiles.size(), 1);
+    TBigIniFile user(userFiles[0]);
+    EXPECT_EQ(user.ReadString(QStringLiteral("USERINI"), QStringLiteral("DBNAME"), {}), company);
     ::kill(pid_t(copies[0][0].toInt()), SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return RunningCopies(inst.folder.lodrim()).isEmpty(); }));
 }

@@ -1,5 +1,9 @@
+#include "cashbook/atsz.h"
+#include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
+#include "cashbook/cegvaltas.h"
 #include "cashbook/main.h"
+#include "cashbook/partnerek.h"
 
 #include "cashbook/penzdb.h"
 #include "tests/cashbook/cashbook_testing.h"
@@ -13,6 +17,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -104,10 +109,11 @@ TEST(MainWindow, RestartArgumentsCarryTheFirstParameterAndTheChosenDatabase)
     };
     const Case cases[] = {
         {{}, {}, {QStringLiteral("RESTART")}},
-        {QStringLiteral("CEGVALTAS"), {}, {QStringLiteral("CEGVALTAS"), QStringLiteral("RESTART")}},
+        {QStringLiteral("CEGVALTAS"), {}, {QStringLiteral("RESTART")}},
+        {QStringLiteral(" cegvaltas"), {}, {QStringLiteral("RESTART")}},
         {QStringLiteral("DB=regi"), {}, {QStringLiteral("DB=regi"), QStringLiteral("RESTART")}},
         {QStringLiteral("db=regi"), QStringLiteral("Uj_Ceg"), {QStringLiteral("DB=Uj_Ceg"), QStringLiteral("RESTART")}},
-        {QStringLiteral("CEGVALTAS"), QStringLiteral("Uj_Ceg"), {QStringLiteral("CEGVALTAS"), QStringLiteral("RESTART")}},
+        {QStringLiteral("CEGVALTAS"), QStringLiteral("Uj_Ceg"), {QStringLiteral("RESTART")}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RestartArguments(c.first, c.chosen), c.expected) << c.first.toStdString();
@@ -501,6 +507,45 @@ TEST_F(MainWindowWithCompany, VoucherCommandsOpenTheVoucherFormForTheirWork)
     EXPECT_EQ(window->findChild<TfrmBizbe*>(), nullptr);
 }
 
+TEST_F(MainWindowWithCompany, SettingsOpenTheSettingsFormAsAWorkFormAndTheMenuComesBack)
+{
+    Open();
+    WriteFileBytes(ProgramDir + QStringLiteral("Penzek.ini"), QByteArrayLiteral("HUF\r\n"));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 5000));
+        auto* form = window->findChild<TfrmBeallKep*>();
+        seen = true;
+        EXPECT_EQ(window->smExit->text(), u"&Vissza");
+        EXPECT_FALSE(window->Bizonylat1->menuAction()->isEnabled());
+        form->medCegnev->setText(QStringLiteral("Menü Kft"));
+        form->bbnOk->click();
+    });
+    window->Belltsok1->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(window->smExit->text(), u"&Kilépés");
+    EXPECT_TRUE(window->Bizonylat1->menuAction()->isEnabled());
+    EXPECT_EQ(database.exec(QStringLiteral("select cegnev from pnzbeall")).trimmed(), u"Menü Kft");
+}
+
+TEST_F(MainWindowWithCompany, EscLeavesTheSettingsFormUnsavedAndTheRecordAsTheTableHoldsIt)
+{
+    Open();
+    WriteFileBytes(ProgramDir + QStringLiteral("Penzek.ini"), QByteArrayLiteral("HUF\r\n"));
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 5000));
+        auto* form = window->findChild<TfrmBeallKep*>();
+        EXPECT_FALSE(PnzBeall.nyitdatum.trimmed().isEmpty()); // today, proposed in memory
+        form->medCegnev->setText(QStringLiteral("Nem mentett"));
+        form->medCegnev->setFocus();
+        QTest::keyClick(form->medCegnev, Qt::Key_Escape);
+    });
+    window->Belltsok1->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(PnzBeall.nyitdatum.trimmed().isEmpty());
+    EXPECT_EQ(database.exec(QStringLiteral("select trim(cegnev) from pnzbeall")).trimmed(), QString());
+}
+
 TEST_F(MainWindowWithCompany, AWorkFormWhoseStartFailsIsClosedAndTheMenuComesBack)
 {
     Open();
@@ -524,8 +569,21 @@ TEST_F(MainWindowWithCompany, WithoutACompanyDatabaseTheWindowSaysWhyAndOffersOn
 {
     const ScratchDatabaseName missing;
     dialogs.queue(NoAnswerButton); // no new company
+    // The refused creation opens the company chooser; the operator leaves it.
+    bool chooserSeen = false;
+    QTimer leave;
+    leave.setInterval(20);
+    QObject::connect(&leave, &QTimer::timeout, [&] {
+        if (auto* chooser = window ? window->findChild<Tfrmcegvaltas*>() : nullptr) {
+            chooserSeen = true;
+            leave.stop();
+            chooser->bbnKilep->click();
+        }
+    });
+    leave.start();
     Open({}, QStringLiteral("DB=") + missing.name(), false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr && !window->FirstActivation; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooserSeen; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.shown().size() >= 2; }, 10000)) << Shown().join(u'\n').toStdString();
     EXPECT_EQ(Shown().at(1), QStringLiteral("LODRIM házipénztár|A(z) \"%1\" cégadatbázis nincs megnyitva, ezért a "
                                             "bizonylatok, a listák és a karbantartás nem használhatók. Válasszon "
@@ -622,4 +680,38 @@ TEST_F(MainWindowWithCompany, TheVoucherFormAsACashierSeesIt)
     window->bbnJav->click();
     EXPECT_TRUE(correction.balanceShown);
     EXPECT_DOUBLE_EQ(correction.balance, 151234.5 - 1234 + 30);
+}
+
+TEST_F(MainWindowWithCompany, PartnersOpenAsAWorkFormAndRenumberingAsAKeptDialog)
+{
+    Open();
+    database.exec(QStringLiteral("insert into partner (PAZON, PNEV1) values ('00000100', 'Alfa');"
+                                 "insert into penztar (bizszam, datum, kibe, osszeg1, osszeg, storno)"
+                                 " values ('200000', '20240105', 'Bevétel', 10, 10, 'N')"));
+    VoucherTable->RefreshKeepPosition();
+    int rows = -1;
+    QString exitCaption;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FormPartnerek != nullptr; }, 5000));
+        rows = FormPartnerek->Table1->RecordCount();
+        exitCaption = window->smExit->text();
+        FormPartnerek->btnCancel->click();
+    });
+    window->Partnerek1->trigger();
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(exitCaption, QStringLiteral("&Vissza"));
+    EXPECT_EQ(FormPartnerek, nullptr);
+
+    TfrmAtsz* seen = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(0, [&] {
+            seen = frmAtsz;
+            ASSERT_NE(frmAtsz, nullptr);
+            frmAtsz->bbnMegse->click();
+        });
+        window->bbnAtsz->click();
+    }
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(frmAtsz, seen) << "created once, kept for the run";
+    delete frmAtsz;
 }

@@ -3,8 +3,12 @@
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "tests/cashbook/cashbook_testing.h"
+#include "tests/foundation/modal_helper.h"
 
 #include <QDir>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -304,14 +308,24 @@ TEST_F(CompanyDatabase, NamesThatAreNoCompanyDatabaseNeverReachTheServer)
     EXPECT_EQ(Sql(QStringLiteral("SELECT 1"), victim.name()), QStringLiteral("1"));
 }
 
-TEST_F(CompanyDatabase, AnUnreachableServerShowsItsErrorAndEndsWithoutWritingSettings)
+TEST_F(CompanyDatabase, AnUnreachableServerShowsTheAdviceAndEndsWithoutWritingSettings)
 {
     WriteMainIni(TestDbServer().user, TestDbServer().password, QStringLiteral("1"));
+    QString memo;
+    bool advised = false;
+    WhenModal<TFormMySQLSetup3>(
+        [&](TFormMySQLSetup3* advice) {
+            memo = advice->memUzenet->toPlainText();
+            advice->bbnExit->click();
+        },
+        &advised);
     StartAndCreate(QStringLiteral("DB=t_unreachable"));
-    ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_EQ(dialogs.shown()[0].caption, QStringLiteral("HIBA!"));
-    EXPECT_TRUE(dialogs.shown()[0].text.startsWith(QStringLiteral("MySQL Error "))) << dialogs.shown()[0].text.toStdString();
-    EXPECT_FALSE(dialogs.shown()[0].text.contains(TestDbServer().password));
+    EXPECT_TRUE(advised);
+    EXPECT_TRUE(memo.startsWith(QStringLiteral("A program használatához szükséges Mysql adatbázis szerver (%1, 1, %2)")
+                                    .arg(TestDbServer().host, TestDbServer().user)))
+        << memo.toStdString();
+    EXPECT_FALSE(memo.contains(TestDbServer().password));
+    EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(endRequests, 1);
     EXPECT_TRUE(module->EndRequested());
     EXPECT_FALSE(CompanyChooserPending);

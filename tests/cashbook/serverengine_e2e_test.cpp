@@ -20,6 +20,8 @@ TEST(ServerEngine, AnEngineOtherThanMySqlRefusesToConnectWithADatabaseError)
         ini.UpdateFile();
     }
     folder.setAnswers(QStringList(4, QStringLiteral("ok")));
+    // After the error the advice form offers the settings; leaving it ends the program.
+    folder.setPresses({QStringLiteral("bbnExit")});
     const auto run = folder.run(folder.lodrim(), {}, 30000);
     EXPECT_TRUE(run.finished) << run.output.toStdString();
     const QStringList trace = folder.traceLines();

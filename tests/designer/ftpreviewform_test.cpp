@@ -214,7 +214,7 @@ TEST_F(PreviewWindow, PrintPanelSetsTheParametersPrintsTheRangeAndStamps)
     EXPECT_EQ(form->AllPagesRb->text(), QStringLiteral("Minden Lap"));
     EXPECT_EQ(form->ToEdt->value(), 6);
     EXPECT_FALSE(form->FromEdt->isEnabled());
-    // Pages 0 (taken as 1) to 5, two copies: jobs of pages 1-4 and 5, twice.
+    // Pages 0 (taken as 1) to 5, two copies: a file of five pages for each.
     form->RangeRb->setChecked(true);
     EXPECT_TRUE(form->FromEdt->isEnabled());
     form->FromEdt->setValue(0);
@@ -231,10 +231,10 @@ TEST_F(PreviewWindow, PrintPanelSetsTheParametersPrintsTheRangeAndStamps)
     EXPECT_DOUBLE_EQ(form->Print.PrintScaleY, printer.PageHeightPixels() / 275.0);
 
     const QStringList written = printer.WrittenFiles();
-    ASSERT_EQ(written, QStringList({folder.file(QStringLiteral("lista_1.pdf")), folder.file(QStringLiteral("lista_2.pdf")),
-                                    folder.file(QStringLiteral("lista_3.pdf")), folder.file(QStringLiteral("lista_4.pdf"))}));
+    ASSERT_EQ(written, QStringList({folder.file(QStringLiteral("lista_1.pdf")), folder.file(QStringLiteral("lista_2.pdf"))}));
     QProcess info;
-    info.start(QStringLiteral("pdftotext"), {written[1], QStringLiteral("-")});
+    info.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-f"), QStringLiteral("5"), QStringLiteral("-l"), QStringLiteral("5"), written[1], QStringLiteral("-")});
     info.waitForFinished();
     EXPECT_EQ(QString::fromUtf8(info.readAllStandardOutput()).trimmed(), QStringLiteral("Oldal 5"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[INI\\]\r\nTIME=\\d{4}\\.\\d{2}\\.\\d{2} [\\d:]+\r\n"))
@@ -270,29 +270,45 @@ TEST_F(PreviewWindow, NoCopiesArgumentHidesTheCopiesBoxAndPrintsOneCopy)
     }
 }
 
-TEST_F(PreviewWindow, JobsBreakAfterEveryFourthPageNumber)
+TEST_F(PreviewWindow, JobsBreakAfterEveryFourthPageNumberAndTheFilePrinterJoinsThem)
 {
     MakePages(10);
     printer.SetFileOutput(folder.path(), QStringLiteral("jobs"));
+    TempFolder settings;
+    SetPreviewTraceFolder(settings.path());
+    WriteFileBytes(settings.file(QStringLiteral("DEBUG.INI")), "");
     struct Case {
         int first, last;
-        QList<int> pagesPerJob;
+        int jobs, pages;
     };
-    for (const Case& c : {Case{1, 9, {4, 4, 1}}, Case{5, 12, {4, 2}}, Case{3, 3, {1}}}) {
+    for (const Case& c : {Case{1, 9, 3, 9}, Case{5, 12, 2, 6}, Case{3, 3, 1, 1}}) {
+        QFile::remove(settings.file(QStringLiteral("DEBUG.TXT")));
         const qsizetype before = printer.WrittenFiles().size();
         PrintPages(*engine, form->Print, printer, c.first, c.last, QStringLiteral("jobs.xml"), form->ShowMessage);
         const QStringList files = printer.WrittenFiles().mid(before);
-        ASSERT_EQ(files.size(), c.pagesPerJob.size()) << c.first;
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            QProcess info;
-            info.start(QStringLiteral("pdfinfo"), {files[i]});
-            info.waitForFinished();
-            EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
-                            .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\n").arg(c.pagesPerJob[i]))))
-                << c.first << " job " << i;
-        }
+        ASSERT_EQ(files.size(), 1) << c.first;
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {files[0]});
+        info.waitForFinished();
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                        .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\n").arg(c.pages))))
+            << c.first;
+        const QString trace = QString::fromLatin1(ReadFileBytes(settings.file(QStringLiteral("DEBUG.TXT"))));
+        EXPECT_EQ(trace.count(QStringLiteral("BEGINDOC")), c.jobs) << c.first;
+        EXPECT_EQ(trace.count(QStringLiteral("ENDDOC")), c.jobs) << c.first;
     }
+    SetPreviewTraceFolder(QString());
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PreviewWindow, ARangeWithoutAPageStartsNoJob)
+{
+    MakePages(3);
+    printer.SetFileOutput(folder.path(), QStringLiteral("none"));
+    for (const auto& [first, last] : {std::pair{4, 9}, std::pair{3, 2}})
+        PrintPages(*engine, form->Print, printer, first, last, QString(), form->ShowMessage);
+    EXPECT_TRUE(printer.WrittenFiles().isEmpty());
+    EXPECT_FALSE(printer.Printing());
 }
 
 TEST_F(PreviewWindow, AJobThatCannotBeginStopsThePrintWithItsMessage)
@@ -300,7 +316,8 @@ TEST_F(PreviewWindow, AJobThatCannotBeginStopsThePrintWithItsMessage)
     MakePages(2);
     printer.SetFileOutput(folder.file(QStringLiteral("missing/")), QStringLiteral("x"));
     EXPECT_THROW(PrintPages(*engine, form->Print, printer, 1, 2, QString(), form->ShowMessage), PrintFailed);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Hiba a nyomtatás közben(1), probálja meg késöbb!")});
+    // The file printer names the file it could not write.
+    EXPECT_EQ(messages, QStringList{QStringLiteral("A fájl nem írható: ") + folder.file(QStringLiteral("missing/x_1.pdf"))});
     EXPECT_FALSE(printer.Printing());
     // The printer is usable again afterwards.
     printer.SetFileOutput(folder.path(), QStringLiteral("x"));

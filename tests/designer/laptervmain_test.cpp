@@ -25,18 +25,6 @@
 using namespace karvo;
 using namespace karvo::test;
 
-namespace {
-
-void CopyFixturePair(const TempFolder& folder, const QString& base, const QString& as)
-{
-    for (const char* ext : {".frm", ".def"}) {
-        WriteFileBytes(folder.file(as + QLatin1String(ext)),
-                       ReadFileBytes(FixturePath(QStringLiteral("designer/templates/") + base +
-                                                 QLatin1String(ext))));
-    }
-}
-
-} // namespace
 
 TEST(DesignerWindow, StartsEmptyWithItsSettingsFolder)
 {

@@ -1,12 +1,16 @@
 // The real designer started with the cash book's print job command lines.
 #include "designer/ftpreview.h"
+#include "designer/laptervmain.h"
 #include "designer/templatefile.h"
 #include "designer/templatemodel.h"
 #include "platform/codec1250.h"
+#include "platform/sysinfo.h"
 #include "tests/designer/fill_helper.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -142,25 +146,32 @@ TEST_F(DesignerRun, BatchPreviewsOfTheCashBookReportsEndWhenThePreviewCloses)
     EXPECT_TRUE(programs.traceLines().isEmpty());
 }
 
-TEST_F(DesignerRun, PrintOpensThePanelAtOnceAndWritesEveryPageAcrossTheJobFiles)
+TEST_F(DesignerRun, PrintOpensThePanelAtOnceAndWritesEveryJobOfThePrintIntoOneFile)
 {
     InstallTemplate(common());
     WriteData(41);
     ASSERT_EQ(PagesOfFill(), 9);
+    // The trace switch shows the four-page jobs the file printer joins.
+    const QString settings = programs.file(DesignerSettingsFolderName(HostComputerName()) + u'/');
+    QDir().mkpath(settings);
+    WriteFileBytes(settings + QStringLiteral("DEBUG.INI"), "");
+    // Numbers go on from the highest present, past the gap.
+    WriteFileBytes(work() + QStringLiteral("biznyomtat_BE_2.pdf"), "old");
+    WriteFileBytes(work() + QStringLiteral("BIZNYOMTAT_BE_7.PDF"), "old");
     programs.setPresses({QStringLiteral("BtnPrnOK")});
     const auto result = RunVoucherPrint(QStringLiteral("PRINT"));
     ASSERT_TRUE(result.finished) << result.output.toStdString();
     EXPECT_EQ(result.exitCode, 0);
 
-    const QStringList files = PdfFiles();
-    ASSERT_EQ(files, QStringList({work() + QStringLiteral("biznyomtat_BE_1.pdf"), work() + QStringLiteral("biznyomtat_BE_2.pdf"),
-                                  work() + QStringLiteral("biznyomtat_BE_3.pdf")}));
-    EXPECT_EQ(PdfPages(files[0]), 4);
-    EXPECT_EQ(PdfPages(files[1]), 4);
-    EXPECT_EQ(PdfPages(files[2]), 1);
-    QString text;
-    for (const QString& file : files)
-        text += RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    const QString file = work() + QStringLiteral("biznyomtat_BE_8.pdf");
+    ASSERT_EQ(PdfFiles().size(), 3) << PdfFiles().join(u' ').toStdString();
+    ASSERT_TRUE(PdfFiles().contains(file)) << PdfFiles().join(u' ').toStdString();
+    EXPECT_EQ(ReadFileBytes(work() + QStringLiteral("biznyomtat_BE_2.pdf")), QByteArray("old"));
+    EXPECT_EQ(PdfPages(file), 9);
+    const QString trace = QString::fromLatin1(ReadFileBytes(settings + QStringLiteral("DEBUG.TXT")));
+    EXPECT_EQ(trace.count(QStringLiteral("BEGINDOC")), 3) << trace.toStdString();
+    EXPECT_EQ(trace.count(QStringLiteral("ENDDOC")), 3);
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     qsizetype position = text.indexOf(QStringLiteral("Teszt lista"));
     EXPECT_GE(position, 0);
     for (int n = 1; n <= 41; ++n) {
@@ -174,6 +185,84 @@ TEST_F(DesignerRun, PrintOpensThePanelAtOnceAndWritesEveryPageAcrossTheJobFiles)
                     .match(stamp)
                     .hasMatch())
         << stamp.toStdString();
+    EXPECT_TRUE(programs.traceLines().isEmpty()) << programs.traceLines().join(u'\n').toStdString();
+}
+
+TEST_F(DesignerRun, EnterAndEscapeInThePrintPanelPressItsButtonsUnderCrTab2)
+{
+    struct Case {
+        QString name;
+        QStringList arguments; // empty: the voucher print in PRINT mode
+        QString step;
+        bool printed;       // a PDF file was written
+        bool settingsSaved; // "FtPreview.ini" holds the panel's settings
+    };
+    InstallTemplate(common());
+    WriteData(3);
+    WriteFileBytes(programs.file(QStringLiteral("Stilus.ini")), "[STILUS]\r\nCR_TAB=2\r\n");
+    const QString setupFolder = programs.file(QStringLiteral("settings/"));
+    QDir().mkpath(setupFolder);
+    const QStringList setup{QStringLiteral("PRINTERSETUP"), setupFolder};
+    for (const Case& c : {Case{QStringLiteral("print, Enter"), {}, QStringLiteral("BtnPrnOK:Return"), true, true},
+                          Case{QStringLiteral("print, Escape"), {}, QStringLiteral("BtnPrnOK:Escape"), false, false},
+                          Case{QStringLiteral("set-up, Enter"), setup, QStringLiteral("BtnPrnSave:Return"), false, true},
+                          Case{QStringLiteral("set-up, Escape"), setup, QStringLiteral("BtnPrnSave:Escape"), false, false}}) {
+        const QString ini = (c.arguments.isEmpty() ? work() : setupFolder) + QStringLiteral("FtPreview.ini");
+        QFile::remove(ini);
+        for (const QString& pdf : PdfFiles())
+            QFile::remove(pdf);
+        programs.setPresses({c.step});
+        const auto result = c.arguments.isEmpty() ? RunVoucherPrint(QStringLiteral("PRINT"))
+                                                  : programs.run(programs.lapterv(), c.arguments, 30000);
+        ASSERT_TRUE(result.finished) << c.name.toStdString() << result.output.toStdString();
+        EXPECT_EQ(result.exitCode, 0) << c.name.toStdString();
+        EXPECT_EQ(PdfFiles().size(), c.printed ? 1 : 0) << c.name.toStdString();
+        EXPECT_EQ(QFileInfo::exists(ini) && ReadFileBytes(ini).contains("[INIT]\r\nALLPAGES=I"), c.settingsSaved)
+            << c.name.toStdString();
+        EXPECT_EQ(QFileInfo::exists(work() + QStringLiteral("Nyomtatva.txt")), c.printed) << c.name.toStdString();
+        QFile::remove(work() + QStringLiteral("Nyomtatva.txt"));
+    }
+    EXPECT_TRUE(programs.traceLines().isEmpty()) << programs.traceLines().join(u'\n').toStdString();
+}
+
+TEST_F(DesignerRun, EnterOutsideThePrintPanelStillClosesThePreviewUnderCrTab2)
+{
+    InstallTemplate(common());
+    WriteData(3);
+    WriteFileBytes(programs.file(QStringLiteral("Stilus.ini")), "[STILUS]\r\nCR_TAB=2\r\n");
+    programs.setPresses({QStringLiteral("BtnPrint:Return")});
+    const auto result = RunVoucherPrint(QStringLiteral("PREVIEW"));
+    ASSERT_TRUE(result.finished) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(PdfFiles().isEmpty());
+    // Closed like the OK button: the screen settings are stored.
+    EXPECT_TRUE(ReadFileBytes(work() + QStringLiteral("FtPreview.ini")).contains("[DRAW]"));
+}
+
+TEST_F(DesignerRun, APrintWithoutAPageStartsNoJobAndSaysSo)
+{
+    // No section of the template matches, or no data file at all.
+    struct Case {
+        QString name;
+        QByteArray data; // empty: no data file
+    };
+    InstallTemplate(common());
+    for (const Case& c : {Case{QStringLiteral("no matching section"),
+                               "<REPORT>\r\n<DETAIL ID=\"Nincs\">\r\nx=1\r\n</DETAIL>\r\n</REPORT>\r\n"},
+                          Case{QStringLiteral("no data file"), {}}}) {
+        QFile::remove(dataFile());
+        QFile::remove(programs.tracePath());
+        if (!c.data.isEmpty())
+            WriteFileBytes(dataFile(), c.data);
+        programs.setPresses({QStringLiteral("BtnPrnOK")});
+        const auto result = RunVoucherPrint(QStringLiteral("PRINT"));
+        ASSERT_TRUE(result.finished) << c.name.toStdString() << result.output.toStdString();
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(PdfFiles().isEmpty()) << c.name.toStdString();
+        EXPECT_EQ(programs.traceLines(),
+                  QStringList({QStringLiteral("XSL formátum kezelő | Nincs nyomtatandó oldal, a nyomtatás elmarad. | ok")}))
+            << c.name.toStdString();
+    }
 }
 
 TEST_F(DesignerRun, CancellingThePrintPanelEndsTheProgramWithoutPrinting)
@@ -236,17 +325,94 @@ TEST_F(DesignerRun, PrinterSetupStoresThePrintSettingsInTheNamedFolder)
     }
 }
 
-TEST_F(DesignerRun, MissingTemplateInBothFoldersEndsWithAMessage)
+TEST_F(DesignerRun, MissingTemplateInBothFoldersEndsWithAMessageNamingTheFile)
 {
     WriteData(3);
     const auto result = programs.run(programs.lapterv(),
                                      {dataFile(), common(), company(), QStringLiteral("PREVIEW")}, 20000);
     ASSERT_TRUE(result.finished) << result.output.toStdString();
     EXPECT_EQ(result.exitCode, 0);
-    const QStringList trace = programs.traceLines();
-    ASSERT_EQ(trace.size(), 1) << trace.join(u'\n').toStdString();
-    // The file error of the second candidate, in the timed message window.
-    EXPECT_EQ(trace[0].toStdString(), "XSL formátum kezelő | I/O error 2 | ok");
+    // The second candidate's field list is the first file read.
+    EXPECT_EQ(programs.traceLines(), QStringList({QStringLiteral("XSL formátum kezelő | A sablon nem olvasható: ")
+                                                  + company() + QStringLiteral("biznyomtat_BE.DEF | ok")}));
+}
+
+// Makes a folder unwritable even for the superuser (no entry can be added,
+// removed or renamed) and gives it back on every path.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(QString folder) : m_folder(std::move(folder))
+    {
+        m_done = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_folder}) == 0;
+    }
+    ~UnwritableFolder()
+    {
+        if (m_done)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
+    }
+    bool done() const { return m_done; }
+
+private:
+    QString m_folder;
+    bool m_done = false;
+};
+
+TEST_F(DesignerRun, AnUnwritableDataFolderIsReportedOnceWithTheFileName)
+{
+    InstallTemplate(common());
+    WriteData(3);
+    programs.setPresses({QStringLiteral("BtnPrnOK")});
+    TempProgramFolder::Result result;
+    {
+        UnwritableFolder locked(work());
+        if (!locked.done())
+            GTEST_SKIP() << "chattr cannot make the folder unwritable here";
+        result = RunVoucherPrint(QStringLiteral("PRINT"));
+    }
+    ASSERT_TRUE(result.finished) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(programs.traceLines(),
+              QStringList({QStringLiteral("error | A fájl nem írható: ") + work() + QStringLiteral("FtPreview.ini | ok")}));
+    EXPECT_TRUE(PdfFiles().isEmpty());
+}
+
+TEST_F(DesignerRun, CharacterModeWritesThePrintFileAndHandsItToThePort)
+{
+    InstallTemplate(common());
+    WriteData(3);
+    // HP control codes on LPT1, the mode chosen in the stored settings.
+    const QByteArray settings = "[INIT]\r\nModGR=N\r\nModTXT=I\r\nPRTIPUS=1\r\nPORT=1\r\n";
+    WriteFileBytes(work() + QStringLiteral("FtPreview.ini"), settings);
+    programs.setPresses({QStringLiteral("BtnPrnOK")});
+    auto result = RunVoucherPrint(QStringLiteral("PRINT"));
+    ASSERT_TRUE(result.finished) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(PdfFiles().isEmpty());
+    const QByteArray print = ReadFileBytes(work() + QStringLiteral("TMP.PRN"));
+    // The default margins (5.6 mm down) come first, then the HP codes.
+    EXPECT_TRUE(print.startsWith("\r\n\r\n\x1B(s17H")) << print.toStdString();
+    EXPECT_TRUE(print.contains("P0003"));
+    EXPECT_FALSE(print.contains("\x0F"));
+    // No script in the installation: the port's default file beside the data.
+    EXPECT_EQ(ReadFileBytes(work() + QStringLiteral("LPT1.prn")), print);
+    EXPECT_TRUE(QFileInfo::exists(work() + QStringLiteral("Nyomtatva.txt")));
+
+    // The installation's script gets the print file and the port name.
+    const QString arguments = programs.file(QStringLiteral("wprn-arguments.txt"));
+    WriteFileBytes(programs.file(QStringLiteral("WPRN.BAT")),
+                   ("printf '%s|%s\\n' \"$1\" \"$2\" > '" + arguments + "'\n").toUtf8());
+    WriteFileBytes(work() + QStringLiteral("FtPreview.ini"), settings);
+    QFile::remove(work() + QStringLiteral("LPT1.prn"));
+    programs.setPresses({QStringLiteral("BtnPrnOK")});
+    result = RunVoucherPrint(QStringLiteral("PRINT"));
+    ASSERT_TRUE(result.finished) << result.output.toStdString();
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo(arguments).size() && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(arguments)), work() + QStringLiteral("TMP.PRN|LPT1\n"));
+    EXPECT_FALSE(QFileInfo::exists(work() + QStringLiteral("LPT1.prn")));
+    EXPECT_TRUE(programs.traceLines().isEmpty()) << programs.traceLines().join(u'\n').toStdString();
 }
 
 } // namespace

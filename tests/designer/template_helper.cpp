@@ -3,6 +3,7 @@
 #include "foundation/formprepsettings.h"
 #include "platform/codec1250.h"
 #include "platform/profile.h"
+#include "tests/support/testsupport.h"
 
 #include <QTemporaryDir>
 
@@ -83,6 +84,14 @@ LoadResult LoadPair(TemplateModel& model, const QString& fileName, TemplateScale
     hooks.showMessage = [&](const QString& text) { result.messages.append(text); };
     LoadTemplatePair(model, fileName, scale, hooks);
     return result;
+}
+
+void CopyFixturePair(const TempFolder& folder, const QString& base, const QString& as)
+{
+    for (const char* ext : {".frm", ".def"}) {
+        WriteFileBytes(folder.file(as + QLatin1String(ext)),
+                       ReadFileBytes(FixturePath(QStringLiteral("designer/templates/") + base + QLatin1String(ext))));
+    }
 }
 
 } // namespace karvo::test

@@ -9,6 +9,10 @@
 
 namespace karvo::test {
 
+// Copies the committed template pair `base` into `folder` as `as`.frm/.def.
+class TempFolder;
+void CopyFixturePair(const TempFolder& folder, const QString& base, const QString& as);
+
 // Lines joined with CR LF (the last one too), as code page 1250 bytes.
 QByteArray Cp1250Lines(const QStringList& lines);
 

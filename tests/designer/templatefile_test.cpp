@@ -564,6 +564,7 @@ TEST(TemplateFiles, SavingKeepsAnExistingFieldListsSpellingAndReportsWriteErrors
         FAIL() << "no error";
     } catch (const InOutError& error) {
         EXPECT_EQ(error.code(), 3);
+        EXPECT_EQ(error.message(), QStringLiteral("A fájl nem írható: ") + folder.file(QStringLiteral("no/such/folder/x.frm")));
     }
 }
 
@@ -578,6 +579,8 @@ TEST(TemplateFiles, AFailedSaveLeavesTheOldTemplateWhole)
         FAIL() << "no error";
     } catch (const InOutError& error) {
         EXPECT_EQ(error.code(), 5);
+        // The field list is the file that failed.
+        EXPECT_EQ(error.message(), QStringLiteral("A fájl nem írható: ") + folder.file(QStringLiteral("kept.DEF")));
     }
     EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("kept.frm"))), QByteArray("old template\r\n"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.frm"});

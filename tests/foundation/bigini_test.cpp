@@ -294,7 +294,7 @@ TEST(BigIni, AFailedWriteLeavesTheOldFileIntact)
     EXPECT_EQ(ReadFileBytes(path), original);
     // The object keeps its changes, so its destruction tries (and fails) once more.
     EXPECT_EQ(program.traceLines(), QStringList(2, QStringLiteral("error | nem irható | ok")));
-    const QStringList leftovers = QDir(program.path()).entryList({QStringLiteral(".karvoini*")}, QDir::Files | QDir::Hidden);
+    const QStringList leftovers = QDir(program.path()).entryList({QStringLiteral(".karvonew*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(u' ').toStdString();
 }
 

@@ -235,13 +235,9 @@ TEST_P(ProgramKeys, StartTheirProgramAndLeaveTheMessageOpen)
 {
     FormPrepScope scope;
     const ProgramKeyCase c = GetParam();
-    TempFolder bin;
-    const QString marker = bin.file(QStringLiteral("started"));
-    const QString program = bin.file(QString::fromLatin1(c.program));
-    WriteFileBytes(program, QStringLiteral("#!/bin/sh\necho \"$0\" > '%1'\n").arg(marker).toUtf8());
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", bin.path().toUtf8());
+    ProgramOnPath onPath(QString::fromLatin1(c.program));
+    const QString marker = onPath.marker();
+    const QString program = onPath.program();
     bool stillOpen = false;
     WhenModal([&](QWidget* modal) {
         QTest::keyClick(static_cast<TFormUzeno*>(modal)->Memo1, Qt::Key(c.key));
@@ -251,7 +247,7 @@ TEST_P(ProgramKeys, StartTheirProgramAndLeaveTheMessageOpen)
         });
     });
     ShowMessageForm(QStringLiteral("a"), QStringLiteral("b"));
-    qputenv("PATH", savedPath);
+    onPath.RestorePath();
     EXPECT_TRUE(stillOpen);
     for (int i = 0; i < 200 && !QFile::exists(marker); ++i)
         QTest::qWait(10);

@@ -25,7 +25,7 @@ void WhenModal(std::function<void(T*)> action, bool* ran = nullptr)
     auto started = std::make_shared<int>(0);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
             if (ran)

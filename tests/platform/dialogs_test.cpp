@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -66,3 +67,33 @@ TEST(Dialogs, ARealBoxShowsPlainTextWithItsDefaultButton)
     EXPECT_EQ(seenFormat, Qt::PlainText);
     EXPECT_EQ(defaultText, QStringLiteral("&Nem")); // Qt's Hungarian button texts
 }
+
+namespace {
+
+// Without a window manager the keyboard stays with a closed box's window
+// unless the program hands it back.
+TEST(DialogFocus, TheWindowActiveBeforeABoxIsActiveAgainAfterIt)
+{
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("main"));
+    main.resize(200, 100);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QWidget other;
+    other.resize(100, 50);
+    const MessageBoxRequest request{QStringLiteral("c"), QStringLiteral("t"), DialogIcon::None, OkButton, OkButton};
+    const DialogButton answer = AnswerBox(request, [&] {
+        // What a box does to the keyboard while it is up.
+        other.show();
+        other.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+        other.hide();
+        return OkButton;
+    });
+    EXPECT_EQ(answer, OkButton);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+}
+
+} // namespace

@@ -1,13 +1,20 @@
 #include "tests/support/testsupport.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace karvo::test {
@@ -56,6 +63,30 @@ ScriptedDialogs::ScriptedDialogs(std::deque<DialogButton> answers) : m_answers(s
         return answer;
     });
 }
+
+QStringList ScriptedDialogs::shownLines() const
+{
+    QStringList lines;
+    for (const MessageBoxRequest& r : m_shown)
+        lines << r.caption + u'|' + r.text;
+    return lines;
+}
+
+ProgramOnPath::ProgramOnPath(const QString& name) : m_name(name), m_savedPath(qgetenv("PATH"))
+{
+    WriteFileBytes(program(), QStringLiteral("#!/bin/sh\necho \"$0\" > '%1'\n").arg(marker()).toUtf8());
+    QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", m_folder.path().toUtf8());
+}
+
+void ProgramOnPath::RestorePath()
+{
+    if (!m_restored)
+        qputenv("PATH", m_savedPath);
+    m_restored = true;
+}
+
+ProgramOnPath::~ProgramOnPath() { RestorePath(); }
 
 ScriptedDialogs::~ScriptedDialogs()
 {
@@ -182,6 +213,7 @@ QProcessEnvironment TempProgramFolder::environment() const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
     env.insert(QStringLiteral("KARVO_DIALOG_TRACE"), tracePath());
     env.insert(QStringLiteral("KARVO_DIALOG_ANSWERS"), answersPath());
+    env.insert(QStringLiteral("KARVO_DIALOG_FILES"), fileAnswersPath());
     // A program left with the default server ("localhost") must never reach a
     // server of the machine's own: its socket is one that does not exist.
     env.insert(QStringLiteral("MYSQL_UNIX_PORT"), file(QStringLiteral("no-server.sock")));
@@ -210,6 +242,70 @@ TempProgramFolder::Result TempProgramFolder::run(const QString& program, const Q
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = QString::fromLocal8Bit(process.readAll());
     return result;
+}
+
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(widget, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+QList<QStringList> RunningCopies(const QString& programFile)
+{
+    QList<QStringList> found;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).canonicalFilePath() !=
+            QFileInfo(programFile).canonicalFilePath())
+            continue;
+        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        QStringList words;
+        for (const QByteArray& word : cmdline.readAll().split('\0'))
+            if (!word.isEmpty())
+                words << QString::fromLocal8Bit(word);
+        QStringList args = words.mid(1);
+        args.prepend(pid);
+        found << args;
+    }
+    return found;
+}
+
+bool EndRunningCopies(const QString& programFile, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int signal = SIGTERM;
+    for (;;) {
+        const QList<QStringList> copies = RunningCopies(programFile);
+        if (copies.isEmpty())
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        if (timer.elapsed() > timeoutMs / 2)
+            signal = SIGKILL;
+        for (const QStringList& copy : copies)
+            ::kill(pid_t(copy.value(0).toInt()), signal);
+        QThread::msleep(100);
+    }
 }
 
 } // namespace karvo::test

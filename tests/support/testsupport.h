@@ -8,7 +8,10 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <vector>
+
+class QWidget;
 
 namespace karvo::test {
 
@@ -27,6 +30,26 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A program of the given name in a folder of its own that is the whole PATH
+// until RestorePath or the holder's end; started, it writes its own path to
+// `marker()`, which stays until the holder goes.
+class ProgramOnPath {
+public:
+    explicit ProgramOnPath(const QString& name);
+    ~ProgramOnPath();
+    ProgramOnPath(const ProgramOnPath&) = delete;
+    ProgramOnPath& operator=(const ProgramOnPath&) = delete;
+    QString program() const { return m_folder.file(m_name); }
+    QString marker() const { return m_folder.file(QStringLiteral("started")); }
+    void RestorePath();
+
+private:
+    TempFolder m_folder;
+    QString m_name;
+    QByteArray m_savedPath;
+    bool m_restored = false;
+};
+
 // Installs an in-process answerer for the message services: it records every
 // box and gives the queued answers in order (then each box's default button).
 class ScriptedDialogs {
@@ -38,6 +61,8 @@ public:
 
     void queue(DialogButton answer) { m_answers.push_back(answer); }
     const std::vector<MessageBoxRequest>& shown() const { return m_shown; }
+    // "caption|text" of every box shown, in order.
+    QStringList shownLines() const;
 
 private:
     std::deque<DialogButton> m_answers;
@@ -95,6 +120,8 @@ public:
     QString runtimeDir() const { return file(QStringLiteral("run/")); }
     QString tracePath() const { return file(QStringLiteral("dialog-trace.txt")); }
     QString answersPath() const { return file(QStringLiteral("dialog-answers.txt")); }
+    // Names the file dialogs choose, one a line ("cancel" cancels).
+    QString fileAnswersPath() const { return file(QStringLiteral("dialog-files.txt")); }
     // Buttons the program's test automation presses in turn (KARVO_TEST_PRESS).
     QString pressesPath() const { return file(QStringLiteral("button-presses.txt")); }
     void setPresses(const QStringList& buttonNames) const;
@@ -118,5 +145,20 @@ public:
 private:
     TempFolder m_folder;
 };
+
+// Types a text into a widget key by key; characters beyond ASCII travel as
+// key text (Qt Test's key clicks know ASCII only).
+void TypeText(QWidget* widget, const QString& text);
+
+// Waits until `condition` holds, processing events meanwhile; false after
+// `timeoutMs` (generous by default: a busy machine starts programs slowly).
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000);
+
+// The running programs started from `programFile`: each as its process id
+// followed by its arguments.
+QList<QStringList> RunningCopies(const QString& programFile);
+// Ends every running copy of `programFile` (SIGTERM, then SIGKILL) and waits
+// until none is left; false when some stayed.
+bool EndRunningCopies(const QString& programFile, int timeoutMs = 20000);
 
 } // namespace karvo::test

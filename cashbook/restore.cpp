@@ -1,0 +1,252 @@
+#include "cashbook/restore.h"
+
+#include "cashbook/floppydrives.h"
+#include "cashbook/penzdb.h"
+#include "dbaccess/sqldump.h"
+#include "foundation/txtiorutin.h"
+#include "foundation/uzeno.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/formprops.h"
+#include "platform/guard.h"
+#include "platform/paths.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace karvo {
+
+namespace {
+
+const QString kFilter = QStringLiteral("Mentések (*.zip;*.spl)|*.zip;*.spl|SPL fájlok (*.spl)|*.spl|zip fájlok|*.zip");
+const QString kDumpName = QStringLiteral("dbment.sql");
+
+TFormDbArchive::Layout RestoreLayout()
+{
+    TFormDbArchive::Layout layout;
+    layout.processCaption = QStringLiteral("Jelenleg aktiv folyamatok:");
+    layout.processGridName = QStringLiteral("DBGProcess");
+    layout.list1Caption = QStringLiteral("Mentő fájl  tartalma:");
+    layout.list2Caption = QStringLiteral("Adatbázis jelenlegi tartalma:");
+    layout.zipNameLabel = QStringLiteral("LbZipnev");
+    layout.stages = {{QStringLiteral("LBelo"), QStringLiteral("Előkészités"), QStringLiteral("Image1")},
+                     {QStringLiteral("LBZIPtest"), QStringLiteral("zip teszteléselása"), QStringLiteral("Image4")},
+                     {QStringLiteral("LBcompress"), QStringLiteral("zip kicsomagolása"), QStringLiteral("Image5")},
+                     {QStringLiteral("LBunlock"), QStringLiteral("Táblák felszabadítása"), QStringLiteral("Image6")}};
+    layout.harmlessMarkers = {QStringLiteral("Tested file"), QStringLiteral("No Errors"), QStringLiteral("no error"),
+                              QStringLiteral("trace:"), QStringLiteral("Unzipped")};
+    layout.helpContext = 5020;
+    return layout;
+}
+
+} // namespace
+
+bool TFormRestore::IsSplitSet(const QString& fileName)
+{
+    if (!ExtractFileName(fileName).toUpper().contains(QStringLiteral(".SPL")))
+        return false;
+    QFile file(ResolvePath(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // the join reports the missing file
+    return file.read(4) != QByteArray("PK\x03\x04", 4);
+}
+
+TFormRestore::TFormRestore(QWidget* parent) : TFormDbArchive(parent, RestoreLayout())
+{
+    setObjectName(QStringLiteral("FormRestore"));
+    setWindowTitle(QStringLiteral("Adatbázis visszaállítás"));
+    connect(BtnOK, &QPushButton::clicked, this, Guarded([this] { BtnOKClick(); }));
+    FormCreate();
+}
+
+void TFormRestore::Prepare()
+{
+    if (!PrepareCommon())
+        return;
+    QString chosen;
+    ChosenName = AskArchiveName(FileDialogMode::Open, QStringLiteral("Töltés"), kFilter,
+                                QStringLiteral("Hiba az aktiv felhasználók lekérdezése közben"), chosen);
+    if (ChosenName.isEmpty())
+        return;
+    ZipNameLabel->setText(chosen);
+    Hourglass(true);
+    InfoFileName = DescriptionFileName(ChosenName);
+    if (!PreparationStep(QStringLiteral("Hiba a zip fájl másolása közben"), [this] { ReadArchive(); })) {
+        NormalCursor();
+        return;
+    }
+    const QString workInfo = WorkFolder + QStringLiteral("zipinfo.txt");
+    if (!FileExistsResolved(WorkFolder + QStringLiteral("work.zip"))) {
+        ShowMessageBox({QStringLiteral("HIBA"), QStringLiteral("Nem sikerült a zip fájlt beolvasni."),
+                        DialogIcon::Error, OkButton, OkButton});
+        CloseTables();
+        NormalCursor();
+        BtnOK->setEnabled(false);
+        BtnMegsem->setEnabled(true);
+        return;
+    }
+    SetDescriptionLines(ListBox1, ReadDescription(workInfo));
+    NormalCursor();
+    LBZIPmsg->clear();
+}
+
+void TFormRestore::ReadArchive()
+{
+    // The description stands on the first disk: read before any other is asked for.
+    if (FileExistsResolved(InfoFileName))
+        CopyFileReplacing(InfoFileName, WorkFolder + QStringLiteral("zipinfo.txt"));
+    const QString archive = WorkFolder + QStringLiteral("work.zip");
+    if (!IsSplitSet(ChosenName)) {
+        CopyFileReplacing(ChosenName, archive);
+        return;
+    }
+    FileSplitter1 = TFileSplitter();
+    FileSplitter1.SetSize(1457664);
+    FileSplitter1.SetBufferSize(1457664);
+    FileSplitter1.SetSplitFileName(ResolvePath(ChosenName));
+    FileSplitter1.SetFileName(archive);
+    FileSplitter1.OnNeedDisk = [this](std::uint16_t disk, std::uint16_t disks, bool& proceed) {
+        NeedDisk(disk, disks, proceed);
+    };
+    FileSplitter1.Merge(); // the archive's test judges what came of it
+}
+
+void TFormRestore::NeedDisk(std::uint16_t disk, std::uint16_t disks, bool& proceed)
+{
+    if (disk < 1 || disk > disks)
+        return;
+    const QString expected = TFileSplitter::SegmentName(FileSplitter1.SplitFileName(), disk - 1);
+    while (true) {
+        const DialogButton answer = ShowMessageBox(
+            {QStringLiteral("Floppy csere"), QStringLiteral(" Kérem a %1.Lemezt!\n(Összesen %2 db)").arg(disk).arg(disks),
+             DialogIcon::None, OkButton | CancelButton, OkButton});
+        if (answer != OkButton) {
+            proceed = false;
+            NormalCursor();
+            return;
+        }
+        // The disk is the right one when its segment is there.
+        if (FileExistsResolved(expected)) {
+            proceed = true;
+            return;
+        }
+    }
+}
+
+void TFormRestore::BtnOKClick()
+{
+    BtnOK->setEnabled(false);
+    RunGuardedStages([this] { RunStages(); });
+}
+
+void TFormRestore::RunStages()
+{
+    const QString archive = WorkFolder + QStringLiteral("work.zip");
+    StageStarted(0);
+    DataFolder = AddTrailingSeparator(AddTrailingSeparator(EditAB->text()) + Connection->Databasename());
+    // The description of the database as it was stays in the work folder: a
+    // foreign file in the database's own folder keeps the server from ever
+    // dropping that database.
+    SaveStringsToFile(DescriptionLines(ListBox2), WorkFolder + QStringLiteral("OldABinfo.txt"));
+    const QFileInfo dataFolder(DataFolder);
+    if (!dataFolder.isDir() || !dataFolder.isWritable())
+        DataFolder = WorkDir;
+
+    SetStage(QStringLiteral("Hiba a tábla nevek lekérdezése közben"));
+    ListTables();
+    StageDone(0);
+    SetStage(QStringLiteral("Hiba a táblák zárolása közben"));
+    ZipError = false;
+
+    SetStage(QStringLiteral("Hiba a zip tesztelése közben"));
+    StageStarted(1);
+    Hourglass(true);
+    ZipMaster1.ZipFileName = archive;
+    const bool sqlDump = ZipMaster1.List().contains(kDumpName);
+    // A dump is unpacked into the work folder; only an older backup of the
+    // server's own table files goes to the database's folder.
+    const QString target = sqlDump ? WorkFolder : DataFolder;
+    ZipMaster1.FSpecArgs = {QStringLiteral("*.*")};
+    ZipMaster1.ExtrBaseDir = target;
+    ZipMaster1.ExtrTest = true;
+    ZipMaster1.Extract();
+    ZipMaster1.ExtrTest = false;
+    if (ZipMaster1.Count() != ZipMaster1.SuccessCnt() || ZipError) {
+        Abort(QStringLiteral("FIGYELEM !!!"));
+        return;
+    }
+    if (ZipMaster1.ErrCode() != 0) {
+        Abort(QStringLiteral("FIGYELEM"));
+        return;
+    }
+    StageDone(1);
+
+    SetStage(QStringLiteral("Hiba a kicsomagolásközben"));
+    StageStarted(2);
+    if (!sqlDump && target == WorkDir) {
+        NormalCursor();
+        ShowPlainMessage(QStringLiteral("NEM ELÉRHEŐ AZ ADATBÁZIS KÖNVTÁR.\nA MENTÉST NEM LEHET VISSZATÖLTENI!"));
+        CloseTables();
+        done(mrCancel);
+        return;
+    }
+    ZipMaster1.ExtrOverWrite = true;
+    ZipMaster1.Extract();
+    if (ZipError) {
+        Abort(QStringLiteral("FIGYELEM !!!"));
+        return;
+    }
+    const QString dump = target + kDumpName;
+    if (sqlDump) {
+        if (!Connection->Connected())
+            Connection->OpenConnection();
+        const bool loaded = SqlRestore(*Connection, dump,
+                                       [this](const QString& text) {
+                                           lbProgress->setText(text);
+                                           QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                       },
+                                       ProgramDir);
+        DeleteFileResolved(dump);
+        if (!loaded) {
+            SetStage(QStringLiteral("A mentést nem sikerült visszatölteni, az adatbázis nem változott."));
+            Abort(QStringLiteral("FIGYELEM"));
+            return;
+        }
+        lbProgress->setText(QStringLiteral("OK"));
+    }
+    if (ZipMaster1.ErrCode() != 0) {
+        Abort(QStringLiteral("FIGYELEM"));
+        return;
+    }
+    StageDone(2);
+    NormalCursor();
+
+    SetStage(QStringLiteral("Hiba a táblák felszabadítása közben"));
+    if (!Connection->Connected())
+        Connection->OpenConnection();
+    StageStarted(3);
+    UnlockTables();
+    QTables.Close();
+    StageDone(3);
+
+    DeleteFileResolved(archive);
+    NormalCursor();
+    ShowMessageBox({QStringLiteral("ÜZENET"), QStringLiteral("Visszatöltés kész."), DialogIcon::Information, OkButton,
+                    OkButton});
+    done(mrOk);
+}
+
+void RunRestore(TUniSQLDatabase* connection, const QString& proposedName, const QString& description,
+                QWidget* parent)
+{
+    auto dialog = std::make_unique<TFormRestore>(parent);
+    dialog->Connection = connection;
+    dialog->ProposedName = proposedName;
+    dialog->SetDescriptionLines(dialog->ListBox2, description.split(u'\n'));
+    dialog->exec();
+}
+
+} // namespace karvo

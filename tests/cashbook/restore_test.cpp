@@ -1,0 +1,287 @@
+#include "cashbook/backup.h"
+#include "cashbook/restore.h"
+
+#include "dbaccess/sqldump.h"
+#include "platform/codec1250.h"
+#include "platform/zip.h"
+#include "tests/cashbook/archive_helper.h"
+#include "tests/cashbook/company_helper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace karvo;
+using namespace karvo::test;
+
+namespace {
+
+template <class Form>
+void StartWhenPrepared()
+{
+    WhenReady<Form>([](Form& form) { return !form.ZipNameLabel->text().isEmpty() && form.BtnOK->isEnabled(); },
+                    [](Form& form) { form.BtnOK->click(); });
+}
+
+void Backup(const QString& chosenName)
+{
+    ScriptedFiles files({chosenName});
+    StartWhenPrepared<TFormBackup>();
+    RunBackup(&frmPenzDb->dbLodrim, QStringLiteral("lodrim"), QStringLiteral("Próba Kft. 2024-01-05"));
+}
+
+QStringList Restore(const QString& chosenName, RecordedBoxes& boxes)
+{
+    ScriptedFiles files({chosenName});
+    StartWhenPrepared<TFormRestore>();
+    RunRestore(&frmPenzDb->dbLodrim, QStringLiteral("lodrim"), QStringLiteral("Jelenlegi Kft. 2024-02-01"));
+    return boxes.lines();
+}
+
+QString VoucherTexts(const TestDatabase& db)
+{
+    return db.exec(QStringLiteral("SELECT nev, szoveg1 FROM penztar ORDER BY bizszam LIMIT 3"));
+}
+
+// The scratch databases of restores into `live`.
+QStringList ScratchDatabases(const QString& live)
+{
+    return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '%1\\_rst\\_%'").arg(live))
+        .output.split(u'\n', Qt::SkipEmptyParts);
+}
+
+const QString kDone = QStringLiteral("ÜZENET|Visszatöltés kész.");
+
+} // namespace
+
+TEST(Restore, BringsBackTheSameDatabaseAndFillsAFreshOne)
+{
+    TestDatabase db;
+    TestDatabase fresh;
+    TempFolder target;
+    const QString zipName = target.file(QStringLiteral("lodrim2024-01-05.zip"));
+    QString saved;
+    QString texts;
+    {
+        CompanyScope company(db.name());
+        FillVouchers(db, 60);
+        saved = CompanyChecksums(db.name());
+        texts = VoucherTexts(db);
+        ASSERT_TRUE(texts.contains(QStringLiteral("Árvíztűrő Partner 1\tTükörfúrógép ŐőŰű 1")));
+        {
+            RecordedBoxes boxes;
+            Backup(zipName);
+            ASSERT_EQ(boxes.lines(), QStringList{QStringLiteral("ÜZENET|Mentés elkészült.")});
+        }
+        db.exec(QStringLiteral("DELETE FROM penztar WHERE bizszam > '0000000010'; UPDATE partner SET PNEV1 = 'más';"
+                               "UPDATE pnzbeall SET cegnev = 'Elrontott'"));
+        ASSERT_NE(CompanyChecksums(db.name()), saved);
+
+        RecordedBoxes boxes;
+        EXPECT_EQ(Restore(zipName, boxes), QStringList{kDone});
+        EXPECT_EQ(CompanyChecksums(db.name()), saved);
+        EXPECT_EQ(VoucherTexts(db), texts);
+        const QString work = ProgramDir + QStringLiteral("work") + db.name() + u'/';
+        EXPECT_EQ(FilesIn(work), (QStringList{QStringLiteral("OldABinfo.txt"), QStringLiteral("zipinfo.txt")}));
+        EXPECT_EQ(ReadFileBytes(work + QStringLiteral("OldABinfo.txt")),
+                  ToCp1250(QStringLiteral("Jelenlegi Kft. 2024-02-01\r\n")));
+        EXPECT_TRUE(ScratchDatabases(db.name()).isEmpty());
+    }
+    {
+        CompanyScope company(fresh.name()); // a new company: empty tables
+        ASSERT_NE(CompanyChecksums(fresh.name()), saved);
+        RecordedBoxes boxes;
+        EXPECT_EQ(Restore(zipName, boxes), QStringList{kDone});
+        EXPECT_EQ(CompanyChecksums(fresh.name()), saved);
+        EXPECT_EQ(VoucherTexts(fresh), texts);
+    }
+}
+
+TEST(Restore, ArchivesThatMustNotLoadLeaveTheDatabaseAndTheMachineAlone)
+{
+    TestDatabase db;
+    CompanyScope company(db.name());
+    FillVouchers(db, 20);
+    TempFolder files;
+    const QString marker = files.file(QStringLiteral("touched"));
+    {
+        ScriptedDialogs quiet;
+        ASSERT_TRUE(SqlDump(frmPenzDb->dbLodrim, files.file(QStringLiteral("good.sql")), {}, files.path()));
+    }
+    const QByteArray good = ReadFileBytes(files.file(QStringLiteral("good.sql")));
+    const qsizetype completion = good.lastIndexOf("-- Dump completed");
+    ASSERT_GT(completion, 0);
+    db.exec(QStringLiteral("INSERT INTO penztar (bizszam, nev) VALUES ('0000009999', 'a mentés után')"));
+    const QString before = CompanyChecksums(db.name());
+
+    // Archives of a given dump, written as the backup writes them.
+    const auto archiveOf = [&](const QString& name, const QByteArray& dump) {
+        const QString folder = files.file(name + u'/');
+        QDir().mkpath(folder);
+        WriteFileBytes(folder + QStringLiteral("dbment.sql"), dump);
+        ZipComponent zip;
+        zip.FSpecArgs = {folder + QStringLiteral("dbment.sql")};
+        zip.ZipFileName = files.file(name + QStringLiteral(".zip"));
+        EXPECT_TRUE(zip.Add());
+        QFile::remove(folder + QStringLiteral("dbment.sql"));
+        return zip.ZipFileName;
+    };
+    const QString damaged = archiveOf(QStringLiteral("damaged"), good);
+    QByteArray bytes = ReadFileBytes(damaged);
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5A);
+    WriteFileBytes(damaged, bytes);
+
+    const QString kNotLoaded = QStringLiteral("FIGYELEM|A mentést nem sikerült visszatölteni, az adatbázis nem változott.");
+    struct Case {
+        const char* what;
+        QString archive;
+        QString password;
+        QString lastBox;
+    };
+    const Case cases[] = {
+        {"a damaged archive", damaged, {}, QStringLiteral("FIGYELEM !!!|Hiba a zip tesztelése közben")},
+        {"a truncated dump", archiveOf(QStringLiteral("truncated"), good.left(completion - 200)), {}, kNotLoaded},
+        {"a client command", archiveOf(QStringLiteral("command"), good.left(completion) + "\\! touch " + marker.toUtf8() + "\n" + good.mid(completion)), {}, kNotLoaded},
+        {"a wrong password", archiveOf(QStringLiteral("password"), good), QStringLiteral("wrong"), kNotLoaded},
+    };
+    const QString password = frmPenzDb->dbLodrim.password();
+    for (const Case& c : cases) {
+        frmPenzDb->dbLodrim.Setpassword(c.password.isEmpty() ? password : c.password);
+        RecordedBoxes boxes;
+        const QStringList lines = Restore(c.archive, boxes);
+        ASSERT_FALSE(lines.isEmpty()) << c.what;
+        EXPECT_EQ(lines.back(), c.lastBox) << c.what << ": " << lines.join(u'\n').toStdString();
+        EXPECT_FALSE(lines.contains(kDone)) << c.what;
+        EXPECT_EQ(CompanyChecksums(db.name()), before) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(marker)) << c.what;
+        EXPECT_TRUE(ScratchDatabases(db.name()).isEmpty()) << c.what;
+        const QString work = ProgramDir + QStringLiteral("work") + db.name() + u'/';
+        EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("dbment.sql"))) << c.what;
+    }
+    frmPenzDb->dbLodrim.Setpassword(password);
+}
+
+TEST(Restore, EntriesPointingOutsideTheWorkFolderFailTheTest)
+{
+    TestDatabase db;
+    CompanyScope company(db.name());
+    FillVouchers(db, 5);
+    const QString before = CompanyChecksums(db.name());
+    TempFolder files;
+    // An archive holding the dump and an entry that climbs out of the work folder.
+    const QString evil = files.file(QStringLiteral("deep/evil.zip"));
+    QDir().mkpath(files.file(QStringLiteral("deep")));
+    {
+        int error = 0;
+        zip_t* archive = zip_open(QFile::encodeName(evil).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(archive, nullptr);
+        static const char kDump[] = "-- Dump completed\n";
+        static const char kEvil[] = "climbed out";
+        zip_file_add(archive, "dbment.sql", zip_source_buffer(archive, kDump, sizeof kDump - 1, 0), 0);
+        zip_file_add(archive, "../../escaped.txt", zip_source_buffer(archive, kEvil, sizeof kEvil - 1, 0), 0);
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    RecordedBoxes boxes;
+    const QStringList lines = Restore(evil, boxes);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.back(), QStringLiteral("FIGYELEM !!!|Hiba a zip tesztelése közben"));
+    EXPECT_FALSE(QFileInfo::exists(ProgramDir + QStringLiteral("escaped.txt")));
+    EXPECT_FALSE(QFileInfo::exists(ProgramDir + QStringLiteral("../escaped.txt")));
+    EXPECT_EQ(CompanyChecksums(db.name()), before);
+}
+
+TEST(Restore, APlainBackupNamedSplStillRestoresAndAMissingDescriptionShowsNone)
+{
+    TestDatabase db;
+    CompanyScope company(db.name());
+    FillVouchers(db, 8);
+    TempFolder target;
+    {
+        RecordedBoxes boxes;
+        Backup(target.file(QStringLiteral("mentes.spl")));
+        ASSERT_EQ(boxes.lines(), QStringList{QStringLiteral("ÜZENET|Mentés elkészült.")});
+    }
+    const QString saved = CompanyChecksums(db.name());
+    ASSERT_TRUE(QFile::remove(target.file(QStringLiteral("mentes.txt"))));
+    db.exec(QStringLiteral("DELETE FROM penztar"));
+    QStringList shown;
+    WhenReady<TFormRestore>([](TFormRestore& form) { return !form.ZipNameLabel->text().isEmpty(); },
+                            [&shown](TFormRestore& form) { shown = form.DescriptionLines(form.ListBox1); });
+    RecordedBoxes boxes;
+    EXPECT_EQ(Restore(target.file(QStringLiteral("mentes.spl")), boxes), QStringList{kDone});
+    EXPECT_EQ(shown, QStringList{});
+    EXPECT_EQ(CompanyChecksums(db.name()), saved);
+}
+
+TEST(Restore, AFloppyBackupOverTheMappedFoldersAndItsRestore)
+{
+    TestDatabase db;
+    CompanyScope company(db.name());
+    FillVouchers(db, 10, 30000); // more than one disk
+    const QString saved = CompanyChecksums(db.name());
+    TempFolder floppies;
+    const QString driveA = floppies.file(QStringLiteral("a/"));
+    const QString driveB = floppies.file(QStringLiteral("b/"));
+    QDir().mkpath(driveA);
+    QDir().mkpath(driveB);
+    {
+        QFile ini(MainIniName);
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write(("[LODRIM]\r\nFLOPPYA=" + driveA + "\r\nFLOPPYB=" + driveB + "\r\n").toUtf8());
+    }
+    // The disks taken out of drive B:, by number.
+    const auto stash = [&](int disk) { return floppies.file(QStringLiteral("disk%1/").arg(disk)); };
+    const auto moveAll = [](const QString& from, const QString& to) {
+        QDir().mkpath(to);
+        for (const QString& name : FilesIn(from))
+            ASSERT_TRUE(QFile::rename(from + name, to + name));
+    };
+    const QRegularExpression diskNumber(QStringLiteral("Kérem a (\\d+)\\.Lemezt"));
+    int inDrive = 1;
+    {
+        RecordedBoxes boxes;
+        boxes.onCaption(QStringLiteral("Floppy csere"), [&](const MessageBoxRequest& box) {
+            const int disk = diskNumber.match(box.text).captured(1).toInt();
+            if (disk > 1) { // out with the full disk, in with an empty one
+                moveAll(driveB, stash(inDrive));
+                inDrive = disk;
+            }
+            return OkButton;
+        });
+        Backup(QStringLiteral("b:\\lodrim2024-01-05.zip"));
+        moveAll(driveB, stash(inDrive));
+        const QStringList lines = boxes.lines();
+        ASSERT_GE(lines.size(), 3) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Floppy csere| Kérem a 1.Lemezt!\n(Összesen %1 db)").arg(inDrive));
+        EXPECT_EQ(lines.back(), QStringLiteral("ÜZENET|Mentés elkészült."));
+    }
+    ASSERT_GE(inDrive, 2);
+    const int disks = inDrive;
+    EXPECT_EQ(FilesIn(stash(1)), (QStringList{QStringLiteral("LODRIM2024-01-05.SPL"), QStringLiteral("lodrim2024-01-05.txt")}));
+    EXPECT_EQ(FilesIn(stash(2)), QStringList{QStringLiteral("LODRIM2024-01-05.001")});
+    EXPECT_EQ(QFileInfo(stash(1) + QStringLiteral("LODRIM2024-01-05.SPL")).size(), 1400000 - 2000);
+    EXPECT_EQ(FilesIn(driveA), QStringList{}) << "drive A: untouched";
+
+    db.exec(QStringLiteral("DELETE FROM penztar WHERE bizszam < '5'"));
+    moveAll(stash(1), driveB);
+    inDrive = 1;
+    RecordedBoxes boxes;
+    boxes.onCaption(QStringLiteral("Floppy csere"), [&](const MessageBoxRequest& box) {
+        const int disk = diskNumber.match(box.text).captured(1).toInt();
+        moveAll(driveB, stash(inDrive));
+        moveAll(stash(disk), driveB);
+        inDrive = disk;
+        return OkButton;
+    });
+    const QStringList lines = Restore(QStringLiteral("b:\\LODRIM2024-01-05.SPL"), boxes);
+    ASSERT_EQ(lines.size(), disks) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Floppy csere| Kérem a 2.Lemezt!\n(Összesen %1 db)").arg(disks));
+    EXPECT_EQ(lines.back(), kDone);
+    EXPECT_EQ(CompanyChecksums(db.name()), saved);
+}

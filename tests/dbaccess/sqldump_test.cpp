@@ -1,0 +1,202 @@
+#include "dbaccess/sqldump.h"
+
+#include "platform/process.h"
+#include "tests/dbaccess/dbtest.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+
+using namespace karvo;
+using namespace karvo::test;
+
+namespace {
+
+const QString kAccented = QStringLiteral("Árvíztűrő tükörfúrógép ŐőŰű");
+
+void FillCompany(const TestDatabase& db)
+{
+    db.exec(QStringLiteral(
+        "CREATE TABLE penztar (bizszam char(10), nev char(30), osszeg numeric(14,2));"
+        "CREATE TABLE partner (pazon char(8), nev char(40));"
+        "INSERT INTO penztar VALUES ('0000000001', 'Árvíztűrő tükörfúrógép ŐőŰű', 1500.50), ('0000000002', 'x''y', -3);"
+        "INSERT INTO partner VALUES ('00000001', 'Kovács Ödön');"));
+}
+
+QString Checksums(const TestDatabase& db)
+{
+    return RunSqlClient(QStringLiteral("CHECKSUM TABLE penztar, partner EXTENDED"), db.name())
+        .output.replace(db.name(), QStringLiteral("DB"));
+}
+
+// The scratch databases of restores into `live`.
+QStringList ScratchDatabases(const QString& live)
+{
+    return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '%1\\_rst\\_%'").arg(live))
+        .output.split(u'\n', Qt::SkipEmptyParts);
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+struct Statuses {
+    QStringList texts;
+    SqlStatusProc proc() { return [this](const QString& text) { texts << text; }; }
+};
+
+} // namespace
+
+TEST(SqlDump, DumpsAndRestoresTheDatabaseWithItsTextsAndLeavesNoPasswordFile)
+{
+    TestDatabase db;
+    FillCompany(db);
+    const QString before = Checksums(db);
+    auto connection = ConnectTo(db.name());
+    TempFolder work;
+    TempFolder program;
+    ScriptedDialogs dialogs;
+    Statuses status;
+
+    ASSERT_TRUE(SqlDump(*connection, work.file(QStringLiteral("dbment.sql")), status.proc(), program.path()));
+    EXPECT_EQ(status.texts, (QStringList{QStringLiteral("SQLdump készül.."), QStringLiteral("SQLdump elkészült.")}));
+    EXPECT_TRUE(IsCompleteDump(work.file(QStringLiteral("dbment.sql"))));
+    EXPECT_EQ(FilesIn(work.path()), QStringList{QStringLiteral("dbment.sql")}) << "the option file is gone";
+    EXPECT_EQ(FilesIn(program.path()), QStringList{}) << "dbdump.bat is deleted after a good run";
+    EXPECT_TRUE(dialogs.shown().empty());
+
+    // The database changes and loses a table; the restore brings it back.
+    db.exec(QStringLiteral("UPDATE penztar SET nev = 'elrontva'; DROP TABLE partner; CREATE TABLE extra (a int)"));
+    status.texts.clear();
+    ASSERT_TRUE(SqlRestore(*connection, work.file(QStringLiteral("dbment.sql")), status.proc(), program.path()));
+    EXPECT_EQ(status.texts, (QStringList{QStringLiteral("Sql visszatöltés folyamatban.."),
+                                         QStringLiteral("Sql visszatöltés elkészült.")}));
+    EXPECT_EQ(Checksums(db), before);
+    EXPECT_EQ(db.exec(QStringLiteral("SELECT nev FROM penztar ORDER BY bizszam")),
+              kAccented + QStringLiteral("\nx'y\n"));
+    EXPECT_EQ(db.exec(QStringLiteral("SHOW TABLES")), QStringLiteral("extra\npartner\npenztar\n"))
+        << "tables the dump does not hold stay";
+    EXPECT_EQ(FilesIn(work.path()), QStringList{QStringLiteral("dbment.sql")});
+    EXPECT_EQ(FilesIn(program.path()), QStringList{});
+    EXPECT_TRUE(ScratchDatabases(db.name()).isEmpty());
+    EXPECT_TRUE(connection->Connected());
+}
+
+TEST(SqlDump, AWrongPasswordFailsTheDumpLeavesTheScriptWithoutPasswordAndNoOutput)
+{
+    TestDatabase db;
+    FillCompany(db);
+    auto connection = ConnectTo(db.name());
+    connection->Setpassword(QStringLiteral("wr'ong \"pass\\word"));
+    TempFolder work;
+    TempFolder program;
+    ScriptedDialogs dialogs;
+    Statuses status;
+    EXPECT_FALSE(SqlDump(*connection, work.file(QStringLiteral("dbment.sql")), status.proc(), program.path()));
+    EXPECT_EQ(status.texts, (QStringList{QStringLiteral("SQLdump készül.."),
+                                         QStringLiteral("Hiba történt az sqldump.exe futása közben.")}));
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("Hiba történt az sqldump.exe futása közben."));
+    EXPECT_EQ(FilesIn(work.path()), QStringList{}) << "no dump and no option file";
+    ASSERT_EQ(FilesIn(program.path()), QStringList{QStringLiteral("dbdump.bat")});
+    const QByteArray script = ReadFileBytes(program.file(QStringLiteral("dbdump.bat")));
+    EXPECT_FALSE(script.contains("pass")) << script.constData();
+    EXPECT_FALSE(script.contains(TestDbServer().password.toUtf8()));
+    EXPECT_TRUE(script.contains("'--add-drop-table'"));
+    EXPECT_TRUE(script.contains(("'--' '" + db.name() + "'").toUtf8()));
+    // The script is a valid sh script.
+    EXPECT_EQ(RunProgramAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-n"), program.file(QStringLiteral("dbdump.bat"))}), 0);
+}
+
+TEST(SqlRestore, RefusedScriptsLeaveTheDatabaseAndTheMachineAsTheyWere)
+{
+    TestDatabase db;
+    FillCompany(db);
+    auto connection = ConnectTo(db.name());
+    TempFolder work;
+    TempFolder program;
+    {
+        ScriptedDialogs dialogs;
+        ASSERT_TRUE(SqlDump(*connection, work.file(QStringLiteral("good.sql")), {}, program.path()));
+    }
+    const QByteArray good = ReadFileBytes(work.file(QStringLiteral("good.sql")));
+    db.exec(QStringLiteral("INSERT INTO penztar VALUES ('0000000003', 'after the backup', 1)"));
+    const QString before = Checksums(db);
+    const QString marker = work.file(QStringLiteral("touched"));
+
+    const qsizetype completion = good.lastIndexOf("-- Dump completed");
+    ASSERT_GT(completion, 0);
+    struct Case {
+        const char* what;
+        QByteArray script;
+        QString password;
+    };
+    const Case cases[] = {
+        {"a truncated dump", good.left(good.size() / 2), {}},
+        {"a dump cut before its completion line", good.left(completion), {}},
+        {"a client command in the dump", good.left(completion) + "\\! touch " + marker.toUtf8() + "\n" + good.mid(completion), {}},
+        {"a system command in the dump", good.left(completion) + "system touch " + marker.toUtf8() + "\n" + good.mid(completion), {}},
+        {"a failing statement", good.left(completion) + "INSERT INTO nowhere VALUES (1);\n" + good.mid(completion), {}},
+        {"a wrong password", good, QStringLiteral("wrong")},
+        {"an empty file", QByteArray(), {}},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(work.file(QStringLiteral("dbment.sql")), c.script);
+        auto restoring = ConnectTo(db.name());
+        if (!c.password.isEmpty())
+            restoring->Setpassword(c.password);
+        ScriptedDialogs dialogs;
+        Statuses status;
+        EXPECT_FALSE(SqlRestore(*restoring, work.file(QStringLiteral("dbment.sql")), status.proc(), program.path()))
+            << c.what;
+        EXPECT_EQ(Checksums(db), before) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(marker)) << c.what;
+        EXPECT_EQ(dialogs.shown().size(), 1u) << c.what;
+        EXPECT_TRUE(ScratchDatabases(db.name()).isEmpty()) << c.what;
+        EXPECT_EQ(FilesIn(work.path()), (QStringList{QStringLiteral("dbment.sql"), QStringLiteral("good.sql")})) << c.what;
+        ASSERT_FALSE(status.texts.isEmpty());
+        EXPECT_NE(status.texts.back(), QStringLiteral("Sql visszatöltés elkészült.")) << c.what;
+    }
+
+    ScriptedDialogs dialogs;
+    Statuses status;
+    EXPECT_FALSE(SqlRestore(*connection, work.file(QStringLiteral("missing.sql")), status.proc(), program.path()));
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].text, work.file(QStringLiteral("missing.sql")) + QStringLiteral(" állomány nem elérhető."));
+    EXPECT_EQ(Checksums(db), before);
+}
+
+TEST(SqlDump, CompleteDumpsAndShellQuoting)
+{
+    TempFolder folder;
+    struct Case {
+        QByteArray text;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE a (b int);\n-- Dump completed on 2024-01-05 10:00:00\n", true},
+        {"x\r\n-- Dump completed on 2024-01-05 10:00:00\r\n\r\n", true},
+        {"-- Dump completed", true},
+        {"CREATE TABLE a (b int);\n", false},
+        {"-- Dump completed on x\nINSERT INTO a VALUES (1);\n", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(folder.file(QStringLiteral("d.sql")), c.text);
+        EXPECT_EQ(IsCompleteDump(folder.file(QStringLiteral("d.sql"))), c.complete) << c.text.constData();
+    }
+    EXPECT_FALSE(IsCompleteDump(folder.file(QStringLiteral("none.sql"))));
+
+    const QString hostile = QStringLiteral("a'b \"c\" $(touch x) `d` \\ é;|&");
+    TempFolder out;
+    const QString result = out.file(QStringLiteral("r.txt"));
+    RunProgramAndWait(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("printf %s ") + ShellQuoted(hostile) + QStringLiteral(" > ") +
+                                                 ShellQuoted(result)},
+                      WaitMode::Block, out.path());
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(result)), hostile);
+    EXPECT_EQ(FilesIn(out.path()), QStringList{QStringLiteral("r.txt")});
+}
