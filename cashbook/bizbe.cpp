@@ -63,14 +63,22 @@ const std::vector<GridColumn>& VoucherGridColumns()
 
 void Fill(QWidget* widget, std::uint32_t stored) { SetBackgroundColor(widget, stored); }
 
+// A failed post is reported by the form; a lost connection is not a
+// failure it can judge (the row may have arrived) and goes on.
 void Post(TUniSQLTable& table, bool& failed)
 {
     try {
         table.Post();
-    } catch (const KarvoError&) {
+    } catch (const KarvoError& error) {
+        if (IsConnectionLost(error))
+            throw;
         failed = true;
     }
 }
+
+const QString kNotStored = QStringLiteral(
+    "A bizonylat nem került tárolásra, mert megszakadt a kapcsolat az adatbázis-kiszolgálóval. A bizonylat "
+    "adatai megmaradtak, a tárolás újra megkísérelhető.");
 
 // The form is busy until the guard ends.
 class BusyGuard {
@@ -529,39 +537,66 @@ void TfrmBizbe::bbnOkClick()
     if (MaskedText(*medMellek, m_mellekMask).trimmed().isEmpty())
         SetMaskedText(*medMellek, m_mellekMask, QStringLiteral("0"));
     bool failed = false;
+    bool stored = false;
+    // A voucher kept for another try keeps the focus on the store button
+    // (the busy state took it away), also when an error ends the store.
+    struct FocusWhenKept {
+        QPushButton* button;
+        const bool& stored;
+        ~FocusWhenKept()
+        {
+            if (!stored)
+                button->setFocus();
+        }
+    } focusWhenKept{bbnOk, stored};
     {
         BusyGuard busy(this);
-        AutoPartner();
         const int kind = cmbTipus->currentIndex();
-        TUniSQLDatabase& database = frmPenzDb->dbLodrim;
-        TableLock lock(database, VoucherLockStatement());
-        // Another copy may have stored vouchers and next numbers since this
-        // copy read the settings row: only the row as it stands now counts,
-        // and only the kind's next number and the print switch are written.
-        ReadNextNumbers(database);
-        bizonyKi();
-        Post(table, failed);
-        if (failed)
-            ShowMessageKind(QStringLiteral("A művelet nem hajtható végre a következő táblán: ") + DatabaseName
-                                + QStringLiteral(": ") + kVoucherTable,
-                            kMsgError);
-        std::int64_t stored = 0;
-        std::int64_t* next = nullptr;
-        // A voucher that was not stored leaves the next number alone, so the
-        // next try gets the same number and no number is skipped.
-        if (!failed && Mode != 2 && PascalValInt(table.FieldByName(QStringLiteral("bizszam")).AsString().trimmed(), stored) == 0) {
-            next = kind == 1 ? &PnzBeall.kovki : &PnzBeall.kovbe;
-            *next = stored + 1;
+        // A store in doubt is looked up first, so no voucher goes in twice.
+        stored = m_unsure && CheckLostStore(kind, false);
+        if (!stored) {
+            AutoPartner();
+            TUniSQLDatabase& database = frmPenzDb->dbLodrim;
+            try {
+                TableLock lock(database, VoucherLockStatement());
+                // Another copy may have stored vouchers and next numbers since this
+                // copy read the settings row: only the row as it stands now counts,
+                // and only the kind's next number and the print switch are written.
+                ReadNextNumbers(database);
+                bizonyKi();
+                Post(table, failed);
+                if (failed)
+                    ShowMessageKind(QStringLiteral("A művelet nem hajtható végre a következő táblán: ") + DatabaseName
+                                        + QStringLiteral(": ") + kVoucherTable,
+                                    kMsgError);
+                std::int64_t number = 0;
+                std::int64_t* next = nullptr;
+                // A voucher that was not stored leaves the next number alone, so the
+                // next try gets the same number and no number is skipped.
+                if (!failed && Mode != 2
+                    && PascalValInt(table.FieldByName(QStringLiteral("bizszam")).AsString().trimmed(), number) == 0) {
+                    next = kind == 1 ? &PnzBeall.kovki : &PnzBeall.kovbe;
+                    *next = number + 1;
+                }
+                PnzBeall.azonnalnyomtat = chbNyomtat->isChecked() ? QStringLiteral("I") : QStringLiteral("N");
+                SaveNextNumber(database, next == &PnzBeall.kovki ? QStringLiteral("kovki") : QStringLiteral("kovbe"),
+                               next ? *next : -1, PnzBeall.azonnalnyomtat);
+                lock.Release();
+                stored = !failed;
+            } catch (const KarvoError& error) {
+                if (!IsConnectionLost(error))
+                    throw;
+                // The lock went with the session; whether the row arrived is asked anew.
+                m_unsure = SentValues();
+                stored = CheckLostStore(kind, true);
+                failed = !stored;
+            }
         }
-        PnzBeall.azonnalnyomtat = chbNyomtat->isChecked() ? QStringLiteral("I") : QStringLiteral("N");
-        SaveNextNumber(database, next == &PnzBeall.kovki ? QStringLiteral("kovki") : QStringLiteral("kovbe"),
-                       next ? *next : -1, PnzBeall.azonnalnyomtat);
-        lock.Release();
         // After the unlock, so the printout never holds the tables.
-        if (!failed && chbNyomtat->isChecked())
+        if (stored && chbNyomtat->isChecked())
             PrintVoucherAtOnce(window(), table.FieldByName(QStringLiteral("bizszam")).AsString().trimmed());
     }
-    if (failed) {
+    if (!stored) {
         // The entered voucher stays for another try.
         return;
     }
@@ -571,6 +606,64 @@ void TfrmBizbe::bbnOkClick()
         LastKind = std::max(0, cmbTipus->currentIndex());
         StartNew();
     }
+}
+
+TfrmBizbe::SentVoucher TfrmBizbe::SentValues() const
+{
+    const TUniSQLTable& table = *VoucherTable;
+    auto text = [&table](const char* name) { return table.FieldByName(QString::fromLatin1(name)).AsString(); };
+    return {text("bizszam"), text("kibe"), text("datum"), text("szoveg1"),
+            QString::number(table.FieldByName(QStringLiteral("osszeg")).AsFloat(), 'f', 2)};
+}
+
+bool TfrmBizbe::Arrived(const SentVoucher& voucher) const
+{
+    TUniSQLQuery find;
+    find.SetDatabase(&frmPenzDb->dbLodrim);
+    find.SetSQL({QStringLiteral("select count(*) from penztar where bizszam=':PSZAM' and kibe=':PKIBE'"),
+                 QStringLiteral("and datum=':PDATUM' and szoveg1=':PSZOVEG' and osszeg=:POSSZEG")});
+    find.SetParam(QStringLiteral("PSZAM"), voucher.number);
+    find.SetParam(QStringLiteral("PKIBE"), voucher.kind);
+    find.SetParam(QStringLiteral("PDATUM"), voucher.date);
+    find.SetParam(QStringLiteral("PSZOVEG"), voucher.text);
+    find.SetParamNumber(QStringLiteral("POSSZEG"), voucher.total);
+    find.Open();
+    const bool found = find.Fields(0).AsInteger() > 0;
+    find.Close();
+    return found;
+}
+
+bool TfrmBizbe::CheckLostStore(int kind, bool tellWhenMissing)
+{
+    // A failing lookup (no server yet) keeps the doubt for the next try.
+    if (!Arrived(*m_unsure)) {
+        m_unsure.reset();
+        if (tellWhenMissing)
+            ShowMessageKind(kNotStored, kMsgError);
+        return false;
+    }
+    const QString number = m_unsure->number.trimmed();
+    m_unsure.reset();
+    TUniSQLTable& table = *VoucherTable;
+    if (table.State() == DataSetState::Insert || table.State() == DataSetState::Edit)
+        table.Cancel();
+    table.RefreshKeepPosition();
+    frmPenzDb->LocateSorted(table, QStringLiteral("bizszam"), number);
+    std::int64_t value = 0;
+    if (Mode == 2 || PascalValInt(number, value) != 0)
+        return true;
+    // The next number as the store would have saved it, unless another copy
+    // has gone further meanwhile.
+    TUniSQLDatabase& database = frmPenzDb->dbLodrim;
+    TableLock lock(database, VoucherLockStatement());
+    ReadNextNumbers(database);
+    std::int64_t& next = kind == 1 ? PnzBeall.kovki : PnzBeall.kovbe;
+    next = std::max(next, value + 1);
+    PnzBeall.azonnalnyomtat = chbNyomtat->isChecked() ? QStringLiteral("I") : QStringLiteral("N");
+    SaveNextNumber(database, kind == 1 ? QStringLiteral("kovki") : QStringLiteral("kovbe"), next,
+                   PnzBeall.azonnalnyomtat);
+    lock.Release();
+    return true;
 }
 
 void TfrmBizbe::AutoPartner()

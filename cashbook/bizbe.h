@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -118,6 +119,21 @@ private:
     bool UsesExternalNumbers() const;
     void ClearFields();
     void AutoPartner();
+    // The voucher whose store lost its connection, as it was sent.
+    struct SentVoucher {
+        QString number;
+        QString kind;
+        QString date;
+        QString text;
+        QString total;
+    };
+    SentVoucher SentValues() const;
+    // Whether the server holds the voucher as sent.
+    bool Arrived(const SentVoucher& voucher) const;
+    // A store in doubt, looked up: true when it had arrived (the next number
+    // is then saved as after a store); else false, telling the operator when
+    // asked to.
+    bool CheckLostStore(int kind, bool tellWhenMissing);
     void Delete();
     void Reverse();
     void RunSearchDialog();
@@ -126,6 +142,9 @@ private:
 
     EditMask m_bizszamMask;
     EditMask m_mellekMask;
+    // A store whose reply was lost and not yet looked up (the lookup failed
+    // too): looked up before the voucher is stored again.
+    std::optional<SentVoucher> m_unsure;
     std::unique_ptr<DataSource> m_dsPenztar;
 };
 

@@ -629,6 +629,9 @@ void TfrmMain::Restart()
 {
     m_restartPending = true;
     close();
+    // The new copy must find no session of this one (nor its table locks).
+    if (m_dataModule)
+        m_dataModule->FormDestroy();
     QString program = ResolvePath(ProgramDir + QStringLiteral("lodrim"));
     if (!QFileInfo::exists(program))
         program = ResolvePath(ProgramDir + QStringLiteral("lodrim.exe"));
@@ -880,7 +883,9 @@ void TfrmMain::jraszervezs1Click()
     m_dataModule->sqlRepair.Close();
     progress.NextStep();
     m_dataModule->dbLodrim.SetConnected(false);
-    ConnectCompany();
+    // The repaired tables are read again through the new session.
+    if (ConnectCompany())
+        m_dataModule->dbLodrim.RereadDatasets();
 }
 
 namespace {

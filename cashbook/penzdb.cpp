@@ -61,16 +61,6 @@ void ShowError(const QString& text)
     MessageBoxKind(text, kMsgError);
 }
 
-
-// A 64-bit whole number, with the run time's conversion error.
-std::int64_t StrToInt64(const QString& text)
-{
-    std::int64_t value = 0;
-    if (PascalValInt(text, value) != 0)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
-}
-
 // Closes a dataset when the scope ends, also on an error.
 struct CloseOnExit {
     DataSet& dataset;
@@ -612,6 +602,8 @@ void TfrmPenzDb::FormDestroy()
         tblPnzBeall.Close();
     if (dbLodrim.Connected())
         dbLodrim.SetConnected(false);
+    if (dbMysql.Connected())
+        dbMysql.SetConnected(false);
 }
 
 bool TfrmPenzDb::ConnectCompany(const QString& name)

@@ -47,6 +47,8 @@ MySqlClient Bind(void* library)
     Resolve(library, c.errnum, "mysql_errno");
     Resolve(library, c.affected_rows, "mysql_affected_rows");
     Resolve(library, c.real_escape_string, "mysql_real_escape_string");
+    Resolve(library, c.get_socket, "mysql_get_socket");
+    Resolve(library, c.ping, "mysql_ping");
     Resolve(library, c.set_local_infile_handler, "mysql_set_local_infile_handler");
     return c;
 }

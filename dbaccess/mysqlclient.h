@@ -32,6 +32,8 @@ struct MySqlClient {
     decltype(&::mysql_errno) errnum = nullptr;
     decltype(&::mysql_affected_rows) affected_rows = nullptr;
     decltype(&::mysql_real_escape_string) real_escape_string = nullptr;
+    decltype(&::mysql_get_socket) get_socket = nullptr;
+    decltype(&::mysql_ping) ping = nullptr;
     decltype(&::mysql_set_local_infile_handler) set_local_infile_handler = nullptr;
 };
 

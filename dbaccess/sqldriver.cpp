@@ -5,9 +5,14 @@
 #include "platform/errors.h"
 #include "platform/numconv.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <limits>
 
 namespace karvo {
@@ -120,9 +125,9 @@ double ParseFloat(const char* text, unsigned long length)
     return value;
 }
 
-int ParseInteger(const char* text, unsigned long length)
+std::int64_t ParseInteger(const char* text, unsigned long length)
 {
-    std::int32_t value = 0;
+    std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text, text + length, value);
     if (error != std::errc() || end != text + length || length == 0)
         throw ConversionError(QStringLiteral("'%1' is not a valid integer value")
@@ -176,10 +181,23 @@ std::unique_ptr<SqlConnection> SqlConnection::Connect(const ConnectParameters& p
                              socket.isEmpty() ? nullptr : socket.constData(), CLIENT_FOUND_ROWS)
         || client.select_db(handle, database.constData()) != 0)
         connection->RaiseError(); // the handle is closed with the connection object
+    connection->KeepSocketFromChildren();
     connection->ChooseCharacterSet();
     connection->ApplySessionSettings();
     RefuseLocalFiles(*connection);
     return connection;
+}
+
+void SqlConnection::KeepSocketFromChildren()
+{
+    // The client library leaves its socket inheritable: a started program
+    // would keep this session, and its table locks, alive after we end.
+    const int socket = static_cast<int>(m_client.get_socket(m_handle));
+    const int flags = socket >= 0 ? ::fcntl(socket, F_GETFD) : -1;
+    if (flags < 0 || ::fcntl(socket, F_SETFD, flags | FD_CLOEXEC) != 0)
+        throw DatabaseError(QStringLiteral("MySQL Error A kapcsolat csatlakozója nem zárható le a "
+                                           "programindításokra (%1)")
+                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 void SqlConnection::RaiseError() const
@@ -206,29 +224,62 @@ void SqlConnection::ChooseCharacterSet()
 {
     // Tables made by the Windows programs keep code page 1250 bytes in
     // single-byte columns; such a database is read and written byte for byte.
+    // Every other set is converted by the server to and from utf8mb4.
     if (!Execute(QStringLiteral(
-            "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+            "SELECT DISTINCT LOWER(CHARACTER_SET_NAME) FROM information_schema.COLUMNS "
+            "WHERE TABLE_SCHEMA = DATABASE() "
             "AND LOWER(TABLE_NAME) IN ('penztar', 'partner', 'pnzbeall') "
-            "AND CHARACTER_SET_NAME IS NOT NULL "
-            "AND CHARACTER_OCTET_LENGTH = CHARACTER_MAXIMUM_LENGTH")))
+            "AND CHARACTER_SET_NAME IS NOT NULL ORDER BY 1")))
         RaiseError();
     MYSQL_RES* result = m_client.store_result(m_handle);
     if (!result)
         RaiseError();
-    MYSQL_ROW row = m_client.fetch_row(result);
-    const bool singleByte = row && row[0] && std::strcmp(row[0], "0") != 0;
-    m_client.free_result(result);
-    if (singleByte) {
-        if (m_client.set_character_set(m_handle, "latin1") != 0)
-            RaiseError();
-        m_singleByte = true;
+    QStringList singleByte;
+    QStringList multiByte;
+    while (MYSQL_ROW row = m_client.fetch_row(result)) {
+        const QString set = QString::fromUtf8(row[0] ? row[0] : "");
+        (set == u"latin1" || set == u"cp1250" ? singleByte : multiByte) << set;
     }
+    m_client.free_result(result);
+    if (singleByte.isEmpty())
+        return;
+    // Read through one set, the others would come back as "?": refused
+    // rather than guessed.
+    if (!multiByte.isEmpty() || singleByte.size() > 1)
+        throw DatabaseError(
+            QStringLiteral("MySQL Error A cég adatbázisának szöveges oszlopai különböző karakterkészletűek (%1), "
+                           "így a szövegek nem olvashatók biztonságosan. Egységesítse az oszlopok "
+                           "karakterkészletét!")
+                .arg((singleByte + multiByte).join(QStringLiteral(", "))));
+    if (m_client.set_character_set(m_handle, singleByte.constFirst().toLatin1().constData()) != 0)
+        RaiseError();
+    m_singleByte = true;
 }
 
 bool SqlConnection::Execute(const QString& statement)
 {
     const QByteArray bytes = Encode(statement);
-    return m_client.real_query(m_handle, bytes.constData(), bytes.size()) == 0;
+    if (m_client.real_query(m_handle, bytes.constData(), bytes.size()) == 0)
+        return true;
+    if (IsConnectionLostCode(ErrorCode()))
+        m_lost = true;
+    return false;
+}
+
+bool SqlConnection::Dropped()
+{
+    if (m_lost)
+        return true;
+    const int socket = static_cast<int>(m_client.get_socket(m_handle));
+    if (socket >= 0) {
+        // Between statements the server sends nothing: anything to read is its end.
+        pollfd quiet{socket, POLLIN | POLLRDHUP, 0};
+        if (::poll(&quiet, 1, 0) == 0)
+            return false;
+    }
+    if (m_client.ping(m_handle) != 0 && IsConnectionLostCode(ErrorCode()))
+        m_lost = true;
+    return m_lost;
 }
 
 void SqlConnection::ExecuteDiscardingResults(const QString& statement)
@@ -398,7 +449,7 @@ bool SqlResult::FetchRow(int rowNumber, char* buffer) const
             break;
         }
         case FieldType::Integer: {
-            const std::int32_t value = text ? ParseInteger(text, length) : 0;
+            const std::int64_t value = text ? ParseInteger(text, length) : 0;
             std::memcpy(target, &value, sizeof value);
             break;
         }

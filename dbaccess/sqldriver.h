@@ -42,6 +42,11 @@ public:
 
     // Runs one statement; false on failure (ErrorText tells why).
     bool Execute(const QString& statement);
+    // The server has dropped the session (restart, KILL, wait_timeout): a
+    // statement failed with a lost connection, or the idle socket shows the
+    // server's end and a ping confirms it. Costs no round trip while the
+    // socket is quiet.
+    bool Dropped();
     // Runs one statement and reads and drops every result it returns; raises
     // DatabaseError on failure.
     void ExecuteDiscardingResults(const QString& statement);
@@ -65,11 +70,19 @@ private:
     SqlConnection(const MySqlClient& client, MYSQL* handle);
     [[noreturn]] void RaiseError() const;
     void ChooseCharacterSet();
+    void KeepSocketFromChildren();
 
     const MySqlClient& m_client;
     MYSQL* m_handle;
     bool m_singleByte = false;
+    bool m_lost = false;
 };
+
+// The client's codes for a session it lost: "server has gone away" and
+// "lost connection during query".
+constexpr int kServerGoneError = 2006;
+constexpr int kServerLostError = 2013;
+inline bool IsConnectionLostCode(int code) { return code == kServerGoneError || code == kServerLostError; }
 
 // How a result column is held in a record buffer.
 struct ColumnLayout {

@@ -71,10 +71,57 @@ TDateTime FloorDate()
 
 // ---- TUniSQLDatabase ----
 
+namespace {
+
+const QString kLockLostText = QStringLiteral(
+    "Megszakadt a kapcsolat az adatbázis-kiszolgálóval a táblák zárolása alatt. A zárolás elveszett, a "
+    "művelet nem fejeződött be, a tárolás nem történt meg.");
+const QString kLostText = QStringLiteral(
+    "Megszakadt a kapcsolat az adatbázis-kiszolgálóval, ezért nem tudható, hogy a művelet végrehajtódott-e.");
+
+// What a statement does to the session's guards (table locks, open
+// transactions), which a new session would silently lack.
+enum class GuardStep { None, Lock, Unlock, Begin, Commit, Rollback };
+
+GuardStep GuardStepOf(const QString& statement)
+{
+    QString text = statement.simplified().toUpper();
+    while (text.endsWith(u';'))
+        text.chop(1);
+    const QString compact = QString(text).remove(u' ');
+    if (text.startsWith(QStringLiteral("LOCK TABLE")))
+        return GuardStep::Lock;
+    if (text.startsWith(QStringLiteral("UNLOCK TABLE")))
+        return GuardStep::Unlock;
+    if (text.startsWith(QStringLiteral("START TRANSACTION")) || text == u"BEGIN" || text == u"BEGIN WORK"
+        || compact == u"SETAUTOCOMMIT=0" || compact == u"SETSESSIONAUTOCOMMIT=0")
+        return GuardStep::Begin;
+    if (text.startsWith(QStringLiteral("COMMIT")))
+        return GuardStep::Commit;
+    if (text.startsWith(QStringLiteral("ROLLBACK")) || compact == u"SETAUTOCOMMIT=1"
+        || compact == u"SETSESSIONAUTOCOMMIT=1")
+        return GuardStep::Rollback;
+    return GuardStep::None;
+}
+
+} // namespace
+
+bool IsConnectionLost(const KarvoError& error)
+{
+    const auto* database = dynamic_cast<const DatabaseError*>(&error);
+    return database && IsConnectionLostCode(database->serverCode());
+}
+
 TUniSQLDatabase::TUniSQLDatabase(QObject* owner) : QObject(owner) {}
 
 TUniSQLDatabase::~TUniSQLDatabase()
 {
+    // Datasets that outlive the connection forget it.
+    for (Tunisqldataset* dataset : std::vector<Tunisqldataset*>(m_datasets)) {
+        dataset->m_attachedTo = nullptr;
+        if (dataset->m_database == this)
+            dataset->m_database = nullptr;
+    }
     CloseConnection();
 }
 
@@ -103,7 +150,106 @@ void TUniSQLDatabase::OpenConnection()
 
 void TUniSQLDatabase::CloseConnection()
 {
+    // The server ends a closed session's locks and transaction.
+    m_lockHeld = false;
+    m_transactionOpen = false;
+    m_guardLost = false;
     m_handle.reset();
+}
+
+void TUniSQLDatabase::Attach(Tunisqldataset* dataset)
+{
+    if (std::find(m_datasets.begin(), m_datasets.end(), dataset) == m_datasets.end())
+        m_datasets.push_back(dataset);
+}
+
+void TUniSQLDatabase::Detach(Tunisqldataset* dataset)
+{
+    m_datasets.erase(std::remove(m_datasets.begin(), m_datasets.end(), dataset), m_datasets.end());
+}
+
+void TUniSQLDatabase::RereadDatasets(Tunisqldataset* caller)
+{
+    for (Tunisqldataset* dataset : std::vector<Tunisqldataset*>(m_datasets)) {
+        // One may have closed another meanwhile.
+        if (dataset == caller || std::find(m_datasets.begin(), m_datasets.end(), dataset) == m_datasets.end())
+            continue;
+        if (dataset->State() == DataSetState::Browse)
+            dataset->RefreshKeepPosition();
+    }
+}
+
+void TUniSQLDatabase::Reconnect(Tunisqldataset* caller)
+{
+    std::unique_ptr<SqlConnection> fresh;
+    try {
+        fresh = SqlConnection::Connect({m_host, m_user, m_password, StrToInt(m_port), m_databaseName});
+    } catch (const DatabaseError& error) {
+        // The dropped session stays, so the next statement tries again.
+        throw DatabaseError(kErrorPrefix + kLostText.section(u',', 0, 0)
+                                + QStringLiteral(", és az újrakapcsolódás sem sikerült: ")
+                                + error.message().mid(kErrorPrefix.size()),
+                            error.serverCode());
+    }
+    m_handle = std::move(fresh);
+    RereadDatasets(caller);
+}
+
+void TUniSQLDatabase::NoteGuardStatement(const QString& statement)
+{
+    switch (GuardStepOf(statement)) {
+    case GuardStep::Lock: m_lockHeld = true; break;
+    case GuardStep::Unlock: m_lockHeld = false; break;
+    case GuardStep::Begin: m_transactionOpen = true; break;
+    case GuardStep::Commit:
+    case GuardStep::Rollback: m_transactionOpen = false; break;
+    case GuardStep::None: break;
+    }
+}
+
+SqlConnection& TUniSQLDatabase::Execute(const QString& statement, Tunisqldataset* caller, bool repeatable)
+{
+    if (m_guardLost) {
+        // The server ended the lock and the transaction with the session:
+        // giving them up is done; everything else of the guarded work fails,
+        // a commit above all.
+        const GuardStep step = GuardStepOf(statement);
+        if (step == GuardStep::Unlock)
+            m_lockHeld = false;
+        else if (step == GuardStep::Rollback)
+            m_transactionOpen = false;
+        else
+            throw DatabaseError(kErrorPrefix + kLockLostText, kServerLostError);
+        m_guardLost = m_lockHeld || m_transactionOpen;
+        if (!m_handle)
+            throw DatabaseError(NoConnectionText());
+        return *m_handle;
+    }
+    if (!m_handle)
+        throw DatabaseError(NoConnectionText());
+    if (!InTableLock() && m_handle->Dropped())
+        Reconnect(caller);
+    for (int attempt = 1;; ++attempt) {
+        if (m_handle->Execute(statement)) {
+            NoteGuardStatement(statement);
+            return *m_handle;
+        }
+        const int code = m_handle->ErrorCode();
+        const QString text = m_handle->ErrorText();
+        if (!IsConnectionLostCode(code))
+            throw DatabaseError(text, code);
+        if (InTableLock()) {
+            m_guardLost = true;
+            throw DatabaseError(kErrorPrefix + kLockLostText + QStringLiteral(" (") + text.mid(kErrorPrefix.size())
+                                    + u')',
+                                code);
+        }
+        if (!repeatable || attempt > 1)
+            throw DatabaseError(kErrorPrefix + kLostText + QStringLiteral(" (") + text.mid(kErrorPrefix.size())
+                                    + u')',
+                                code);
+        Reconnect(caller);
+    }
 }
 
 // ---- Tunisqldataset ----
@@ -120,11 +266,27 @@ QString Tunisqldataset::GetErrorText(const SqlConnection* handle) const
     return handle ? handle->ErrorText() : NoConnectionText();
 }
 
-void Tunisqldataset::RunStatement()
+SqlConnection& Tunisqldataset::Run(const QStringList& lines, bool repeatable)
 {
-    TraceStatement(m_database, m_statement);
-    if (!m_handle->Execute(m_statement.join(QStringLiteral("\r\n"))))
-        throw DatabaseError(GetErrorText(m_handle), m_handle->ErrorCode());
+    if (!m_database)
+        throw DatabaseError(QStringLiteral("Database not defined!"));
+    TraceStatement(m_database, lines);
+    return m_database->Execute(lines.join(kLineEnd), this, repeatable);
+}
+
+std::unique_ptr<SqlResult> Tunisqldataset::RunStatement()
+{
+    SqlConnection& connection = Run(m_statement, true);
+    std::unique_ptr<SqlResult> result = SqlResult::Store(connection);
+    connection.DiscardFurtherResults();
+    return result;
+}
+
+void Tunisqldataset::DetachFromDatabase()
+{
+    if (m_attachedTo)
+        m_attachedTo->Detach(this);
+    m_attachedTo = nullptr;
 }
 
 void Tunisqldataset::InternalOpen()
@@ -133,14 +295,9 @@ void Tunisqldataset::InternalOpen()
     m_fieldDefsMade = false;
     if (!m_database)
         throw DatabaseError(QStringLiteral("Database not defined!"));
-    m_handle = m_database->Handle();
     m_result.reset();
     try {
-        if (!m_handle)
-            throw DatabaseError(NoConnectionText());
-        RunStatement();
-        m_result = SqlResult::Store(*m_handle);
-        m_handle->DiscardFurtherResults();
+        m_result = RunStatement();
         m_currentRow = -1;
         InternalInitFieldDefs();
         CreateDefaultFields();
@@ -153,14 +310,16 @@ void Tunisqldataset::InternalOpen()
         // their text after it.
         const QString text = error.message().startsWith(kErrorPrefix) ? error.message()
                                                                        : kErrorPrefix + error.message();
-        const int code = m_handle ? m_handle->ErrorCode() : 0;
+        const auto* database = dynamic_cast<const DatabaseError*>(&error);
+        const int code = database ? database->serverCode() : 0;
         m_result.reset();
-        m_handle = nullptr;
         UnbindFields();
         DestroyDefaultFields();
         m_fieldDefsMade = false;
         throw DatabaseError(text, code);
     }
+    m_attachedTo = m_database;
+    m_attachedTo->Attach(this);
 }
 
 void Tunisqldataset::InternalInitFieldDefs()
@@ -170,17 +329,10 @@ void Tunisqldataset::InternalInitFieldDefs()
     m_fieldDefsMade = true;
     std::unique_ptr<SqlResult> temporary;
     const SqlResult* result = m_result.get();
-    if (!IsCursorOpen() || !result) {
+    if (!result) {
         if (!m_database || !m_database->Handle())
             throw DatabaseError(m_database ? NoConnectionText() : QStringLiteral("Database not defined!"));
-        m_handle = m_database->Handle();
-        struct ClearHandle {
-            SqlConnection*& handle;
-            ~ClearHandle() { handle = nullptr; }
-        } clear{m_handle};
-        RunStatement();
-        temporary = SqlResult::Store(*m_handle);
-        m_handle->DiscardFurtherResults();
+        temporary = RunStatement();
         result = temporary.get();
     }
     ClearFieldDefs();
@@ -190,9 +342,9 @@ void Tunisqldataset::InternalInitFieldDefs()
 
 void Tunisqldataset::InternalClose()
 {
+    DetachFromDatabase();
     m_currentRow = -1;
     m_result.reset();
-    m_handle = nullptr;
     UnbindFields();
     DestroyDefaultFields();
     m_overlay.clear();
@@ -407,22 +559,34 @@ void Tunisqldataset::SetFieldData(Field& field, const void* source)
 void Tunisqldataset::ExecSQL()
 {
     const SqlWaitCursor wait;
-    if (!m_database)
-        throw DatabaseError(QStringLiteral("Database not defined!"));
     // An open dataset keeps its own cursor; the statement runs beside it.
-    SqlConnection* handle = m_database->Handle();
-    if (!handle)
-        throw DatabaseError(NoConnectionText());
-    TraceStatement(m_database, m_statement);
-    if (!handle->Execute(m_statement.join(QStringLiteral("\r\n"))))
-        throw DatabaseError(GetErrorText(handle), handle->ErrorCode());
+    SqlConnection& connection = Run(m_statement, false);
     // Rows a statement returns (REPAIR TABLE does) are read and dropped, so
     // the next statement is not out of step with the server.
-    handle->DiscardPendingResults();
-    if (!Active()) {
-        m_handle = nullptr;
+    connection.DiscardPendingResults();
+    if (!Active())
         m_result.reset();
+}
+
+int Tunisqldataset::RowWithData(const QByteArray& data, int near)
+{
+    if (data.size() != m_recordSize || m_recordSize == 0)
+        return -1;
+    std::vector<char> buffer(static_cast<size_t>(m_bufferSize));
+    auto same = [&](int row) {
+        if (row < 0 || row >= m_recordCount || IsDeleted(row))
+            return false;
+        ReadRow(row, buffer.data());
+        return std::memcmp(buffer.data(), data.constData(), size_t(m_recordSize)) == 0;
+    };
+    // Outward from where it stood: rows others inserted before it move it a little.
+    for (int distance = 0; distance < m_recordCount + std::abs(near) + 1; ++distance) {
+        if (same(near - distance))
+            return near - distance;
+        if (distance > 0 && same(near + distance))
+            return near + distance;
     }
+    return -1;
 }
 
 void Tunisqldataset::RefreshKeepPosition()
@@ -430,15 +594,28 @@ void Tunisqldataset::RefreshKeepPosition()
     if (!Active())
         return;
     const Bookmark bookmark = GetBookmark();
+    const int row = m_currentRow;
+    QByteArray data;
+    if (!IsEmpty() && row >= 0 && row < m_recordCount && !IsDeleted(row)) {
+        std::vector<char> buffer(static_cast<size_t>(m_bufferSize));
+        ReadRow(row, buffer.data());
+        data = QByteArray(buffer.data(), m_recordSize);
+    }
     Close();
     try {
         Open();
+        if (const int found = RowWithData(data, row); found >= 0) {
+            SetRecNo(found + 1);
+            return;
+        }
         try {
             GotoBookmark(bookmark);
         } catch (const KarvoError&) {
             First();
         }
-    } catch (const KarvoError&) {
+    } catch (const KarvoError& error) {
+        if (IsConnectionLost(error))
+            throw;
         Close();
         Open();
         First();
@@ -739,7 +916,7 @@ std::vector<Field*> TUniSQLTable::NormaliseFields()
     return floored;
 }
 
-QString TUniSQLTable::ValueText(const Field& field, int nextNumber) const
+QString TUniSQLTable::ValueText(const Field& field, std::int64_t nextNumber) const
 {
     switch (field.DataType()) {
     case FieldType::String: return SqlStringLiteral(CutToSize(field, field.Text()));
@@ -756,22 +933,17 @@ QString TUniSQLTable::ValueText(const Field& field, int nextNumber) const
 
 void TUniSQLTable::RunWrite(const QStringList& lines, bool oneRow)
 {
-    SqlConnection* handle = ConnectionHandle();
-    if (!handle)
-        throw DatabaseError(NoConnectionText());
-    TraceStatement(Database(), lines);
-    if (!handle->Execute(lines.join(kLineEnd)))
-        throw DatabaseError(GetErrorText(handle), handle->ErrorCode());
-    if (oneRow && handle->AffectedRows() != 1)
+    SqlConnection& connection = Run(lines, false);
+    if (oneRow && connection.AffectedRows() != 1)
         throw DatabaseError(kChangedMeanwhile);
 }
 
-int TUniSQLTable::DrawNextNumber(TUniSQLQuery& lock)
+std::int64_t TUniSQLTable::DrawNextNumber(TUniSQLQuery& lock)
 {
     lock.SetSQL({QStringLiteral("SELECT MAX(") + m_autoIncField + QStringLiteral(") UTOLSO FROM ")
                  + TableText()});
     lock.Open();
-    const int last = lock.IsEmpty() ? 0 : lock.Fields(0).AsInteger();
+    const std::int64_t last = lock.IsEmpty() ? 0 : lock.Fields(0).AsInteger();
     lock.Close();
     return last + 1;
 }
@@ -801,7 +973,7 @@ void TUniSQLTable::InternalPost()
                 }
             }
         } unlock{lock};
-        int nextNumber = 0;
+        std::int64_t nextNumber = 0;
         if (!m_autoIncField.isEmpty()) {
             lock = std::make_unique<TUniSQLQuery>();
             lock->SetDatabase(Database());

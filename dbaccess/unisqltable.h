@@ -24,7 +24,12 @@ inline int SqlEngine = 0;
 TDateTime FloorDate();
 inline const QString kFloorDateText = QStringLiteral("1900.01.01");
 
+class Tunisqldataset;
+
 // A connection to the server. Opening with an empty Databasename does nothing.
+// Datasets never keep the client connection itself: each statement asks for
+// the one open now, so closing, opening or replacing it leaves no dataset
+// pointing at a freed one.
 class TUniSQLDatabase : public QObject {
 public:
     explicit TUniSQLDatabase(QObject* owner = nullptr);
@@ -48,21 +53,51 @@ public:
     void OpenConnection();
     void CloseConnection();
 
-    // The open client connection (none while closed); datasets copy it.
+    // The open client connection (none while closed).
     SqlConnection* Handle() const { return m_handle.get(); }
     // "teszt.ini" in the current folder: every statement run is saved to
     // "teszt.sql" there.
     bool TracesStatements() { return m_traceSwitch.Present(); }
 
+    // Runs one statement for `caller` and gives the connection it ran on
+    // (its results and counts are read there); raises DatabaseError.
+    // Outside a table lock a session the server dropped is connected again
+    // first, with the same settings, and the other open datasets are read
+    // again at their current record; a `repeatable` statement (a read) whose
+    // session is lost on the way runs once more on a new one. Inside a lock
+    // or a transaction nothing is retried: it counts as lost, and every
+    // statement but UNLOCK TABLES and ROLLBACK (a COMMIT too) fails with the
+    // lost-lock message until both are given up.
+    SqlConnection& Execute(const QString& statement, Tunisqldataset* caller, bool repeatable);
+    // A table lock or a transaction of this connection is in force (or was
+    // lost and not yet given up).
+    bool InTableLock() const { return m_lockHeld || m_transactionOpen; }
+    // Reads every open dataset of this connection again at its current
+    // record, except `caller` and those being edited.
+    void RereadDatasets(Tunisqldataset* caller = nullptr);
+
 private:
+    friend class Tunisqldataset;
+    void Attach(Tunisqldataset* dataset);
+    void Detach(Tunisqldataset* dataset);
+    void Reconnect(Tunisqldataset* caller);
+    void NoteGuardStatement(const QString& statement);
+
     QString m_databaseName;
     QString m_user = QStringLiteral("root");
     QString m_password;
     QString m_host = QStringLiteral("Localhost");
     QString m_port = QStringLiteral("3306");
     std::unique_ptr<SqlConnection> m_handle;
+    std::vector<Tunisqldataset*> m_datasets; // open, reading this connection
+    bool m_lockHeld = false;
+    bool m_transactionOpen = false;
+    bool m_guardLost = false; // the session went while a guard was in force
     FolderSwitchFile m_traceSwitch{QStringLiteral("teszt.ini")};
 };
+
+// A DatabaseError for a session the client lost (2006, 2013).
+bool IsConnectionLost(const KarvoError& error);
 
 // The base of the query and table datasets: runs its statement, keeps the
 // whole result in memory and serves records by row number, with an overlay of
@@ -85,8 +120,9 @@ public:
     virtual QString GetErrorText(const SqlConnection* handle) const;
     // Runs the statement as one command on a dataset that is not open.
     virtual void ExecSQL();
-    // Reads the result again and returns to the same record (the first when
-    // it is gone).
+    // Reads the result again and returns to the same record: the row with
+    // the same values, nearest to where it stood; else the same row number;
+    // else the first.
     void RefreshKeepPosition();
 
     const QStringList& Statement() const { return m_statement; }
@@ -101,7 +137,9 @@ protected:
     }
     int CurrentRow() const { return m_currentRow; }
     void SetRecordCount(int count) { m_recordCount = count; }
-    SqlConnection* ConnectionHandle() const { return m_handle; }
+    // Runs one statement on the dataset's connection (see
+    // TUniSQLDatabase::Execute); "Database not defined!" without one.
+    SqlConnection& Run(const QStringList& lines, bool repeatable);
 
     // The edit overlay (written by the table dataset).
     int OverlayCount() const { return static_cast<int>(m_overlay.size()); }
@@ -129,7 +167,7 @@ protected:
     void InternalInitFieldDefs() override;
     void InternalInitRecord(char* buffer) override;
     void InternalOpen() override;
-    bool IsCursorOpen() override { return m_handle != nullptr; }
+    bool IsCursorOpen() override { return m_result != nullptr; }
     bool GetFieldData(const Field& field, void* target) override;
     void SetFieldData(Field& field, const void* source) override;
     bool GetRecordAt(int recNo, char* buffer) override;
@@ -140,7 +178,11 @@ private:
         int row;
         std::unique_ptr<char[]> data; // none: the row is deleted
     };
-    void RunStatement();
+    friend class TUniSQLDatabase;
+    // Runs the statement and stores its result.
+    std::unique_ptr<SqlResult> RunStatement();
+    void DetachFromDatabase();
+    int RowWithData(const QByteArray& data, int near);
     const OverlayEntry* FindOverlay(int row) const;
     bool IsDeleted(int row) const;
     void ReadRow(int row, char* buffer);
@@ -148,7 +190,7 @@ private:
 
     QStringList m_statement;
     TUniSQLDatabase* m_database = nullptr;
-    SqlConnection* m_handle = nullptr;
+    TUniSQLDatabase* m_attachedTo = nullptr; // while open
     std::unique_ptr<SqlResult> m_result;
     int m_recordSize = 0;
     int m_bufferSize = 0;
@@ -260,8 +302,8 @@ private:
     QString WhereClause() const;
     // Fills empty dates and numbers; gives the date fields set to FloorDate.
     std::vector<Field*> NormaliseFields();
-    QString ValueText(const Field& field, int nextNumber) const;
-    int DrawNextNumber(TUniSQLQuery& lock);
+    QString ValueText(const Field& field, std::int64_t nextNumber) const;
+    std::int64_t DrawNextNumber(TUniSQLQuery& lock);
     // Runs a generated statement on the dataset's handle; with
     // `oneRow` it must have touched exactly one row.
     void RunWrite(const QStringList& lines, bool oneRow);

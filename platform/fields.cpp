@@ -42,7 +42,7 @@ int FieldDataSize(FieldType type, int size)
 {
     switch (type) {
     case FieldType::String: return (2 * std::max(size, 0) + 1) * int(sizeof(char16_t));
-    case FieldType::Integer: return 4;
+    case FieldType::Integer: return 8;
     case FieldType::Float:
     case FieldType::Date:
     case FieldType::Time:
@@ -91,10 +91,10 @@ void Field::RaiseAccessError(const char* typeName) const
 }
 
 double Field::GetAsFloat() const { RaiseAccessError("szám"); }
-int Field::GetAsInteger() const { RaiseAccessError("egész"); }
+std::int64_t Field::GetAsInteger() const { RaiseAccessError("egész"); }
 TDateTime Field::GetAsDateTime() const { RaiseAccessError("dátum"); }
 void Field::SetAsFloatImpl(double) { RaiseAccessError("szám"); }
-void Field::SetAsIntegerImpl(int) { RaiseAccessError("egész"); }
+void Field::SetAsIntegerImpl(std::int64_t) { RaiseAccessError("egész"); }
 void Field::SetAsDateTimeImpl(TDateTime) { RaiseAccessError("dátum"); }
 
 // ---- StringField ----
@@ -127,7 +127,7 @@ QString StringField::GetText(bool display) const
 }
 
 double StringField::GetAsFloat() const { return StrToFloat(GetAsString()); }
-int StringField::GetAsInteger() const { return StrToInt(GetAsString()); }
+std::int64_t StringField::GetAsInteger() const { return StrToInt64(GetAsString()); }
 TDateTime StringField::GetAsDateTime() const { return StrToDate(GetAsString()); }
 
 void StringField::SetAsStringImpl(const QString& value)
@@ -155,7 +155,7 @@ void StringField::SetAsStringImpl(const QString& value)
 }
 
 void StringField::SetAsFloatImpl(double value) { SetAsStringImpl(FloatToStr(value)); }
-void StringField::SetAsIntegerImpl(int value) { SetAsStringImpl(QString::number(value)); }
+void StringField::SetAsIntegerImpl(std::int64_t value) { SetAsStringImpl(QString::number(value)); }
 
 // ---- IntegerField ----
 
@@ -164,9 +164,9 @@ IntegerField::IntegerField(DataSet& dataSet, const QString& name, int size)
 {
 }
 
-int IntegerField::GetAsInteger() const
+std::int64_t IntegerField::GetAsInteger() const
 {
-    std::int32_t value = 0;
+    std::int64_t value = 0;
     GetData(&value);
     return value;
 }
@@ -179,17 +179,17 @@ void IntegerField::SetAsStringImpl(const QString& value)
     if (value.trimmed().isEmpty())
         Clear();
     else
-        SetAsIntegerImpl(StrToInt(value));
+        SetAsIntegerImpl(StrToInt64(value));
 }
 
 void IntegerField::SetAsFloatImpl(double value)
 {
-    SetAsIntegerImpl(static_cast<int>(RoundHalfEven(value)));
+    SetAsIntegerImpl(static_cast<std::int64_t>(RoundHalfEven(value)));
 }
 
-void IntegerField::SetAsIntegerImpl(int value)
+void IntegerField::SetAsIntegerImpl(std::int64_t value)
 {
-    const std::int32_t data = value;
+    const std::int64_t data = value;
     SetData(&data);
 }
 
@@ -208,7 +208,7 @@ double FloatField::GetAsFloat() const
 }
 
 QString FloatField::GetAsString() const { return FloatToStr(GetAsFloat()); }
-int FloatField::GetAsInteger() const { return static_cast<int>(RoundHalfEven(GetAsFloat())); }
+std::int64_t FloatField::GetAsInteger() const { return static_cast<std::int64_t>(RoundHalfEven(GetAsFloat())); }
 
 QString FloatField::GetText(bool display) const
 {
@@ -228,7 +228,7 @@ void FloatField::SetAsStringImpl(const QString& value)
 }
 
 void FloatField::SetAsFloatImpl(double value) { SetData(&value); }
-void FloatField::SetAsIntegerImpl(int value) { SetAsFloatImpl(value); }
+void FloatField::SetAsIntegerImpl(std::int64_t value) { SetAsFloatImpl(double(value)); }
 
 // ---- DateTimeField ----
 

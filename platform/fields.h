@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace karvo {
 
 class DataSet;
@@ -12,7 +14,7 @@ enum class FieldType { Unknown, String, Integer, Float, Date, Time, DateTime };
 
 // Bytes a field takes in a record buffer. Strings hold UTF-16 code units with
 // room for `size` characters outside the basic plane and a terminating zero;
-// integers 4 bytes; floats, dates and times 8 (a TDateTime).
+// integers 8 bytes (64 bits); floats, dates and times 8 (a TDateTime).
 int FieldDataSize(FieldType type, int size);
 
 // A column of the dataset's result: 1-based position, name, type and size
@@ -57,7 +59,7 @@ public:
     bool IsNull() const;
     QString AsString() const { return GetAsString(); }
     double AsFloat() const { return GetAsFloat(); }
-    int AsInteger() const { return GetAsInteger(); }
+    std::int64_t AsInteger() const { return GetAsInteger(); }
     TDateTime AsDateTime() const { return GetAsDateTime(); }
     QString Text() const { return GetText(false); }
     QString DisplayText() const { return GetText(true); }
@@ -65,7 +67,7 @@ public:
     // Writing needs the dataset in edit or insert state.
     void SetAsString(const QString& value) { SetAsStringImpl(value); }
     void SetAsFloat(double value) { SetAsFloatImpl(value); }
-    void SetAsInteger(int value) { SetAsIntegerImpl(value); }
+    void SetAsInteger(std::int64_t value) { SetAsIntegerImpl(value); }
     void SetAsDateTime(TDateTime value) { SetAsDateTimeImpl(value); }
     void SetText(const QString& text) { SetAsStringImpl(text); }
     void Clear() { SetData(nullptr); }
@@ -79,12 +81,12 @@ protected:
 
     virtual QString GetAsString() const = 0;
     virtual double GetAsFloat() const;
-    virtual int GetAsInteger() const;
+    virtual std::int64_t GetAsInteger() const;
     virtual TDateTime GetAsDateTime() const;
     virtual QString GetText(bool display) const { (void)display; return GetAsString(); }
     virtual void SetAsStringImpl(const QString& value) = 0;
     virtual void SetAsFloatImpl(double value);
-    virtual void SetAsIntegerImpl(int value);
+    virtual void SetAsIntegerImpl(std::int64_t value);
     virtual void SetAsDateTimeImpl(TDateTime value);
 
     [[noreturn]] void RaiseAccessError(const char* typeName) const;
@@ -110,11 +112,11 @@ protected:
     QString GetAsString() const override;
     QString GetText(bool display) const override;
     double GetAsFloat() const override;
-    int GetAsInteger() const override;
+    std::int64_t GetAsInteger() const override;
     TDateTime GetAsDateTime() const override;
     void SetAsStringImpl(const QString& value) override;
     void SetAsFloatImpl(double value) override;
-    void SetAsIntegerImpl(int value) override;
+    void SetAsIntegerImpl(std::int64_t value) override;
 };
 
 class IntegerField : public Field {
@@ -124,10 +126,10 @@ public:
 protected:
     QString GetAsString() const override;
     double GetAsFloat() const override;
-    int GetAsInteger() const override;
+    std::int64_t GetAsInteger() const override;
     void SetAsStringImpl(const QString& value) override;
     void SetAsFloatImpl(double value) override;
-    void SetAsIntegerImpl(int value) override;
+    void SetAsIntegerImpl(std::int64_t value) override;
 };
 
 class FloatField : public Field {
@@ -141,10 +143,10 @@ protected:
     QString GetAsString() const override;
     QString GetText(bool display) const override;
     double GetAsFloat() const override;
-    int GetAsInteger() const override;
+    std::int64_t GetAsInteger() const override;
     void SetAsStringImpl(const QString& value) override;
     void SetAsFloatImpl(double value) override;
-    void SetAsIntegerImpl(int value) override;
+    void SetAsIntegerImpl(std::int64_t value) override;
 
 private:
     bool m_currency = false;

@@ -64,6 +64,14 @@ int StrToInt(const QString& text)
     return int(value);
 }
 
+std::int64_t StrToInt64(const QString& text)
+{
+    std::int64_t value;
+    if (PascalValInt(text, value) != 0)
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
 int StrToIntDef(const QString& text, int defaultValue)
 {
     std::int64_t value;

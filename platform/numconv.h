@@ -17,6 +17,8 @@ int PascalValInt(const QString& text, std::int64_t& value);
 // Raise ConversionError "'<text>' is not a valid integer value" /
 // "'<text>' is not a valid floating point value".
 int StrToInt(const QString& text);
+// A 64-bit whole number, with the same conversion error.
+std::int64_t StrToInt64(const QString& text);
 int StrToIntDef(const QString& text, int defaultValue);
 bool TryStrToFloat(const QString& text, double& value);
 double StrToFloat(const QString& text);

@@ -107,6 +107,15 @@ protected:
                       .arg(number, kind, QString::number(amount, 'f', 2),
                            storno.isNull() ? QStringLiteral("NULL") : u'\'' + storno + u'\'', date, name));
     }
+    // The server's number for the company connection's session now.
+    static long long CompanySession()
+    {
+        TUniSQLQuery q;
+        q.SetDatabase(&frmPenzDb->dbLodrim);
+        q.SetSQL({QStringLiteral("select connection_id()")});
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
     void ReopenVouchers()
     {
         VoucherTable->Close();
@@ -178,6 +187,37 @@ TEST_F(VoucherForm, TheNextNumberFollowsTheHighestStoredOneInItsWidth)
             << c.stored.toStdString();
         delete m_form.data();
     }
+}
+
+TEST_F(VoucherForm, TenDigitNumbersAreStoredCountedAndChecked)
+{
+    Insert(QStringLiteral("4294967295"), QStringLiteral("Bevétel"), 5);
+    Insert(QStringLiteral("2147483648"), QStringLiteral("Kiadás"), 3);
+    SetSettings(QStringLiteral("kovbe=4294967296, kovki=2147483649"));
+    ReopenVouchers();
+    OpenNew();
+    Type(u'b', {}, QStringLiteral("nagy"), QStringLiteral("7"));
+    PgDn();
+    Type(u'k', {}, QStringLiteral("nagy kiadás"), QStringLiteral("2"));
+    PgDn();
+    EXPECT_TRUE(m_dialogs.shown().empty()) << m_dialogs.shown().front().text.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1"), QStringLiteral("kibe, bizszam")),
+              QStringLiteral("4294967295\tszöveg\n4294967296\tnagy\n2147483648\tszöveg\n2147483649\tnagy kiadás\n"));
+    EXPECT_EQ(Settings(), QStringLiteral("4294967297\t2147483650\n"));
+
+    VoucherStats stats;
+    GetVoucherStats(QString(), QStringLiteral("99999999"), stats);
+    EXPECT_EQ(stats.incomeCount, 2);
+    EXPECT_EQ(stats.incomeLowest, 4294967295LL);
+    EXPECT_EQ(stats.incomeHighest, 4294967296LL);
+    EXPECT_EQ(stats.expenseLowest, 2147483648LL);
+    EXPECT_EQ(stats.expenseHighest, 2147483649LL);
+    EXPECT_TRUE(CheckNextNumbers());
+    // A stored number beyond the next-number setting is still noticed.
+    SetSettings(QStringLiteral("kovbe=4294967295"));
+    EXPECT_FALSE(CheckNextNumbers());
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_TRUE(m_dialogs.shown().back().text.contains(QStringLiteral("bevételi"))) << m_dialogs.shown().back().text.toStdString();
 }
 
 TEST_F(VoucherForm, AnExternalNumberStandsInFrontOfTheTextInTwelveCharacters)
@@ -383,6 +423,117 @@ TEST_F(VoucherForm, AFailedPostShowsItsErrorKeepsTheVoucherAndReleasesTheLocks)
     PgDn();
     EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1, osszeg")), QStringLiteral("200000\tmegmarad\t12.00\n"));
     EXPECT_EQ(m_db.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")), QStringLiteral("X\t200001\n"));
+}
+
+TEST_F(VoucherForm, ASessionTheServerDroppedIsReplacedAndTheVoucherStored)
+{
+    OpenNew();
+    Type(u'b', {}, QStringLiteral("éjszaka után"), QStringLiteral("20"));
+    KillServerSession(CompanySession());
+    PgDn();
+    EXPECT_TRUE(m_dialogs.shown().empty()) << m_dialogs.shown().front().text.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1, osszeg")), QStringLiteral("200000\téjszaka után\t20.00\n"));
+    EXPECT_EQ(Settings(), QStringLiteral("200001\t100000\n"));
+    EXPECT_EQ(m_form->Mode, 3);
+    EXPECT_TRUE(m_form->edtSzoveg[0]->text().isEmpty());
+}
+
+TEST_F(VoucherForm, AnInsertWhoseReplyIsLostIsLookedUpAndNeverStoredTwice)
+{
+    // The row stays although the session dies before the reply (no rollback).
+    m_db.exec(QStringLiteral("alter table penztar engine=MyISAM;"
+                             "create trigger lassu after insert on penztar for each row set @x = sleep(20)"));
+    OpenNew();
+    Type(u'b', {}, QStringLiteral("megjött"), QStringLiteral("15"));
+    std::thread killer = KillSessionWhileRunning(CompanySession(), QStringLiteral("STATE = 'User sleep'"));
+    PgDn();
+    killer.join();
+    EXPECT_TRUE(m_dialogs.shown().empty()) << m_dialogs.shown().front().text.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1, osszeg")), QStringLiteral("200000\tmegjött\t15.00\n"));
+    EXPECT_EQ(Settings(), QStringLiteral("200001\t100000\n"));
+    // Taken as stored: the form stands ready for the next voucher, which gets the next number.
+    EXPECT_EQ(m_form->Mode, 3);
+    EXPECT_TRUE(m_form->edtSzoveg[0]->text().isEmpty());
+    m_db.exec(QStringLiteral("drop trigger lassu"));
+    Type(u'b', {}, QStringLiteral("következő"), QStringLiteral("1"));
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1")), QStringLiteral("200000\tmegjött\n200001\tkövetkező\n"));
+}
+
+TEST_F(VoucherForm, AStoreWhoseSessionDiesInsideTheLockSaysSoAndKeepsTheVoucherForAnotherTry)
+{
+    // Killed while the insert waits: rolled back, nothing arrives.
+    m_db.exec(QStringLiteral("create trigger lassu before insert on penztar for each row set @x = sleep(20)"));
+    TfrmBizbe& f = OpenNew();
+    Type(u'b', {}, QStringLiteral("megmarad"), QStringLiteral("9"));
+    std::thread killer = KillSessionWhileRunning(CompanySession(), QStringLiteral("STATE = 'User sleep'"));
+    PgDn();
+    killer.join();
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_EQ(m_dialogs.shown().at(0).caption, QStringLiteral("HIBA!"));
+    EXPECT_EQ(m_dialogs.shown().at(0).text,
+              QStringLiteral("A bizonylat nem került tárolásra, mert megszakadt a kapcsolat az adatbázis-kiszolgálóval. "
+                             "A bizonylat adatai megmaradtak, a tárolás újra megkísérelhető."));
+    EXPECT_EQ(Rows(QStringLiteral("count(*)")), QStringLiteral("0\n"));
+    EXPECT_EQ(Settings(), QStringLiteral("200000\t100000\n"));
+    EXPECT_EQ(f.edtSzoveg[0]->text(), QStringLiteral("megmarad"));
+    EXPECT_EQ(f.ceOsszesen->Value(), 9);
+    EXPECT_EQ(VoucherTable->State(), DataSetState::Insert);
+    // No lock is left behind: another connection writes the tables at once.
+    const ClientResult other = RunSqlClient(QStringLiteral("set lock_wait_timeout=2; update pnzbeall set cegnev='X'"),
+                                            m_db.name());
+    EXPECT_EQ(other.exitCode, 0) << other.errors.toStdString();
+    // Another try stores it once.
+    m_db.exec(QStringLiteral("drop trigger lassu"));
+    PgDn();
+    EXPECT_EQ(m_dialogs.shown().size(), 1U) << m_dialogs.shown().back().text.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1, osszeg")), QStringLiteral("200000\tmegmarad\t9.00\n"));
+    EXPECT_EQ(Settings(), QStringLiteral("200001\t100000\n"));
+}
+
+// The company on a server of the test's own, which the test stops and starts.
+class VoucherFormOnItsOwnServer : public VoucherForm {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Exec(QStringLiteral("create database ceg"), {}).exitCode, 0);
+        const DbServerAccount& a = m_server.account();
+        m_company = std::make_unique<CompanyScope>(
+            QStringLiteral("ceg"), ServerLogin{a.host, QString::number(a.port), a.user, a.password});
+        ASSERT_EQ(Exec(QStringLiteral("update pnzbeall set ebizszam='N'")).exitCode, 0);
+        LoadPnzBeall();
+    }
+    ClientResult Exec(const QString& sql, const QString& database = QStringLiteral("ceg"))
+    {
+        return RunSqlClient(sql, database, m_server.account());
+    }
+    PrivateDbServer m_server;
+};
+
+TEST_F(VoucherFormOnItsOwnServer, AServerRestartedMidWorkLosesNoVoucherAndStoresNoneTwice)
+{
+    TfrmBizbe& f = OpenNew();
+    Type(u'b', {}, QStringLiteral("előtte"), QStringLiteral("10"));
+    PgDn();
+    ASSERT_TRUE(m_server.Stop());
+    Type(u'b', {}, QStringLiteral("közben"), QStringLiteral("20"));
+    PgDn();
+    // Nothing to store it on: the operator is told, and the voucher stays.
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_TRUE(m_dialogs.shown().at(0).text.startsWith(
+        QStringLiteral("MySQL Error Megszakadt a kapcsolat az adatbázis-kiszolgálóval, és az újrakapcsolódás sem sikerült")))
+        << m_dialogs.shown().at(0).text.toStdString();
+    EXPECT_EQ(f.edtSzoveg[0]->text(), QStringLiteral("közben"));
+    EXPECT_EQ(VoucherTable->State(), DataSetState::Insert);
+    EXPECT_TRUE(f.pnlMain->isEnabled());
+
+    ASSERT_TRUE(m_server.Start());
+    PgDn();
+    EXPECT_EQ(m_dialogs.shown().size(), 1U) << m_dialogs.shown().back().text.toStdString();
+    EXPECT_EQ(Exec(QStringLiteral("select bizszam, szoveg1, osszeg from penztar order by bizszam")).output,
+              QStringLiteral("200000\telőtte\t10.00\n200001\tközben\t20.00\n"));
+    EXPECT_EQ(Exec(QStringLiteral("select kovbe from pnzbeall")).output, QStringLiteral("200002\n"));
+    EXPECT_TRUE(f.edtSzoveg[0]->text().isEmpty());
 }
 
 TEST_F(VoucherForm, AFailureInsideTheLockStillUnlocksTheTablesAndEndsTheBusyState)

@@ -14,10 +14,9 @@ ServerLogin TestServerLogin()
             qEnvironmentVariable("KARVO_DB_USER"), qEnvironmentVariable("KARVO_DB_PASSWORD")};
 }
 
-CompanyScope::CompanyScope(const QString& database)
+CompanyScope::CompanyScope(const QString& database, const ServerLogin& login)
     : m_program(QStringLiteral(KARVO_TEST_TMP "/company-XXXXXX"))
 {
-    const ServerLogin login = TestServerLogin();
     const QString folder = m_program.path() + u'/';
     QFile ini(folder + QStringLiteral("KARVO.INI"));
     if (!ini.open(QIODevice::WriteOnly))

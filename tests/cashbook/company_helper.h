@@ -25,7 +25,7 @@ ServerLogin TestServerLogin();
 
 class CompanyScope {
 public:
-    explicit CompanyScope(const QString& database);
+    explicit CompanyScope(const QString& database, const ServerLogin& login = TestServerLogin());
     ~CompanyScope();
     CompanyScope(const CompanyScope&) = delete;
     CompanyScope& operator=(const CompanyScope&) = delete;

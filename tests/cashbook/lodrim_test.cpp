@@ -130,6 +130,13 @@ TEST(Lodrim, RestartStartsANewCopyWithTheFirstParameterAndRestartAndTheOldOneEnd
     EXPECT_EQ(copies[0].mid(1), (QStringList{first, QStringLiteral("RESTART")}));
     EXPECT_TRUE(inst.windowShown());
     EXPECT_EQ(inst.refusals(), 0);
+    // Only the new copy's company session is left: it inherited none of the
+    // old copy's sockets, which would keep that session and its locks alive.
+    const QString sessions = QStringLiteral("select count(*) from information_schema.processlist where db='%1'")
+                                 .arg(inst.database.name());
+    QString count;
+    EXPECT_TRUE(WaitFor([&] { return (count = RunSqlClient(sessions).output.trimmed()) == u"1"; }, 15000))
+        << count.toStdString();
     ::kill(pid_t(copies[0][0].toInt()), SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return RunningCopies(inst.folder.lodrim()).isEmpty(); }));
 }

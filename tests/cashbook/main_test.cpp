@@ -13,6 +13,9 @@
 #include "tests/support/testsupport.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QFrame>
 #include <QHeaderView>
@@ -353,13 +356,34 @@ TEST_F(MainWindowWithCompany, CommandsThatNeedAVoucherWarnOnAnEmptyCashBook)
                                      QStringLiteral("FIGYELEM!|Nincs bizonylat a pénztárban!")}));
 }
 
-TEST_F(MainWindowWithCompany, TableRepairRunsAndLeavesTheCompanyConnected)
+TEST_F(MainWindowWithCompany, TableRepairReadsTheTablesAgainAndAVoucherStoresAfterIt)
 {
     Open();
+    // Stored by another copy while this one had the tables open.
+    database.exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, szoveg1, osszeg1, osszeg, storno) "
+                                 "values ('200000', '20260101', 'Bevétel', 'másik', 5, 5, 'N')"));
     const size_t before = dialogs.shown().size();
     window->jraszervezs1->trigger();
     EXPECT_EQ(dialogs.shown().size(), before);
     EXPECT_TRUE(window->DataModule()->dbLodrim.Connected());
+    ASSERT_TRUE(VoucherTable->Active());
+    EXPECT_EQ(VoucherTable->RecordCount(), 1);
+
+    // A voucher stored after the repair goes through the new session.
+    database.exec(QStringLiteral("update pnzbeall set ebizszam='N'"));
+    LoadPnzBeall();
+    TfrmBizbe form;
+    form.show();
+    form.chbNyomtat->setChecked(false);
+    form.StartNew();
+    form.cmbTipus->setCurrentIndex(0);
+    form.edtSzoveg[0]->setText(QStringLiteral("javítás után"));
+    form.ceOsszeg[0]->SetValue(12);
+    form.bbnOk->click();
+    EXPECT_EQ(dialogs.shown().size(), before) << dialogs.shown().back().text.toStdString();
+    EXPECT_EQ(database.exec(QStringLiteral("select bizszam, szoveg1, osszeg from penztar order by bizszam")),
+              QStringLiteral("200000\tmásik\t5.00\n200001\tjavítás után\t12.00\n"));
+    EXPECT_EQ(database.exec(QStringLiteral("select kovbe from pnzbeall")), QStringLiteral("200002\n"));
 }
 
 TEST_F(MainWindowWithCompany, TheUpdatePackageRunsOnlyWhenSafeAndConfirmed)

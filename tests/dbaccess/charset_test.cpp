@@ -1,6 +1,7 @@
 #include "dbaccess/sqldriver.h"
 #include "dbaccess/unisqltable.h"
 #include "platform/codec1250.h"
+#include "platform/errors.h"
 #include "tests/dbaccess/dbtest.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,70 @@ TEST(Charset, OtherTablesDoNotDecideTheCharacterSet)
                                  "CREATE TABLE penztar (id INT, nev VARCHAR(30));"));
     auto db = ConnectTo(database.name());
     EXPECT_FALSE(db->Handle()->SingleByte());
+}
+
+
+TEST(Charset, TheColumnsCharacterSetsDecideAndANoteColumnCannotMisleadThem)
+{
+    // Multi-byte columns of every kind (a TEXT among them) are no reason to
+    // read the database as single-byte text, and single-byte ones of every
+    // kind are read byte for byte.
+    struct Case {
+        const char* columns;
+        bool singleByte;
+    };
+    const Case cases[] = {
+        {"nev VARCHAR(30) CHARACTER SET utf8mb4, megj TEXT CHARACTER SET utf8mb4", false},
+        {"nev CHAR(30) CHARACTER SET utf8mb4, megj TEXT CHARACTER SET utf8mb4", false},
+        {"nev CHAR(30) CHARACTER SET utf8mb3, megj TEXT CHARACTER SET utf8mb4", false},
+        {"nev CHAR(30) CHARACTER SET latin1, megj TEXT CHARACTER SET latin1", true},
+        {"nev VARCHAR(30) CHARACTER SET latin1, megj TEXT CHARACTER SET latin1", true},
+        {"nev CHAR(30) CHARACTER SET cp1250, megj TEXT CHARACTER SET cp1250", true},
+        {"nev VARCHAR(30) CHARACTER SET cp1250, megj CHAR(20) CHARACTER SET cp1250", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        TestDatabase database;
+        database.exec(QStringLiteral("CREATE TABLE penztar (id INT, %1);").arg(QLatin1String(c.columns)));
+        auto db = ConnectTo(database.name());
+        EXPECT_EQ(db->Handle()->SingleByte(), c.singleByte);
+        Exec(db.get(), QStringLiteral("INSERT INTO penztar (id, nev, megj) VALUES (1, 'Kőműves', 'Őrség Űrhajó')"));
+        EXPECT_EQ(ReadName(db.get(), QStringLiteral("id = 1")), u"Kőműves");
+        // Another client reads the same characters: they were stored as text, not as stray bytes.
+        EXPECT_EQ(database.exec(QStringLiteral("SELECT nev, megj FROM penztar;")),
+                  c.singleByte && QLatin1String(c.columns).contains(u"latin1")
+                      ? QString::fromLatin1(ToCp1250(QStringLiteral("Kőműves\tŐrség Űrhajó\n")))
+                      : QStringLiteral("Kőműves\tŐrség Űrhajó\n"));
+    }
+}
+
+TEST(Charset, ADatabaseMixingSingleAndMultiByteTextIsRefusedWithAMessage)
+{
+    struct Case {
+        const char* tables;
+        const char* sets;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE penztar (nev CHAR(30) CHARACTER SET latin1, megj TEXT CHARACTER SET utf8mb4)", "latin1, utf8mb4"},
+        {"CREATE TABLE penztar (nev VARCHAR(30) CHARACTER SET cp1250);"
+         "CREATE TABLE partner (PNEV1 CHAR(40) CHARACTER SET utf8mb4)", "cp1250, utf8mb4"},
+        {"CREATE TABLE penztar (nev CHAR(30) CHARACTER SET latin1, megj TEXT CHARACTER SET cp1250)", "cp1250, latin1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tables);
+        TestDatabase database;
+        database.exec(QLatin1String(c.tables) + u';');
+        try {
+            ConnectTo(database.name());
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("MySQL Error A cég adatbázisának szöveges oszlopai különböző karakterkészletűek "
+                                     "(%1), így a szövegek nem olvashatók biztonságosan. Egységesítse az oszlopok "
+                                     "karakterkészletét!")
+                          .arg(QLatin1String(c.sets)));
+        }
+    }
 }
 
 } // namespace

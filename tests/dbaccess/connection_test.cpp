@@ -1,6 +1,7 @@
 #include "dbaccess/sqldriver.h"
 #include "dbaccess/unisqltable.h"
 #include "platform/errors.h"
+#include "platform/process.h"
 #include "tests/dbaccess/dbtest.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QThread>
 
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 namespace karvo::test {
 namespace {
@@ -218,6 +221,39 @@ TEST(Connection, ExecSqlReadsAwayTheRowsAStatementReturns)
     repair.ExecSQL();
     SqlDataset q(db.get(), QStringLiteral("SELECT a FROM t"));
     EXPECT_EQ(SingleValue(q), u"7");
+}
+
+TEST(Connection, AStartedProgramHoldsNoneOfTheConnectionsSockets)
+{
+    TestDatabase database;
+    auto tcp = ConnectTo(database.name());
+    const DbServerAccount& account = TestDbServer();
+    auto local = std::make_unique<TUniSQLDatabase>();
+    local->SetHost(QStringLiteral("localhost"));
+    local->SetUser(account.user);
+    local->Setpassword(account.password);
+    local->SetDatabasename(database.name());
+    qputenv("MYSQL_UNIX_PORT", account.socket.toLocal8Bit());
+    local->SetConnected(true);
+    qunsetenv("MYSQL_UNIX_PORT");
+    QStringList sockets;
+    for (TUniSQLDatabase* db : {tcp.get(), local.get()}) {
+        const SqlConnection* c = db->Handle();
+        struct stat info {};
+        ASSERT_EQ(::fstat(int(c->client().get_socket(c->handle())), &info), 0);
+        sockets << QStringLiteral("socket:[%1]").arg(info.st_ino);
+    }
+    // The child lists the descriptors it was given.
+    TempFolder folder;
+    const QString listing = folder.file(QStringLiteral("fd.txt"));
+    ASSERT_EQ(RunProgramAndWait(QStringLiteral("/bin/sh"),
+                                {QStringLiteral("-c"), QStringLiteral("ls -l /proc/self/fd > \"$1\""),
+                                 QStringLiteral("sh"), listing}),
+              0);
+    const QString fds = QString::fromLocal8Bit(ReadFileBytes(listing));
+    ASSERT_FALSE(fds.isEmpty());
+    for (const QString& socket : sockets)
+        EXPECT_FALSE(fds.contains(socket)) << socket.toStdString() << "\n" << fds.toStdString();
 }
 
 TEST(Connection, DateLiteralAndFloorDate)

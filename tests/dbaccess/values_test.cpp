@@ -112,17 +112,56 @@ TEST_F(Values, FieldTypesAndSizes)
     EXPECT_EQ(q.FieldByName(QStringLiteral("fl")).FieldNo(), 11);
 }
 
-TEST_F(Values, ALongLongAboveTheIntegerRangeIsAConversionError)
+TEST_F(Values, IntegersAreSixtyFourBitsAndOnlyLargerOnesAreAConversionError)
 {
-    database.exec(QStringLiteral("UPDATE v SET big = 2147483648 WHERE id = 1;"));
-    SqlDataset q(db.get(), QStringLiteral("SELECT id, big FROM v ORDER BY id"));
+    struct Case {
+        const char* stored;
+        std::int64_t value;
+    };
+    const Case cases[] = {{"2147483648", 2147483648LL},
+                          {"9999999999", 9999999999LL},
+                          {"-2147483649", -2147483649LL},
+                          {"9223372036854775807", 9223372036854775807LL},
+                          {"-9223372036854775808", -9223372036854775807LL - 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        database.exec(QStringLiteral("UPDATE v SET big = %1 WHERE id = 1;").arg(QLatin1String(c.stored)));
+        SqlDataset q(db.get(), QStringLiteral("SELECT big, big + 0 expr FROM v WHERE id = 1"));
+        q.Open();
+        EXPECT_EQ(q.FieldByName(QStringLiteral("big")).AsInteger(), c.value);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("big")).AsString(), QLatin1String(c.stored));
+        EXPECT_EQ(q.FieldByName(QStringLiteral("expr")).AsInteger(), c.value);
+    }
+    // Beyond 64 bits (an unsigned BIGINT) the row cannot be read.
+    database.exec(QStringLiteral("ALTER TABLE v ADD COLUMN huge BIGINT UNSIGNED;"
+                                 "UPDATE v SET huge = 18446744073709551615 WHERE id = 1;"));
+    SqlDataset q(db.get(), QStringLiteral("SELECT id, huge FROM v ORDER BY id"));
     try {
         q.Open();
         ADD_FAILURE() << "no error";
     } catch (const ConversionError& e) {
-        EXPECT_EQ(e.message(), u"'2147483648' is not a valid integer value");
+        EXPECT_EQ(e.message(), u"'18446744073709551615' is not a valid integer value");
     }
     EXPECT_FALSE(q.Active());
+}
+
+TEST_F(Values, ATableWritesSixtyFourBitIntegersBack)
+{
+    database.exec(QStringLiteral("CREATE TABLE w (id INT, big BIGINT);"));
+    TUniSQLTable t;
+    t.SetDatabase(db.get());
+    t.SetTablename(QStringLiteral("w"));
+    t.SetIndexFields(QStringLiteral("id"));
+    t.Open();
+    t.Append();
+    t.FieldByName(QStringLiteral("id")).SetAsInteger(4);
+    t.FieldByName(QStringLiteral("big")).SetAsInteger(4294967296LL);
+    t.Post();
+    t.Last();
+    t.Edit();
+    t.FieldByName(QStringLiteral("big")).SetAsString(QStringLiteral("9999999999"));
+    t.Post();
+    EXPECT_EQ(database.exec(QStringLiteral("SELECT big FROM w WHERE id = 4;")), QStringLiteral("9999999999\n"));
 }
 
 TEST_F(Values, SumsOverDecimalColumnsAreFloats)

@@ -6,21 +6,10 @@
 
 #include <gtest/gtest.h>
 
+using karvo::test::RunDbServerScript;
 using karvo::test::TempFolder;
 
 namespace {
-
-int RunDbServerScript(const QStringList& arguments, QString* output = nullptr)
-{
-    QProcess script;
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("bash"), QStringList{QStringLiteral(KARVO_SOURCE_DIR "/scripts/dbserver")} + arguments);
-    if (!script.waitForStarted() || !script.waitForFinished(120000))
-        return -1;
-    if (output)
-        *output = QString::fromLocal8Bit(script.readAll());
-    return script.exitCode();
-}
 
 // Server processes started on this data folder's configuration.
 int ServersOn(const QString& folder)

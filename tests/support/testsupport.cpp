@@ -112,7 +112,11 @@ const DbServerAccount& TestDbServer()
 
 ClientResult RunSqlClient(const QString& sql, const QString& database)
 {
-    const DbServerAccount& account = TestDbServer();
+    return RunSqlClient(sql, database, TestDbServer());
+}
+
+ClientResult RunSqlClient(const QString& sql, const QString& database, const DbServerAccount& account)
+{
     QProcess client;
     QStringList args{QStringLiteral("--defaults-extra-file=") + account.clientConfig,
                      QStringLiteral("--batch"), QStringLiteral("--skip-column-names"),
@@ -130,6 +134,84 @@ ClientResult RunSqlClient(const QString& sql, const QString& database)
     result.output = QString::fromUtf8(client.readAllStandardOutput());
     result.errors = QString::fromUtf8(client.readAllStandardError());
     return result;
+}
+
+void KillServerSession(long long connectionId)
+{
+    const ClientResult killed = RunSqlClient(QStringLiteral("KILL CONNECTION %1").arg(connectionId));
+    EXPECT_EQ(killed.exitCode, 0) << killed.errors.toStdString();
+    const QString gone =
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(connectionId);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RunSqlClient(gone).output.trimmed() == u"0"; }, 10000))
+        << "session " << connectionId << " still there";
+}
+
+std::thread KillSessionWhileRunning(long long connectionId, const QString& condition)
+{
+    return std::thread([connectionId, condition] {
+        const QString running =
+            QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND %2")
+                .arg(connectionId)
+                .arg(condition);
+        QElapsedTimer waited;
+        waited.start();
+        while (RunSqlClient(running).output.trimmed() != u"1" && waited.elapsed() < 30000) {
+        }
+        RunSqlClient(QStringLiteral("KILL CONNECTION %1").arg(connectionId));
+    });
+}
+
+int RunDbServerScript(const QStringList& arguments, QString* output)
+{
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("bash"), QStringList{QStringLiteral(KARVO_SOURCE_DIR "/scripts/dbserver")} + arguments);
+    if (!script.waitForStarted() || !script.waitForFinished(120000))
+        return -1;
+    if (output)
+        *output = QString::fromLocal8Bit(script.readAll());
+    return script.exitCode();
+}
+
+PrivateDbServer::PrivateDbServer() : m_dir(m_folder.file(QStringLiteral("db/")))
+{
+    if (!Start())
+        return;
+    QFile env(m_dir + QStringLiteral("account.env"));
+    EXPECT_TRUE(env.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : env.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line.trimmed());
+        const QString value = text.section(u'=', 1);
+        if (text.startsWith(QStringLiteral("KARVO_DB_HOST=")))
+            m_account.host = value;
+        else if (text.startsWith(QStringLiteral("KARVO_DB_PORT=")))
+            m_account.port = value.toInt();
+        else if (text.startsWith(QStringLiteral("KARVO_DB_SOCKET=")))
+            m_account.socket = value;
+        else if (text.startsWith(QStringLiteral("KARVO_DB_USER=")))
+            m_account.user = value;
+        else if (text.startsWith(QStringLiteral("KARVO_DB_PASSWORD=")))
+            m_account.password = value;
+    }
+    m_account.clientConfig = m_dir + QStringLiteral("client.cnf");
+}
+
+PrivateDbServer::~PrivateDbServer()
+{
+    Stop();
+}
+
+bool PrivateDbServer::Start()
+{
+    QString output;
+    const int code = RunDbServerScript({QStringLiteral("start"), m_dir}, &output);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    return code == 0;
+}
+
+bool PrivateDbServer::Stop()
+{
+    return RunDbServerScript({QStringLiteral("stop"), m_dir}) == 0;
 }
 
 TestDatabase::TestDatabase(const QString& characterSet, const QString& collation)

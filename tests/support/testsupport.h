@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <thread>
 #include <vector>
 
 class QWidget;
@@ -87,6 +88,40 @@ struct ClientResult {
 };
 // Runs SQL through the server's command-line client with the named account.
 ClientResult RunSqlClient(const QString& sql, const QString& database = {});
+// The same on another server.
+ClientResult RunSqlClient(const QString& sql, const QString& database, const DbServerAccount& account);
+
+// Ends a server session as an administrator would (KILL CONNECTION) and
+// waits until the server has let it go.
+void KillServerSession(long long connectionId);
+// The same from another thread, once the server shows the session running a
+// statement that meets `condition` (a PROCESSLIST condition such as
+// "STATE = 'User sleep'"); join the thread afterwards.
+std::thread KillSessionWhileRunning(long long connectionId, const QString& condition);
+
+// Runs scripts/dbserver with the arguments; its exit code (-1: it did not
+// run to the end) and, when asked, what it printed.
+int RunDbServerScript(const QStringList& arguments, QString* output = nullptr);
+
+// A database server of one test's own (scripts/dbserver in a temporary
+// folder), for tests that stop and start it under running programs;
+// stopped when the holder goes.
+class PrivateDbServer {
+public:
+    PrivateDbServer(); // started; fails the test when it does not start
+    ~PrivateDbServer();
+    PrivateDbServer(const PrivateDbServer&) = delete;
+    PrivateDbServer& operator=(const PrivateDbServer&) = delete;
+
+    bool Start(); // again, on the same data and port
+    bool Stop();
+    const DbServerAccount& account() const { return m_account; }
+
+private:
+    TempFolder m_folder;
+    QString m_dir;
+    DbServerAccount m_account;
+};
 
 // A database of a unique name, created for one test and dropped afterwards.
 class TestDatabase {
