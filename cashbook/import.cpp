@@ -7,6 +7,7 @@
 #include "dbaccess/unisqltable.h"
 #include "foundation/atmeretez.h"
 #include "foundation/uzeno.h"
+#include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/formevents.h"
 #include "platform/formprops.h"
@@ -14,7 +15,7 @@
 #include "platform/numconv.h"
 #include "platform/paths.h"
 
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -417,13 +418,18 @@ void TfrmImport::SetChoosing(bool choosing)
 
 void TfrmImport::spbImpFileClick()
 {
-    QFileDialog dialog(this, windowTitle(), edtImpFile->text());
-    dialog.setObjectName(QStringLiteral("dlgOPen"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("CSV állományok (*.csv)"), QStringLiteral("Minden állomány (*)")});
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        edtImpFile->setText(dialog.selectedFiles().constFirst());
+    FileDialogRequest request;
+    request.mode = FileDialogMode::Open;
+    request.title = windowTitle();
+    request.filter = QStringLiteral("CSV állományok|*.csv|Minden állomány|*.*");
+    const QFileInfo current(edtImpFile->text());
+    if (!edtImpFile->text().isEmpty()) {
+        request.initialFolder = current.absolutePath();
+        request.fileName = current.fileName();
+    }
+    QString chosen;
+    if (ChooseFileName(request, chosen))
+        edtImpFile->setText(chosen);
 }
 
 void TfrmImport::bbnMegnyitClick()

@@ -6,10 +6,12 @@
 #include "tests/foundation/forms_testing.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,23 @@ TEST_F(VoucherImport, AnOpeningBalanceThatIsNoNumberIsSaidAndTheImportGoesOn)
               QStringLiteral("HIBÁS NYITÓ EGYENLEG! | Az adatfeladásban szereplő nyitó egyenleget nem lehetett "
                              "beolvasni: sok"));
     EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar where datum='20040701'")), QStringLiteral("1\n"));
+}
+
+TEST_F(VoucherImport, F2ChoosesTheFileThroughTheFileDialogWithTheCsvFilter)
+{
+    FileDialogRequest asked;
+    SetScriptedFileChooser([&](const FileDialogRequest& request, QString& chosen) {
+        asked = request;
+        chosen = QStringLiteral("/valahol/adat.csv");
+        return true;
+    });
+    QApplication::setActiveWindow(m_form.get());
+    m_form->edtImpFile->setFocus();
+    QTest::keyClick(m_form->edtImpFile, Qt::Key_F2);
+    SetScriptedFileChooser({});
+    EXPECT_EQ(m_form->edtImpFile->text(), QStringLiteral("/valahol/adat.csv"));
+    EXPECT_EQ(asked.mode, FileDialogMode::Open);
+    EXPECT_EQ(asked.filter, QStringLiteral("CSV állományok|*.csv|Minden állomány|*.*"));
 }
 
 TEST_F(VoucherImport, AMissingFileIsSaidAndTheDialogStaysChoosing)
