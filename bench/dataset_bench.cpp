@@ -1,6 +1,7 @@
-// Opening the voucher table and walking it to the end, beside the server's
-// own command-line client reading the same table. scripts/bench fills the
-// table and passes the database in KARVO_BENCH_DB.
+// Opening the voucher table and walking it to the end, every field of every
+// row read as text, beside the server's own command-line client reading the
+// same table. scripts/bench fills the table and passes the database in
+// KARVO_BENCH_DB.
 
 #include "dbaccess/unisqltable.h"
 
@@ -55,7 +56,10 @@ void OpenAndWalk(benchmark::State& state)
     for (auto _ : state) {
         BenchDataset vouchers(&db, QStringLiteral("select * from penztar"));
         vouchers.Open();
+        const int fields = vouchers.FieldCount();
         while (!vouchers.Eof()) {
+            for (int i = 0; i < fields; ++i)
+                benchmark::DoNotOptimize(vouchers.Fields(i).AsString());
             vouchers.Next();
             ++rows;
         }

@@ -1,5 +1,5 @@
 // Filling a period report of 10,000 and of 20,000 vouchers into engine pages
-// in one run. The second takes at most 2.2 times the first when no step of
+// in one run. The second takes at most 2.1 times the first when no step of
 // the fill grows faster than the data; pages a second is the other target.
 
 #include "designer/ftpreview.h"

@@ -4,7 +4,7 @@
 // same lock, select, insert, update, unlock and balance statements sent
 // straight through the client library in the same run. Both sides start on
 // the same empty voucher table, so their scans see the same rows. Target:
-// the form takes at most 1.3 times as long.
+// the form takes at most 1.3 times as long and at most twice the client CPU.
 // scripts/bench creates the empty company database KARVO_BENCH_COMPANY_DB.
 
 #include "cashbook/bizbe.h"
@@ -21,6 +21,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace karvo;
@@ -28,6 +30,17 @@ using namespace karvo;
 constexpr int kVouchers = 1000;
 double g_formSeconds = 0;
 double g_directSeconds = 0;
+double g_formCpu = 0;
+double g_directCpu = 0;
+
+// This process's user and system seconds: the client's CPU, the server's not.
+double ClientCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 QString CompanyDb() { return qEnvironmentVariable("KARVO_BENCH_COMPANY_DB"); }
 
@@ -38,6 +51,7 @@ void FormStore(benchmark::State& state)
     form->show();
     form->StartNew();
     for (auto _ : state) {
+        const double cpu = ClientCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kVouchers; ++i) {
             form->cmbTipus->setCurrentIndex(i % 2);
@@ -47,6 +61,7 @@ void FormStore(benchmark::State& state)
             form->bbnOkClick();
         }
         g_formSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_formCpu = ClientCpuSeconds() - cpu;
     }
     delete form;
 }
@@ -61,6 +76,7 @@ void DirectStore(benchmark::State& state)
     // The next numbers as the form's run must find them again.
     connection->ExecuteDiscardingResults(QStringLiteral("select @kovbe := kovbe, @kovki := kovki from pnzbeall"));
     for (auto _ : state) {
+        const double cpu = ClientCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kVouchers; ++i) {
             const QString kind = i % 2 ? QStringLiteral("Kiadás") : QStringLiteral("Bevétel");
@@ -91,6 +107,7 @@ void DirectStore(benchmark::State& state)
             SqlResult::Store(*connection);
         }
         g_directSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_directCpu = ClientCpuSeconds() - cpu;
     }
     // The form's run starts where this one did.
     connection->ExecuteDiscardingResults(QStringLiteral("delete from penztar"));
@@ -116,5 +133,8 @@ int main(int argc, char** argv)
     if (g_directSeconds > 0 && g_formSeconds > 0)
         std::printf("vouchers %d: form %.3f s, direct %.3f s, ratio %.2f (target at most 1.30)\n", kVouchers,
                     g_formSeconds, g_directSeconds, g_formSeconds / g_directSeconds);
+    if (g_directCpu > 0 && g_formCpu > 0)
+        std::printf("client CPU per voucher: form %.3f ms, direct %.3f ms, ratio %.2f (target at most 2.00)\n",
+                    g_formCpu * 1000 / kVouchers, g_directCpu * 1000 / kVouchers, g_formCpu / g_directCpu);
     return 0;
 }

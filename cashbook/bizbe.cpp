@@ -325,13 +325,18 @@ void TfrmBizbe::cmbTipusChange()
         lblBizszam->setText(QString::number(PnzBeall.kovki));
 }
 
+// The tables in the order the store's lock takes them, penztar before
+// pnzbeall: the server locks a statement's tables one by one as it names
+// them, and a read holding pnzbeall while it waits for penztar closes a
+// circle with a store lock holding penztar, which the server ends as a
+// deadlock.
 const QStringList& BalanceStatement()
 {
     static const QStringList lines{
-        QStringLiteral("select max(nyitosszeg) osszeg from pnzbeall"), QStringLiteral("union all"),
-        QStringLiteral("select sum(osszeg) from penztar where kibe='Bevétel' and ") + NotReversedSql(),
+        QStringLiteral("select sum(osszeg) osszeg from penztar where kibe='Bevétel' and ") + NotReversedSql(),
         QStringLiteral("union all"),
-        QStringLiteral("select 0 - sum(osszeg) from penztar where kibe='Kiadás' and ") + NotReversedSql()};
+        QStringLiteral("select 0 - sum(osszeg) from penztar where kibe='Kiadás' and ") + NotReversedSql(),
+        QStringLiteral("union all"), QStringLiteral("select max(nyitosszeg) from pnzbeall")};
     return lines;
 }
 

@@ -31,8 +31,8 @@ struct FormKey;
 inline const QString kIncomeKind = QStringLiteral("Bevétel");
 inline const QString kExpenseKind = QStringLiteral("Kiadás");
 
-// The balance query the form runs for each new voucher: the opening balance,
-// the incomes and the expenses (negated), one row each.
+// The balance query the form runs for each new voucher: the incomes, the
+// expenses (negated) and the opening balance, one row each.
 const QStringList& BalanceStatement();
 
 class TfrmBizbe : public TfrmSblMdiChild {

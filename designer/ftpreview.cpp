@@ -2,6 +2,7 @@
 
 #include "foundation/bigini.h"
 #include "platform/numconv.h"
+#include "platform/pascaldate.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
@@ -217,7 +218,11 @@ SideScrollRange SideScrollBarRange(double lowest, int barHeight, int barWidth, i
 
 void TPreviewWindowLink::ProcessMessages()
 {
+    constexpr qint64 kEventsEveryMs = 10;
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventsEveryMs)
+        return;
     QCoreApplication::processEvents();
+    m_sinceEvents.start();
 }
 
 int TPreviewWindowLink::ShowModal(const std::function<void()>& fill)
@@ -428,6 +433,13 @@ QString TFtPreview::PageCounterText() const
 void TFtPreview::ShowPageCounter()
 {
     m_window->SetPageCounter(PageCounterText());
+}
+
+void StampPrintTime(const QString& previewFolder)
+{
+    TBigIniFile stamp(previewFolder + QStringLiteral("Nyomtatva.txt"));
+    stamp.WriteString(QStringLiteral("INI"), QStringLiteral("TIME"), DateTimeToStr(Now()));
+    stamp.UpdateFile();
 }
 
 } // namespace karvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QSet>
@@ -108,6 +109,8 @@ public:
     virtual void SetPageCounter(const QString& text) { (void)text; } // Edit1
     virtual void SetStatus(const QString& text) { (void)text; }      // Edit2
     virtual void UpdatePageButtons() {}
+    // Pending events run at most every few milliseconds: often enough for
+    // the window and its abort, rarely enough not to slow the fill.
     virtual void ProcessMessages();
     virtual void SetBusyCursor(bool busy) { (void)busy; }
     // The page image and its side copy have been drawn.
@@ -115,6 +118,9 @@ public:
     virtual void EmphasizeEmailButton() {}
     // Shows the window modally, running `fill` once it is on screen.
     virtual int ShowModal(const std::function<void()>& fill);
+
+private:
+    QElapsedTimer m_sinceEvents;
 };
 
 using ExportCallback = std::function<void(const QString& fileName)>;
@@ -187,6 +193,10 @@ private:
 
     std::unique_ptr<TPreviewWindowLink> m_window;
 };
+
+// "Nyomtatva.txt" [INI] TIME := now, in `previewFolder`: the stamp of a
+// print or of a report handed to the mail panel.
+void StampPrintTime(const QString& previewFolder);
 
 // Clears `image` white inside a 1-pixel frame.
 void ClearWithFrame(QImage& image);

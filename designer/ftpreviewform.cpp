@@ -1,6 +1,7 @@
 #include "designer/ftpreviewform.h"
 
 #include "designer/charprint.h"
+#include "designer/emailpanel.h"
 #include "designer/previewtrace.h"
 #include "designer/specinputform.h"
 #include "designer/uzenoform.h"
@@ -24,8 +25,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -122,6 +125,12 @@ TFormFtPreview::TFormFtPreview(QStringList arguments, TPrinter& printer, QWidget
 
     BuildPageArea();
     BuildPrintPanel();
+    PanelEmail = new TEmailPanel(Paneljobb);
+    PanelEmail->ShowMessage = [this](const QString& text) { ShowMessage(text); };
+    PanelEmail->Closed = [this] { CloseEmailPanel(); };
+    connect(PanelEmail->BtnEmailOK, &QPushButton::clicked, this, Guarded([this] { PanelEmail->BtnEmailOKClick(); }));
+    connect(PanelEmail->BtnEmailcancel, &QPushButton::clicked, this,
+            Guarded([this] { PanelEmail->BtnEmailcancelClick(); }));
     BuildTopBar();
     BuildBottomBar();
 
@@ -129,8 +138,11 @@ TFormFtPreview::TFormFtPreview(QStringList arguments, TPrinter& printer, QWidget
     Timer1->setInterval(1000);
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, Guarded([this] {
-                if (m_fill)
-                    m_fill();
+                if (!m_fill)
+                    return;
+                // A report is mailed whole: the button waits for the fill.
+                const auto enableMail = qScopeGuard([this] { BtnEmail->setEnabled(true); });
+                m_fill();
             }));
     Timer2 = Named(new QTimer(this), QStringLiteral("Timer2"));
     Timer3 = Named(new QTimer(this), QStringLiteral("Timer3"));
@@ -210,8 +222,6 @@ void TFormFtPreview::BuildBottomBar()
     BtnExport = Button(PanelBottom, QStringLiteral("BtnExport"), QStringLiteral("&Export "), {214, 5, 70, 26});
     BtnEmail = Button(PanelBottom, QStringLiteral("BtnEmail"), QStringLiteral("Küld E-mail-ben"),
                       {288, 5, 120, 26});
-    // Mail comes with its own engine.
-    BtnEmail->setEnabled(false);
     BtnFont = Button(PanelBottom, QStringLiteral("BtnFont"), QStringLiteral("Betü a képernyőn"),
                      {412, 5, 130, 26});
     BtnPrint = Button(PanelBottom, QStringLiteral("BtnPrint"), QStringLiteral("&Nyomtatás"), {546, 5, 100, 26});
@@ -220,6 +230,7 @@ void TFormFtPreview::BuildBottomBar()
     BtnCANCEL = Button(PanelBottom, QStringLiteral("BtnCANCEL"), QStringLiteral("&Bezárás"), {650, 5, 90, 26});
     connect(BtnFont, &QPushButton::clicked, this, Guarded([this] { BtnFontClick(); }));
     connect(BtnExport, &QPushButton::clicked, this, Guarded([this] { BtnExportClick(); }));
+    connect(BtnEmail, &QPushButton::clicked, this, Guarded([this] { BtnEmailClick(); }));
     connect(BtnPrint, &QPushButton::clicked, this, Guarded([this] { BtnPrintClick(); }));
     connect(BtnOK, &QPushButton::clicked, this, Guarded([this] { done(kResultOK); }));
     connect(BtnCANCEL, &QPushButton::clicked, this, Guarded([this] { BtnCANCELClick(); }));
@@ -721,12 +732,12 @@ void TFormFtPreview::BtnExportClick()
         // One name can ask for several outputs ("a.pdf.txt").
         const QString name = ExtractFileName(chosen).toUpper();
         const ExportLayout layout = CurrentExportLayout();
+        if (name.contains(QStringLiteral(".XSD")) && SaveDocument)
+            SaveDocument(chosen);
         if (name.contains(QStringLiteral(".HTM")))
             ExportHTML(*m_engine, chosen);
-        if (name.contains(QStringLiteral(".PDF"))) {
-            const QFileInfo data(ResolvePath(m_engine->PreviewDataFile));
-            ExportPDF(*m_engine, layout, chosen, data.exists() ? data.lastModified() : QDateTime());
-        }
+        if (name.contains(QStringLiteral(".PDF")))
+            WritePdf(chosen);
         if (name.contains(QStringLiteral(".RTF")))
             ExportRTF(*m_engine, layout, chosen);
         if (name.contains(QStringLiteral(".TXT")))
@@ -738,6 +749,34 @@ void TFormFtPreview::BtnExportClick()
         if (name.contains(QStringLiteral(".XML")) && m_engine->XmlExport)
             m_engine->XmlExport(chosen);
     }
+    FocusPage();
+}
+
+void TFormFtPreview::WritePdf(const QString& fileName)
+{
+    const QFileInfo data(ResolvePath(m_engine->PreviewDataFile));
+    ExportPDF(*m_engine, CurrentExportLayout(), fileName, data.exists() ? data.lastModified() : QDateTime());
+}
+
+void TFormFtPreview::BtnEmailClick()
+{
+    const QString pdf = PreviewFolder() + BaseName(m_engine->PreviewDataFile) + QStringLiteral(".pdf");
+    WritePdf(pdf);
+    PanelTop->setEnabled(false);
+    PanelBottom->setEnabled(false);
+    ScrollBar1->setVisible(false);
+    LayoutBars();
+    PanelEmail->move(20, PanelEmail->y());
+    PanelEmail->Open(*m_engine, pdf, Argument(5));
+}
+
+void TFormFtPreview::CloseEmailPanel()
+{
+    PanelTop->setEnabled(true);
+    Paneljobb->setEnabled(true);
+    PanelBottom->setEnabled(true);
+    ScrollBar1->setVisible(true);
+    LayoutBars();
     FocusPage();
 }
 
@@ -833,6 +872,18 @@ bool TFormFtPreview::eventFilter(QObject* watched, QEvent* event)
 bool TFormFtPreview::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     const bool keypad = modifiers & Qt::KeypadModifier;
+    if (PanelEmail->isVisible()) {
+        // The panel's boxes keep their editing keys; Enter sends except in the body.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !PanelEmail->Memo1->hasFocus()) {
+            PanelEmail->BtnEmailOK->click();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            PanelEmail->BtnEmailcancel->click();
+            return true;
+        }
+        return false;
+    }
     switch (key) {
     case Qt::Key_F9: done(kResultOK); return true;
     case Qt::Key_Return:
@@ -883,6 +934,7 @@ bool TFormFtPreview::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 int TFormFtPreview::ShowModal(const std::function<void()>& fill)
 {
     m_fill = fill;
+    BtnEmail->setEnabled(!fill);
     Timer1->start();
     const int result = exec();
     Timer1->stop();
@@ -1009,11 +1061,7 @@ void TFormFtPreview::BtnPrnOKClick()
         m_printer.SetLandscape(false);
     } catch (const std::exception&) {
     }
-    {
-        TBigIniFile stamp(PreviewFolder() + QStringLiteral("Nyomtatva.txt"));
-        stamp.WriteString(QStringLiteral("INI"), QStringLiteral("TIME"), DateTimeToStr(Now()));
-        stamp.UpdateFile();
-    }
+    StampPrintTime(PreviewFolder());
     ClosePrintPanel();
     if (PrintAtOnce())
         done(kResultOK);

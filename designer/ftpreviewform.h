@@ -25,6 +25,7 @@ class QToolButton;
 
 namespace karvo {
 
+class TEmailPanel;
 class TPrinter;
 
 // The preview window: one page of the engine at a time, paging, zoom,
@@ -51,6 +52,8 @@ public:
     // The export dialog: the chosen file name, empty when cancelled.
     std::function<QString(const QString& folder, const QString& proposed, const QStringList& filters)>
         ChooseExportFile;
+    // Saves the report as a designer document (an export name with ".XSD").
+    std::function<void(const QString&)> SaveDocument;
 
     QString SearchText;
     PrintParameters Print;
@@ -84,6 +87,8 @@ public:
         *EditFontsz;
     QComboBox *cbPrinters, *CBPrTipus, *Cbport;
     QPushButton *BtnPrnOK, *BtnPrnCancel, *BtnPrnSave;
+    // E-mail panel.
+    TEmailPanel* PanelEmail;
 
     QString PreviewFolder() const;
 
@@ -99,6 +104,8 @@ public:
     void BtnGotoClick();
     void BtnFontClick();
     void BtnExportClick();
+    // Writes the report's PDF and opens the e-mail panel.
+    void BtnEmailClick();
     void BtnCANCELClick();
     void BtnPrintClick();
     void BtnPrnOKClick();
@@ -139,6 +146,8 @@ private:
     void ScrollTo(int vertical);
     void FocusPage();
     void ClosePrintPanel();
+    void CloseEmailPanel();
+    void WritePdf(const QString& fileName);
     // "Nyomtatás", or "Tárolás" in the printer set-up.
     QPushButton* PrintPanelDefaultButton() const;
     void Zoom(double step);

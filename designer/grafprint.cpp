@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 
 namespace karvo {
@@ -42,9 +43,32 @@ void SetPrinterPen(QPainter& painter, int width)
     painter.setPen(pen);
 }
 
-void PrintText(QPainter& painter, const TElem& element, const PrintParameters& p)
+// The widths of the texts printed in the current font: a report prints the
+// same names and amounts many times, and measuring shapes the text.
+class TextWidths {
+public:
+    int Of(const QFont& font, const QFontMetrics& metrics, const QString& text)
+    {
+        constexpr qsizetype kMostTexts = 50000;
+        if (!(font == m_font) || m_widths.size() >= kMostTexts) {
+            m_font = font;
+            m_widths.clear();
+        }
+        auto found = m_widths.constFind(text);
+        if (found == m_widths.cend())
+            found = m_widths.insert(text, metrics.horizontalAdvance(text));
+        return *found;
+    }
+
+private:
+    QFont m_font;
+    QHash<QString, int> m_widths;
+};
+
+void PrintText(QPainter& painter, const TElem& element, const PrintParameters& p, TextWidths& widths)
 {
-    painter.setFont(PrinterFont(element, p.PrintFontScale));
+    const QFont font = PrinterFont(element, p.PrintFontScale);
+    painter.setFont(font);
     QString shown = element.text;
     QColor brush = Qt::white;
     if (shown.size() >= 4 && shown.startsWith(QStringLiteral("@G@"))) {
@@ -63,14 +87,16 @@ void PrintText(QPainter& painter, const TElem& element, const PrintParameters& p
         DrawWrappedText(painter, rect, shown);
         return;
     }
+    // Measured once: the right alignment and the box behind use one width.
+    const int advance = widths.Of(font, metrics, shown);
     int left = Px(x * p.PrintScaleX);
     if (element.alignment == u'R') {
-        const double width = metrics.horizontalAdvance(shown);
+        const double width = advance;
         if ((element.x2 - element.x1) > width / p.PrintScaleX)
             left = Px(p.PrintScaleX * (element.x2 + p.PrintLeftMargin - width / p.PrintScaleX));
     }
     const int top = Px(y * p.PrintScaleY);
-    painter.fillRect(QRect(left, top, metrics.horizontalAdvance(shown), metrics.height()), brush);
+    painter.fillRect(QRect(left, top, advance, metrics.height()), brush);
     painter.drawText(left, top + metrics.ascent(), shown);
 }
 
@@ -99,13 +125,13 @@ void PrintPicture(QPainter& painter, const TElem& element, const PrintParameters
     }
 }
 
-void PrintElement(QPainter& painter, const TElem& element, const PrintParameters& p,
+void PrintElement(QPainter& painter, const TElem& element, const PrintParameters& p, TextWidths& widths,
                   const std::function<void(const QString&)>& showMessage)
 {
     PreviewTrace(QStringLiteral("Elem.print ") + element.text);
     switch (element.kind) {
     case kElemText:
-    case kElemHighlightedText: PrintText(painter, element, p); break;
+    case kElemHighlightedText: PrintText(painter, element, p, widths); break;
     case kElemLine:
         SetPrinterPen(painter, Px(element.size));
         painter.drawLine(PrinterPoint(element.x1, element.y1, p), PrinterPoint(element.x2, element.y2, p));
@@ -169,13 +195,14 @@ void PrintPages(TFtPreview& engine, const PrintParameters& parameters, TPrinter&
     } catch (const std::exception& error) {
         fail(error, beginOrEndFailed);
     }
+    TextWidths widths;
     try {
         for (int page = first; page <= last; ++page) {
             if (page >= 1) {
                 PreviewTrace(QStringLiteral("**************** Page.print "));
                 QPainter& canvas = printer.Canvas();
                 for (const TElem& element : engine.Pages[static_cast<size_t>(page - 1)].elements)
-                    PrintElement(canvas, element, parameters, showMessage);
+                    PrintElement(canvas, element, parameters, widths, showMessage);
             }
             if (page < last) {
                 if (page % 4 == 0) {

@@ -139,6 +139,10 @@ TFormLaptervMain::TFormLaptervMain(QStringList arguments, QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, Guarded([this] { Timer1Timer(); }));
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(1000);
+    connect(Timer2, &QTimer::timeout, this, Guarded([this] { Timer2Timer(); }));
 
     FormCreate();
 }
@@ -212,6 +216,7 @@ void TFormLaptervMain::FormActivate()
         Preview().ReportFax = Report.ReportFax;
     } else if (ExtractFileName(first).toUpper().contains(QStringLiteral(".XSD"))) {
         CloseAfterReport = false;
+        Timer2->start();
     } else {
         ScrollBox1->setVisible(false);
         Timer1->start();
@@ -224,6 +229,7 @@ TFtPreview& TFormLaptervMain::Preview()
         if (!m_printer)
             m_printer = std::make_unique<TPrinter>();
         m_preview = CreatePreviewEngine(m_arguments, *m_printer, &m_previewForm);
+        m_previewForm->SaveDocument = [this](const QString& name) { SaveDocument(name); };
     }
     return *m_preview;
 }
@@ -479,12 +485,7 @@ void TFormLaptervMain::BuildMenus()
         connect(action, &QAction::triggered, this, Guarded(handler));
         return action;
     };
-    QMenu* document = menuBar()->addMenu(QStringLiteral("&Dokumentum"));
-    document->setObjectName(QStringLiteral("Dokumentum1"));
-    // Designer documents are not opened or saved by this build.
-    document->addAction(QStringLiteral("Meg&nyitás"))->setObjectName(QStringLiteral("DokMegnyitas1"));
-    document->addAction(QStringLiteral("&Mentés"))->setObjectName(QStringLiteral("DokMentes1"));
-    addItem(document, QStringLiteral("DokKilepes1"), QStringLiteral("&Kilépés"), [this] { close(); });
+    BuildDocumentMenu();
 
     QMenu* templates = menuBar()->addMenu(QStringLiteral("&Formátum file"));
     templates->setObjectName(QStringLiteral("Formatumfile1"));
@@ -642,12 +643,21 @@ void TFormLaptervMain::ReportCommand()
         close();
         return;
     }
+    RenewPreview();
+}
+
+void TFormLaptervMain::GiveReportTexts(TFtPreview& engine) const
+{
+    engine.ReportTitle = Report.ReportTitle;
+    engine.ReportEmail = Report.ReportEmail;
+    engine.ReportFax = Report.ReportFax;
+}
+
+void TFormLaptervMain::RenewPreview()
+{
     m_preview.reset();
     m_previewForm = nullptr;
-    TFtPreview& fresh = Preview();
-    fresh.ReportTitle = Report.ReportTitle;
-    fresh.ReportEmail = Report.ReportEmail;
-    fresh.ReportFax = Report.ReportFax;
+    GiveReportTexts(Preview());
 }
 
 void TFormLaptervMain::SectionListCommand()

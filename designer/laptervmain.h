@@ -77,6 +77,17 @@ public:
     TFormFtPreview& PreviewForm();
     QTimer* Timer1;
 
+    // Designer documents (".xsd").
+    QString LastDocumentFolder;
+    QAction* MJegnyits1; // "Meg&nyitás"
+    QAction* Ments1;     // "&Mentés"
+    QTimer* Timer2;      // opens the document of the command line
+    void SaveDocument(const QString& name);
+    void OpenDocument(const QString& name);
+    void Ments1Click();
+    void MJegnyits1Click();
+    void Timer2Timer();
+
     // Builds the panels again from the model.
     void RefreshView();
 
@@ -159,6 +170,12 @@ private:
     void ChooseOrientation(bool portrait);
     void ScrollToTopLeft();
     QString Argument(int position) const;
+    void BuildDocumentMenu();
+    // The report texts of the last run, handed to a preview engine.
+    void GiveReportTexts(TFtPreview& engine) const;
+    // A fresh engine for the next run, given the report texts.
+    void RenewPreview();
+    bool DocumentDataMissing() const;
 
     QStringList m_arguments;
     TemplateModel m_model;

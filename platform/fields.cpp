@@ -6,6 +6,7 @@
 #include "platform/pascalfmt.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QStringView>
 
 #include <cmath>
@@ -109,7 +110,8 @@ QString StringField::GetAsString() const
     const int units = DataSize() / int(sizeof(char16_t));
     if (units <= 0)
         return {};
-    std::vector<char16_t> data(units);
+    // Read on the stack: the walk reads every text field of every row.
+    QVarLengthArray<char16_t, 512> data(units);
     if (!GetData(data.data()))
         return {};
     qsizetype length = 0;

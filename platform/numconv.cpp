@@ -2,6 +2,8 @@
 
 #include "platform/errors.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -114,10 +116,12 @@ std::int64_t RoundHalfEven(double value)
     return static_cast<std::int64_t>(std::nearbyint(value));
 }
 
-QString FloatToStr(double value)
+namespace {
+
+// The texts FloatToStr had over QString::number, which the fast path below
+// must give too.
+QString FloatToStrThroughQString(double value)
 {
-    if (value == 0)
-        return QStringLiteral("0");
     QString text = QString::number(value, 'g', 15);
     const qsizetype e = text.indexOf(u'e');
     if (e < 0)
@@ -130,6 +134,86 @@ QString FloatToStr(double value)
     while (exponent.size() > 1 && exponent.startsWith(u'0'))
         exponent.remove(0, 1);
     return mantissa + u'E' + (negativeExponent ? QStringLiteral("-") : QString()) + exponent;
+}
+
+// Whether the exact decimal expansion of `value` can have just 16
+// significant digits, which a half at the 16th digit needs. A value
+// m * 2^-q (m odd) is m * 5^q / 10^q: its digits are those of m * 5^q.
+bool MayHaveSixteenDigits(double value)
+{
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    exponent -= 53;
+    if (mantissa == 0)
+        return false;
+    const int zeros = std::countr_zero(mantissa);
+    mantissa >>= zeros;
+    exponent += zeros;
+    if (exponent >= 0)
+        return std::fabs(value) >= 1e15; // a whole number
+    const int fractionBits = -exponent;
+    if (fractionBits > 22) // 5^23 alone has 17 digits
+        return false;
+    unsigned __int128 digits = mantissa;
+    for (int i = 0; i < fractionBits; ++i)
+        digits *= 5;
+    return digits >= 1000000000000000ULL && digits < 10000000000000000ULL;
+}
+
+// Whether the 16th significant digit of `value` is exactly a half: there
+// std::to_chars rounds to even and QString::number away from zero.
+bool IsHalfAtSixteenDigits(double value)
+{
+    if (!MayHaveSixteenDigits(value))
+        return false;
+    char sixteen[32];
+    const auto rounded = std::to_chars(sixteen, sixteen + sizeof sixteen, value, std::chars_format::scientific, 15);
+    const char* const e = std::find<const char*>(sixteen, rounded.ptr, 'e');
+    if (rounded.ec != std::errc() || e == rounded.ptr || e[-1] != '5')
+        return false;
+    // A double's exact decimal expansion has at most 767 significant digits.
+    char exact[800];
+    const auto whole = std::to_chars(exact, exact + sizeof exact, value, std::chars_format::scientific, 780);
+    if (whole.ec != std::errc())
+        return true; // cannot tell: the slow path is always right
+    const char* digit = exact + (exact[0] == '-' ? 1 : 0);
+    // d.ddd...: the 16th significant digit stands 16 characters on.
+    const char* const sixteenth = digit + 16;
+    const char* const end = std::find<const char*>(exact, whole.ptr, 'e');
+    return *sixteenth == '5' && std::all_of(sixteenth + 1, end, [](char c) { return c == '0'; });
+}
+
+} // namespace
+
+QString FloatToStr(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    if (!std::isfinite(value) || IsHalfAtSixteenDigits(value))
+        return FloatToStrThroughQString(value);
+    // std::to_chars writes the "%.15g" digits without a locale and without
+    // the slow arbitrary-precision path; only the exponent is rewritten.
+    char digits[32];
+    const auto [last, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
+    if (error != std::errc())
+        return FloatToStrThroughQString(value);
+    const char* const end = last;
+    const char* const e = std::find<const char*>(digits, end, 'e');
+    if (e == end)
+        return QString::fromLatin1(digits, end - digits);
+    char text[32];
+    char* out = std::copy<const char*>(digits, e, text);
+    *out++ = 'E';
+    const char* exponent = e + 1;
+    if (*exponent == '-')
+        *out++ = '-';
+    if (*exponent == '+' || *exponent == '-')
+        ++exponent;
+    while (end - exponent > 1 && *exponent == '0')
+        ++exponent;
+    out = std::copy(exponent, end, out);
+    return QString::fromLatin1(text, out - text);
 }
 
 } // namespace karvo

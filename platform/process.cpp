@@ -105,7 +105,9 @@ ProgramRun RunProgramToEnd(const QString& program, const QStringList& arguments,
     if (mode == WaitMode::Block) {
         process.waitForFinished(-1);
     } else {
-        while (!process.waitForFinished(20))
+        // The events may deliver the program's end themselves; a process
+        // already finished makes waitForFinished say false for ever.
+        while (process.state() != QProcess::NotRunning && !process.waitForFinished(20))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     if (process.exitStatus() != QProcess::NormalExit)

@@ -1,6 +1,7 @@
 #include "cashbook/autopartner.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/kereses.h"
+#include "cashbook/tablelock.h"
 #include "dbaccess/sqldriver.h"
 #include "dbaccess/unisqltable.h"
 #include "foundation/curredit.h"
@@ -296,6 +297,57 @@ TEST_F(VoucherForm, TheFormWaitsForAnotherCopyThatHoldsTheLocksAndNumbersAfterIt
     EXPECT_GE(ms, 400);
     EXPECT_EQ(Rows(QStringLiteral("bizszam, nev")), QStringLiteral("200005\tMásik\n200006\t\n"));
     EXPECT_EQ(Settings(), QStringLiteral("200007\t100000\n"));
+}
+
+TEST_F(VoucherForm, TheBalanceReadNeverDeadlocksCopiesTakingTheStoreLock)
+{
+    // Two copies take and release the store's lock over and over while a
+    // third reads the balance as the form does after each store: no lock
+    // request and no balance read may end as a deadlock's victim.
+    constexpr int kLocks = 1000;
+    const ServerLogin login = TestServerLogin();
+    const ConnectParameters parameters{login.host, login.user, login.password, login.port.toInt(), m_db.name()};
+    const QString balance = BalanceStatement().join(QStringLiteral("\r\n"));
+    std::atomic<int> lockersDone{0};
+    std::atomic<int> lockDeadlocks{0};
+    std::atomic<int> balanceDeadlocks{0};
+    std::atomic<int> otherErrors{0};
+    auto lockOverAndOver = [&] {
+        try {
+            auto connection = SqlConnection::Connect(parameters);
+            for (int i = 0; i < kLocks; ++i) {
+                if (!connection->Execute(VoucherLockStatement())) {
+                    ++(connection->ErrorCode() == 1213 ? lockDeadlocks : otherErrors);
+                    continue;
+                }
+                connection->ExecuteDiscardingResults(QStringLiteral("UNLOCK TABLES"));
+            }
+        } catch (const KarvoError&) {
+            ++otherErrors;
+        }
+        ++lockersDone;
+    };
+    std::thread first(lockOverAndOver);
+    std::thread second(lockOverAndOver);
+    int reads = 0;
+    try {
+        auto connection = SqlConnection::Connect(parameters);
+        while (lockersDone < 2) {
+            if (connection->Execute(balance))
+                connection->DiscardPendingResults();
+            else
+                ++(connection->ErrorCode() == 1213 ? balanceDeadlocks : otherErrors);
+            ++reads;
+        }
+    } catch (const KarvoError&) {
+        ++otherErrors;
+    }
+    first.join();
+    second.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(lockDeadlocks, 0);
+    EXPECT_EQ(balanceDeadlocks, 0);
+    EXPECT_EQ(otherErrors, 0);
 }
 
 TEST_F(VoucherForm, CopiesStoringAtOnceDrawDistinctNumbersWithoutGaps)

@@ -85,4 +85,15 @@ void RunFill(FillResult& result, const TemplateModel& model, const QString& data
     FillReport(source, dataFile, *result.engine, mode);
 }
 
+TElem PreviewText(const QString& text, double y1)
+{
+    TElem element;
+    element.kind = kElemText;
+    element.text = text;
+    element.x1 = 10, element.x2 = 80, element.y1 = y1, element.y2 = y1 + 5;
+    element.fontName = QStringLiteral("Arial");
+    element.size = 10;
+    return element;
+}
+
 } // namespace karvo::test

@@ -16,6 +16,8 @@ namespace karvo::test {
 // each page opened by "page N".
 QString PagesDump(const TFtPreview& engine);
 QString ElemDump(const TElem& element);
+// A 10-point Arial text element from 10 to 80 mm across, 5 mm high at `y1`.
+TElem PreviewText(const QString& text, double y1);
 
 // A window that records what the engine shows and can abort the fill after
 // a number of pumps.

@@ -5,6 +5,7 @@
 #include "designer/grafprint.h"
 #include "designer/previewtrace.h"
 #include "platform/printer.h"
+#include "tests/designer/fill_helper.h"
 #include "tests/support/testsupport.h"
 
 #include <QFileInfo>
@@ -26,17 +27,6 @@
 namespace karvo::test {
 namespace {
 
-TElem Text(const QString& text, double y1)
-{
-    TElem element;
-    element.kind = kElemText;
-    element.text = text;
-    element.x1 = 10, element.x2 = 80, element.y1 = y1, element.y2 = y1 + 5;
-    element.fontName = QStringLiteral("Arial");
-    element.size = 10;
-    return element;
-}
-
 class PreviewWindow : public ::testing::Test {
 protected:
     void SetUp() override { Open(); }
@@ -57,9 +47,9 @@ protected:
     {
         for (int p = 0; p < count; ++p) {
             TPage page;
-            page.elements.push_back(Text(QStringLiteral("Oldal %1").arg(p + 1), 10));
+            page.elements.push_back(PreviewText(QStringLiteral("Oldal %1").arg(p + 1), 10));
             if (p == 0 || p == 2)
-                page.elements.push_back(Text(QStringLiteral("Összesen 100 Ft"), 50 + 10 * p));
+                page.elements.push_back(PreviewText(QStringLiteral("Összesen 100 Ft"), 50 + 10 * p));
             engine->Pages.push_back(page);
         }
         engine->GotoPage(0);

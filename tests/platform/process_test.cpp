@@ -41,6 +41,19 @@ TEST(Process, ReportsTheExitCodeOfAStartedProgram)
     EXPECT_EQ(RunProgramAndWait(QStringLiteral("/nonexistent/program"), {}), -1);
 }
 
+// A program ending while the wait processes events must not leave the wait
+// spinning on a process that already finished.
+TEST(Process, AWaitProcessingEventsSeesAProgramThatEndsMeanwhile)
+{
+    // Ends that fall before, in and after the wait's slices of 20 ms.
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(RunProgramAndWait(QStringLiteral("/bin/sh"),
+                                    {QStringLiteral("-c"), QStringLiteral("sleep 0.0%1").arg(10 + i % 30)},
+                                    WaitMode::PumpEvents),
+                  0)
+            << i;
+}
+
 TEST(Process, StartedProgramInheritsNoLockDescriptorOfOurs)
 {
     karvo::test::TempFolder folder;
