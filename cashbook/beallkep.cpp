@@ -176,7 +176,7 @@ void TfrmBeallKep::BuildControls()
                                                                   {bbnOrszag, &CountryCodeList()},
                                                                   {bbnNyelv, &LanguageCodeList()}};
     for (const auto& [button, list] : lists)
-        connect(button, &QPushButton::clicked, this, Guarded([this, list] { CodeListClick(*list); }));
+        connect(button, &QPushButton::clicked, this, Guarded([this, list = list] { CodeListClick(*list); }));
 }
 
 // --- Loading ------------------------------------------------------------------

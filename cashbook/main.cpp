@@ -28,6 +28,7 @@
 #include "platform/guard.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/replacefile.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -354,11 +355,18 @@ void TfrmMain::RunPatchMode()
         ShowPlainMessage(QStringLiteral("HIBA! A megadott helyen nem található LODRIM.EXE fájl."));
         return;
     }
-    QFile::remove(target);
-    if (QFile::copy(QCoreApplication::applicationFilePath(), target))
-        ShowPlainMessage(QStringLiteral("Javitás sikeressen végrehajtva."));
-    else
-        ShowPlainMessage(QStringLiteral("HIBA! Javitás sikertelen."));
+    // The copy goes in beside the old program and replaces it only when
+    // complete: a full disk, or the running program as its own target, keeps
+    // the old program.
+    QFile program(QCoreApplication::applicationFilePath());
+    struct stat programStat {};
+    QByteArray bytes;
+    if (program.open(QIODevice::ReadOnly) && ::fstat(program.handle(), &programStat) == 0)
+        bytes = program.readAll();
+    const bool copied = program.isOpen() && bytes.size() == programStat.st_size &&
+                        ReplaceFileContents(target, bytes, programStat.st_mode & 07777);
+    ShowPlainMessage(copied ? QStringLiteral("Javitás sikeressen végrehajtva.")
+                            : QStringLiteral("HIBA! Javitás sikertelen."));
 }
 
 // --- Activation, closing, layout --------------------------------------------------

@@ -522,7 +522,7 @@ void TFormLaptervMain::BuildMenus()
         {Qt::Key_F10, &StartCalculator}, {Qt::Key_F11, &StartCalendar}, {Qt::Key_F12, &StartTerminal}};
     for (const auto& [key, start] : programs) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [start] { start(); });
+        connect(shortcut, &QShortcut::activated, this, [start = start] { start(); });
     }
 }
 

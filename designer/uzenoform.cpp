@@ -21,7 +21,7 @@ bool IsEnter(int key)
 
 } // namespace
 
-TFormUzeno::TFormUzeno(QWidget* parent)
+TFormTimedMessage::TFormTimedMessage(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("FormUzeno"));
@@ -43,7 +43,7 @@ TFormUzeno::TFormUzeno(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kReadyAfterMs);
-    connect(Timer1, &QTimer::timeout, this, &TFormUzeno::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &TFormTimedMessage::Timer1Timer);
     Timer1->start();
 
     // The window sees every key first, and the button's own clicks.
@@ -52,24 +52,24 @@ TFormUzeno::TFormUzeno(QWidget* parent)
     Label1->installEventFilter(this);
 }
 
-void TFormUzeno::SetMessage(const QString& text)
+void TFormTimedMessage::SetMessage(const QString& text)
 {
     Label1->setText(text);
 }
 
-void TFormUzeno::Timer1Timer()
+void TFormTimedMessage::Timer1Timer()
 {
     Timer1->stop();
     m_ready = true;
 }
 
-void TFormUzeno::CloseIfReady()
+void TFormTimedMessage::CloseIfReady()
 {
     if (m_ready)
         done(QDialog::Accepted);
 }
 
-bool TFormUzeno::eventFilter(QObject* watched, QEvent* event)
+bool TFormTimedMessage::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress: {
@@ -116,7 +116,7 @@ void ShowTimedMessage(const QString& text)
         TraceDialog(caption, text, DialogButtonName(OkButton));
         return;
     }
-    TFormUzeno form(QApplication::activeWindow());
+    TFormTimedMessage form(QApplication::activeWindow());
     form.setWindowTitle(caption);
     form.SetMessage(text);
     form.exec();

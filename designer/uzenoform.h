@@ -10,12 +10,12 @@ namespace karvo {
 
 // The designer's timed message: it cannot be closed in its first half
 // second, so a key or click meant for the window before cannot dismiss it.
-class TFormUzeno : public QDialog {
+class TFormTimedMessage : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kReadyAfterMs = 500;
 
-    explicit TFormUzeno(QWidget* parent = nullptr);
+    explicit TFormTimedMessage(QWidget* parent = nullptr);
 
     void SetMessage(const QString& text);
     bool IsReady() const { return m_ready; }

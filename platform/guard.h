@@ -20,17 +20,26 @@ bool AlreadyReported(std::exception_ptr error);
 // no further. Every slot, timer and event handler that can throw runs in here.
 void RunGuarded(const std::function<void()>& action);
 
+// Calls a slot with the signal's arguments, or with none when it ignores them.
+template <class F, class... Args>
+void CallSlot(const F& f, Args&&... args)
+{
+    if constexpr (std::is_invocable_v<const F&, Args...>)
+        f(std::forward<Args>(args)...);
+    else
+        f();
+}
+
 // Wraps a slot so that it runs guarded: connect(b, &QPushButton::clicked, Guarded(...)).
 template <class F>
 auto Guarded(F f)
 {
-    return [f = std::move(f)](auto&&... args) {
-        RunGuarded([&] {
-            if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
-                f(std::forward<decltype(args)>(args)...);
-            else
-                f(); // a slot that ignores the signal's arguments
-        });
+    // Constrained, so that asking whether the wrapper takes fewer arguments
+    // (Qt's connect does) answers "no" instead of failing to compile.
+    return [f = std::move(f)](auto&&... args)
+               requires(std::is_invocable_v<const F&, decltype(args)...> || std::is_invocable_v<const F&>)
+    {
+        RunGuarded([&] { CallSlot(f, std::forward<decltype(args)>(args)...); });
     };
 }
 

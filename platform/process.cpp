@@ -105,10 +105,12 @@ ProgramRun RunProgramToEnd(const QString& program, const QStringList& arguments,
     if (mode == WaitMode::Block) {
         process.waitForFinished(-1);
     } else {
-        // The events may deliver the program's end themselves; a process
-        // already finished makes waitForFinished say false for ever.
-        while (process.state() != QProcess::NotRunning && !process.waitForFinished(20))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The end may be noticed inside processEvents; waitForFinished then
+        // answers false for good, so the state decides.
+        while (process.state() != QProcess::NotRunning) {
+            if (!process.waitForFinished(20))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
     }
     if (process.exitStatus() != QProcess::NormalExit)
         return {true, -1};

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +26,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <future>
 #include <QStringList>
 #include <ostream>
 #include <thread>
@@ -262,39 +263,66 @@ TEST_F(VoucherForm, WithoutExternalNumbersTheirFieldsAreHiddenAndTextsTake40Char
     EXPECT_EQ(f.edtSzoveg[2]->maxLength(), 40);
 }
 
+// Whether another session of the server waits for a table lock in `database`
+// (the server's process list shows it).
+bool AnotherSessionWaitsForATableLock(SqlConnection& connection, const QString& database)
+{
+    const QString query = QStringLiteral("select count(*) from information_schema.processlist "
+                                         "where db = '%1' and id <> connection_id() "
+                                         "and state like 'Waiting for table%'")
+                              .arg(database);
+    if (!connection.Execute(query))
+        return false;
+    const MySqlClient& client = connection.client();
+    MYSQL_RES* result = client.store_result(connection.handle());
+    if (!result)
+        return false;
+    MYSQL_ROW row = client.fetch_row(result);
+    const bool waiting = row && row[0] && std::strcmp(row[0], "0") != 0;
+    client.free_result(result);
+    return waiting;
+}
+
 TEST_F(VoucherForm, TheFormWaitsForAnotherCopyThatHoldsTheLocksAndNumbersAfterIt)
 {
     const ServerLogin login = TestServerLogin();
-    std::atomic<bool> locked{false};
-    std::atomic<bool> failed{false};
+    std::promise<bool> lockedPromise;
+    std::future<bool> locked = lockedPromise.get_future();
+    std::atomic<bool> sawTheFormWaiting{false};
     OpenNew();
     Type(u'b', {}, QStringLiteral("várt"), QStringLiteral("7"));
+    // The other copy stores its voucher only once the form's session waits
+    // for the locks, so the form can only number after it by waiting.
     std::thread other([&] {
         try {
             auto connection = SqlConnection::Connect({login.host, login.user, login.password, login.port.toInt(),
                                                       m_db.name()});
             connection->ApplySessionSettings();
             connection->ExecuteDiscardingResults(QStringLiteral("LOCK TABLES penztar WRITE, pnzbeall WRITE"));
-            locked = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            lockedPromise.set_value(true);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!(sawTheFormWaiting = AnotherSessionWaitsForATableLock(*connection, m_db.name())) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             connection->ExecuteDiscardingResults(
                 QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, osszeg, storno) "
                                "values ('200005', '20240102', 'Bevétel', 'Másik', 3, 'N')"));
             connection->ExecuteDiscardingResults(QStringLiteral("UNLOCK TABLES"));
         } catch (const KarvoError&) {
-            failed = true;
-            locked = true;
+            try {
+                lockedPromise.set_value(false);
+            } catch (const std::future_error&) {
+                // the failure came after the locks were taken
+            }
         }
     });
-    while (!locked)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    QElapsedTimer waited;
-    waited.start();
+    if (!locked.get()) {
+        other.join();
+        FAIL() << "the other copy could not take the locks";
+    }
     PgDn();
-    const qint64 ms = waited.elapsed();
     other.join();
-    ASSERT_FALSE(failed);
-    EXPECT_GE(ms, 400);
+    EXPECT_TRUE(sawTheFormWaiting);
     EXPECT_EQ(Rows(QStringLiteral("bizszam, nev")), QStringLiteral("200005\tMásik\n200006\t\n"));
     EXPECT_EQ(Settings(), QStringLiteral("200007\t100000\n"));
 }

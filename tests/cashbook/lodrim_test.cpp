@@ -62,17 +62,35 @@ TEST(Lodrim, StartsWithTheCompanyDatabaseInItsCaptionAndRefusesASecondCopy)
     Installation::end(*restarted);
 }
 
+namespace {
+
+// A patch program in a folder of its own ("patch/lodrim") and the folder that
+// the patch mode proposes.
+struct PatchSetup {
+    TempProgramFolder folder;
+    QString patcher = folder.file(QStringLiteral("patch/lodrim"));
+    QString targetFolder = folder.home() + QStringLiteral("Program Files/drxovelarik/");
+
+    PatchSetup()
+    {
+        QDir().mkpath(folder.file(QStringLiteral("patch")));
+        QFile::copy(folder.lodrim(), patcher);
+        folder.setAnswers({QStringLiteral("ok"), QStringLiteral("ok")});
+    }
+    QString lastBox() const { return folder.traceLines().value(folder.traceLines().size() - 1); }
+};
+
+} // namespace
+
 TEST(Lodrim, ThePatchModeCopiesTheProgramAndNeverOpensTheWindow)
 {
-    TempProgramFolder folder;
-    const QString patcher = folder.file(QStringLiteral("patch/lodrim"));
-    QDir().mkpath(folder.file(QStringLiteral("patch")));
-    QFile::copy(folder.lodrim(), patcher);
-    const QString target = folder.home() + QStringLiteral("Program Files/drxovelarik/");
+    PatchSetup setup;
+    const TempProgramFolder& folder = setup.folder;
+    const QString& patcher = setup.patcher;
+    const QString& target = setup.targetFolder;
     QDir().mkpath(target);
     WriteFileBytes(target + QStringLiteral("lodrim"), "old");
 
-    folder.setAnswers({QStringLiteral("ok"), QStringLiteral("ok")});
     const auto run = folder.run(patcher, {}, 20000);
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(ReadFileBytes(target + QStringLiteral("lodrim")), ReadFileBytes(patcher));
@@ -97,6 +115,38 @@ TEST(Lodrim, ThePatchModeCopiesTheProgramAndNeverOpensTheWindow)
     const auto cancelled = folder.run(patcher, {}, 20000);
     EXPECT_TRUE(cancelled.finished);
     EXPECT_EQ(folder.traceLines().size(), lines + 1);
+}
+
+TEST(Lodrim, APatchThatCannotBeWrittenWhollyKeepsTheOldProgram)
+{
+    PatchSetup setup;
+    QDir().mkpath(setup.targetFolder);
+    WriteFileBytes(setup.targetFolder + QStringLiteral("lodrim"), "old program");
+    // Files of at most 128 KiB, as on a nearly full disk; the program is larger.
+    const auto run = setup.folder.run(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 256; exec \"$0\""), setup.patcher}, 20000);
+    EXPECT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_TRUE(setup.lastBox().contains(QStringLiteral("HIBA! Javitás sikertelen."))) << setup.lastBox().toStdString();
+    EXPECT_EQ(ReadFileBytes(setup.targetFolder + QStringLiteral("lodrim")), QByteArray("old program"));
+    EXPECT_EQ(QDir(setup.targetFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("lodrim")});
+}
+
+TEST(Lodrim, APatchWhoseTargetIsTheRunningProgramKeepsIt)
+{
+    PatchSetup setup;
+    const QByteArray program = ReadFileBytes(setup.patcher);
+    QDir().mkpath(setup.folder.home() + QStringLiteral("Program Files"));
+    ASSERT_TRUE(QFile::link(setup.folder.file(QStringLiteral("patch")), setup.targetFolder.chopped(1)));
+    const auto run = setup.folder.run(setup.patcher, {}, 20000);
+    EXPECT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_TRUE(setup.lastBox().contains(QStringLiteral("Javitás sikeressen végrehajtva.")))
+        << setup.lastBox().toStdString();
+    EXPECT_EQ(ReadFileBytes(setup.patcher), program);
+    EXPECT_TRUE(QFileInfo(setup.patcher).permissions() & QFile::ExeOwner);
+    EXPECT_EQ(QDir(setup.folder.file(QStringLiteral("patch"))).entryList({QStringLiteral(".karvonew*")},
+                                                                         QDir::Files | QDir::Hidden),
+              QStringList{});
 }
 
 TEST(Lodrim, RestartStartsANewCopyWithTheFirstParameterAndRestartAndTheOldOneEnds)

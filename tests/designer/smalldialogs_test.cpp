@@ -121,12 +121,12 @@ TEST(TimedMessage, ClosesOnlyAfterItsHalfSecond)
 {
     struct Case {
         const char* how;
-        std::function<void(TFormUzeno*)> act;
+        std::function<void(TFormTimedMessage*)> act;
     } cases[] = {
-        {"Enter", [](TFormUzeno* f) { QTest::keyClick(f, Qt::Key_Return); }},
-        {"keypad Enter on the button", [](TFormUzeno* f) { QTest::keyClick(f->BitBtn1, Qt::Key_Enter); }},
-        {"Space on the button", [](TFormUzeno* f) { QTest::keyClick(f->BitBtn1, Qt::Key_Space); }},
-        {"a click on the button", [](TFormUzeno* f) { QTest::mouseClick(f->BitBtn1, Qt::LeftButton); }},
+        {"Enter", [](TFormTimedMessage* f) { QTest::keyClick(f, Qt::Key_Return); }},
+        {"keypad Enter on the button", [](TFormTimedMessage* f) { QTest::keyClick(f->BitBtn1, Qt::Key_Enter); }},
+        {"Space on the button", [](TFormTimedMessage* f) { QTest::keyClick(f->BitBtn1, Qt::Key_Space); }},
+        {"a click on the button", [](TFormTimedMessage* f) { QTest::mouseClick(f->BitBtn1, Qt::LeftButton); }},
     };
     for (const Case& c : cases) {
         Watchdog watchdog(2000);
@@ -135,7 +135,7 @@ TEST(TimedMessage, ClosesOnlyAfterItsHalfSecond)
         QElapsedTimer clock;
         clock.start();
         After(300, [&] {
-            TFormUzeno* form = ModalForm<TFormUzeno>();
+            TFormTimedMessage* form = ModalForm<TFormTimedMessage>();
             ASSERT_NE(form, nullptr);
             shownText = form->Label1->text();
             shownCaption = form->windowTitle();
@@ -144,7 +144,7 @@ TEST(TimedMessage, ClosesOnlyAfterItsHalfSecond)
             openAfterEarlyTry = form->isVisible() && !form->IsReady();
         });
         After(650, [&] {
-            TFormUzeno* form = ModalForm<TFormUzeno>();
+            TFormTimedMessage* form = ModalForm<TFormTimedMessage>();
             ASSERT_NE(form, nullptr);
             c.act(form);
         });
@@ -162,7 +162,7 @@ TEST(TimedMessage, PressesEscAndSpaceOffTheButtonDoNotCloseIt)
     Watchdog watchdog(2000);
     bool openAfterOtherKeys = false;
     After(600, [&] {
-        TFormUzeno* form = ModalForm<TFormUzeno>();
+        TFormTimedMessage* form = ModalForm<TFormTimedMessage>();
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(form->IsReady());
         QTest::keyPress(form, Qt::Key_Return); // pressed only: turned into F2
@@ -180,7 +180,7 @@ TEST(TimedMessage, PressesEscAndSpaceOffTheButtonDoNotCloseIt)
 
 TEST(TimedMessage, HasItsFixedLayout)
 {
-    TFormUzeno form;
+    TFormTimedMessage form;
     EXPECT_EQ(form.size(), QSize(377, 238));
     EXPECT_EQ(form.Label1->geometry(), QRect(0, 16, 377, 169));
     EXPECT_TRUE(form.Label1->wordWrap());

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/exitservice.h"
 #include "platform/profile.h"
+#include "tests/foundation/forms_testing.h"
 #include "tests/foundation/foundation_testing.h"
 #include "tests/support/testsupport.h"
 
@@ -300,6 +301,12 @@ TEST(BigIni, AFailedWriteLeavesTheOldFileIntact)
 
 TEST(BigIni, ASaveThatCannotLockTheFileReportsAndKeepsTheContent)
 {
+    // The message ends with a terminate request for the whole run, so the
+    // test runs in a copy of this program.
+    if (qEnvironmentVariableIsEmpty("KARVO_TEST_LOCKED_SAVE")) {
+        ASSERT_EQ(RerunCurrentTestWith(QStringLiteral("offscreen"), QStringLiteral("KARVO_TEST_LOCKED_SAVE")), 0);
+        return;
+    }
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("held.ini"));
     WriteFileBytes(path, "[A]\r\nx=1\r\n");
@@ -332,16 +339,34 @@ TEST(BigIni, TwoProcessesSavingTheSameFileTakeTurnsAndTheLaterSaveStays)
     Probe second({QStringLiteral("inisave"), path, QStringLiteral("B"), QStringLiteral("y"), QStringLiteral("2")});
     EXPECT_EQ(first.Finish(), 0);
     EXPECT_EQ(second.Finish(), 0);
-    auto doneAt = [](QStringList& lines) {
-        const QString last = lines.takeLast();
-        EXPECT_TRUE(last.startsWith(QStringLiteral("done "))) << last.toStdString();
-        return last.mid(5).toLongLong();
+    // Each probe tells when its save began and ended; the file must hold the
+    // content of one of them, and of the later one when the two did not overlap.
+    struct Save {
+        QString content;
+        qint64 start = 0;
+        qint64 end = 0;
     };
-    QStringList firstLines = first.RemainingLines();
-    QStringList secondLines = second.RemainingLines();
-    const bool firstIsLater = doneAt(firstLines) > doneAt(secondLines);
-    const QStringList later = firstIsLater ? firstLines : secondLines;
-    EXPECT_EQ(QString::fromLatin1(ReadFileBytes(path)), later.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    auto saveOf = [](Probe& probe) {
+        QStringList lines = probe.RemainingLines();
+        Save save;
+        const QStringList done = lines.isEmpty() ? QStringList() : lines.takeLast().split(u' ');
+        EXPECT_EQ(done.size(), 3) << done.join(u' ').toStdString();
+        if (done.size() == 3 && done[0] == u"done") {
+            save.start = done[1].toLongLong();
+            save.end = done[2].toLongLong();
+        }
+        save.content = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        return save;
+    };
+    const Save a = saveOf(first);
+    const Save b = saveOf(second);
+    const QString stored = QString::fromLatin1(ReadFileBytes(path));
+    if (a.end < b.start)
+        EXPECT_EQ(stored, b.content);
+    else if (b.end < a.start)
+        EXPECT_EQ(stored, a.content);
+    else
+        EXPECT_TRUE(stored == a.content || stored == b.content) << stored.toStdString();
     EXPECT_EQ(FilesIn(folder.path()), QStringList{QStringLiteral("KARVO.INI")});
 }
 

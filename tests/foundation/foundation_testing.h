@@ -68,14 +68,24 @@ private:
 // machine; the probe is killed when the test drops it.
 constexpr int kHoldUntilDropped = 600000;
 
-// Starts a probe that holds a lock on `path` and returns once it holds it.
-inline std::unique_ptr<Probe> HoldLock(const QString& path, bool write, int ms)
+// Starts a probe that holds a lock on `path` and returns once it holds it;
+// `until` is the event that ends the hold (see the probe's head), `text` what
+// the probe then writes.
+inline std::unique_ptr<Probe> HoldLock(const QString& path, bool write, const QString& until,
+                                       const QString& text = {})
 {
-    auto probe = std::make_unique<Probe>(QStringList{QStringLiteral("hold"), path,
-                                                     write ? QStringLiteral("write") : QStringLiteral("read"),
-                                                     QString::number(ms)});
+    QStringList arguments{QStringLiteral("hold"), path, write ? QStringLiteral("write") : QStringLiteral("read"),
+                          until};
+    if (!text.isNull())
+        arguments << text;
+    auto probe = std::make_unique<Probe>(arguments);
     EXPECT_EQ(probe->ReadLine(), QStringLiteral("locked"));
     return probe;
+}
+
+inline std::unique_ptr<Probe> HoldLock(const QString& path, bool write, int ms)
+{
+    return HoldLock(path, write, QString::number(ms));
 }
 
 class ScopedCurrentFolder {

@@ -24,13 +24,28 @@ using namespace karvo::test;
 namespace {
 
 // A program folder and a registry of its own, with the computer name "PC-01".
+// The start-up settings, the style settings and XDG_CONFIG_HOME come back as
+// they were, so later tests of the run see none of this start.
 class StartupFolder {
 public:
     StartupFolder()
+        : m_savedStartup(StartupSettings), m_savedStyle(StyleSettings),
+          m_savedConfigHome(qgetenv("XDG_CONFIG_HOME")), m_hadConfigHome(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         setRegistry({});
     }
+    ~StartupFolder()
+    {
+        StartupSettings = m_savedStartup;
+        StyleSettings = m_savedStyle;
+        if (m_hadConfigHome)
+            qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+    StartupFolder(const StartupFolder&) = delete;
+    StartupFolder& operator=(const StartupFolder&) = delete;
     void setRegistry(const QByteArray& moreSections) const
     {
         QDir().mkpath(m_config.file(QStringLiteral("karvo")));
@@ -49,6 +64,10 @@ public:
     }
 
 private:
+    TStartupSettings m_savedStartup;
+    TStyleSettings m_savedStyle;
+    QByteArray m_savedConfigHome;
+    bool m_hadConfigHome;
     TempFolder m_program;
     TempFolder m_config;
 };

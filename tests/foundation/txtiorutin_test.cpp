@@ -29,6 +29,10 @@ int ErrorCodeOf(const std::function<void()>& action)
     return 0;
 }
 
+// An operation that does not wait for a lock ends well within this; one that
+// waits takes the driver's six seconds, however fast or loaded the machine.
+constexpr double kNoWaitSeconds = 3.0;
+
 // A text file with the driver installed.
 struct DriverFile : TextFile {
     explicit DriverFile(const QString& path) : TextFile(path) { RedefTxtFile(*this); }
@@ -193,7 +197,7 @@ TEST(TxtioRutin, SaveDoesNotWaitForALockedFile)
     auto holder = HoldLock(path, false, kHoldUntilDropped);
     const auto start = Clock::now();
     EXPECT_EQ(ErrorCodeOf([&] { SaveStringsToFile({QStringLiteral("new")}, path); }), 32);
-    EXPECT_LT(SecondsSince(start), 0.5);
+    EXPECT_LT(SecondsSince(start), kNoWaitSeconds);
     EXPECT_EQ(ReadFileBytes(path), QByteArray("old\r\n"));
 }
 
@@ -202,12 +206,12 @@ TEST(TxtioRutin, AFileHeldByAWriterIsWaitedForAndReadOnceReleased)
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("held.ini"));
     WriteFileBytes(path, "[A]\r\nx=1\r\n");
-    auto holder = HoldLock(path, true, 400);
-    const auto start = Clock::now();
+    // The holder rewrites the file once the reader has found it locked: only
+    // a reader that waited for the lock sees the new content.
+    auto holder = HoldLock(path, true, QStringLiteral("tried-write"), QStringLiteral("[A]\r\nx=2\r\n"));
     QStringList lines;
     LoadStringsFromFile(lines, path);
-    EXPECT_GE(SecondsSince(start), 0.2);
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("[A]"), QStringLiteral("x=1")}));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("[A]"), QStringLiteral("x=2")}));
     EXPECT_EQ(holder->Finish(), 0);
 }
 
@@ -220,7 +224,7 @@ TEST(TxtioRutin, ReadersShareAFile)
     const auto start = Clock::now();
     QStringList lines;
     LoadStringsFromFile(lines, path);
-    EXPECT_LT(SecondsSince(start), 0.5);
+    EXPECT_LT(SecondsSince(start), kNoWaitSeconds);
     EXPECT_EQ(lines, QStringList{QStringLiteral("x")});
 }
 
@@ -229,15 +233,13 @@ TEST(TxtioRutin, AWriterWaitsForAReaderAndTruncatesOnlyOnceItHoldsTheFile)
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("report.txt"));
     WriteFileBytes(path, "old content\r\n");
-    auto holder = HoldLock(path, false, 400);
-    std::thread peek([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        // Still waiting: what the reader holds is untouched.
-        EXPECT_EQ(ReadFileBytes(path), QByteArray("old content\r\n"));
-    });
+    // The reader looks at the file once the writer has found it locked, and
+    // then lets it go.
+    auto holder = HoldLock(path, false, QStringLiteral("tried-show"));
     DriverFile file(path);
     file.Rewrite();
-    peek.join();
+    EXPECT_EQ(holder->ReadLine(), QStringLiteral("content ") + QString::fromLatin1(QByteArray("old content\r\n").toHex()));
+    EXPECT_EQ(holder->Finish(), 0);
     file.WriteLine(QStringLiteral("new"));
     file.Close();
     EXPECT_EQ(ReadFileBytes(path), QByteArray("new\r\n"));
@@ -273,17 +275,12 @@ TEST(TxtioRutin, AReaderWaitingForAFileThatIsReplacedReadsTheNewOne)
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("settings.ini"));
     WriteFileBytes(path, "old\r\n");
-    // The old file stays locked, so only the new one can let the reader in.
-    auto holder = HoldLock(path, true, kHoldUntilDropped);
-    std::thread replace([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        const QString fresh = folder.file(QStringLiteral("fresh.tmp"));
-        WriteFileBytes(fresh, "new\r\n");
-        ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData());
-    });
+    // The holder replaces the file once the reader has found it locked; the
+    // old file stays locked, so only the new one can let the reader in.
+    auto holder = HoldLock(path, true, QStringLiteral("tried-replace"), QStringLiteral("new\r\n"));
     DriverFile file(path);
     file.Reset();
-    replace.join();
+    EXPECT_EQ(holder->ReadLine(), QStringLiteral("replaced"));
     EXPECT_EQ(file.ReadLine(), QStringLiteral("new"));
     file.Close();
 }
@@ -308,7 +305,7 @@ TEST(TxtioRutin, SwitchFileKeepsTheStandardDevice)
     const auto start = Clock::now();
     DriverFile file(path);
     EXPECT_EQ(ErrorCodeOf([&] { file.Reset(); }), 32);
-    EXPECT_LT(SecondsSince(start), 0.5);
+    EXPECT_LT(SecondsSince(start), kNoWaitSeconds);
     // The standard device does not create a missing file for reading.
     DriverFile missing(folder.file(QStringLiteral("nincs.txt")));
     EXPECT_EQ(ErrorCodeOf([&] { missing.Reset(); }), 2);
@@ -329,14 +326,18 @@ TEST(TxtioRutin, DesignerIgnoresTheSwitchFileAndKeepsItsWindowAliveWhileWaiting)
         EXPECT_EQ(ReadFileBytes(path), QByteArray("[A]\r\nx=1\r\n"));
         file.Close();
     }
-    auto holder = HoldLock(path, true, 500);
+    // Only a timer of this window lets the holder go, so the open succeeds
+    // only when the wait runs the window's events.
+    auto holder = HoldLock(path, true, QStringLiteral("line"));
     bool timerRan = false;
-    QTimer::singleShot(100, [&] { timerRan = true; });
+    QTimer::singleShot(0, [&] {
+        timerRan = true;
+        holder->SendLine();
+    });
     DriverFile file(path);
-    const auto start = Clock::now();
     file.Reset();
-    EXPECT_GE(SecondsSince(start), 0.3);
     EXPECT_TRUE(timerRan);
+    EXPECT_EQ(holder->Finish(), 0);
     EXPECT_EQ(file.ReadLine(), QStringLiteral("[A]"));
     file.Close();
 }

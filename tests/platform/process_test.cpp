@@ -3,10 +3,19 @@
 
 #include "tests/support/testsupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace karvo;
 
@@ -41,17 +50,68 @@ TEST(Process, ReportsTheExitCodeOfAStartedProgram)
     EXPECT_EQ(RunProgramAndWait(QStringLiteral("/nonexistent/program"), {}), -1);
 }
 
-// A program ending while the wait processes events must not leave the wait
-// spinning on a process that already finished.
-TEST(Process, AWaitProcessingEventsSeesAProgramThatEndsMeanwhile)
+namespace {
+
+// The one child process of this program (0 when there is none or several).
+pid_t OnlyChild()
 {
-    // Ends that fall before, in and after the wait's slices of 20 ms.
-    for (int i = 0; i < 60; ++i)
-        ASSERT_EQ(RunProgramAndWait(QStringLiteral("/bin/sh"),
-                                    {QStringLiteral("-c"), QStringLiteral("sleep 0.0%1").arg(10 + i % 30)},
-                                    WaitMode::PumpEvents),
-                  0)
-            << i;
+    pid_t found = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toInt() == ::getpid()) {
+            if (found != 0)
+                return 0;
+            found = entry.toInt();
+        }
+    }
+    return found;
+}
+
+bool IsZombie(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+} // namespace
+
+TEST(Process, AWaitThatRunsEventsEndsWhenTheEventsNoticeTheEnd)
+{
+    // The program ends while the wait runs the window's events, and those
+    // events are what tells Qt of the end; the wait must still end. A wait
+    // that never ends is ended by the alarm and fails the test.
+    karvo::test::TempFolder folder;
+    const QString fifo = folder.file(QStringLiteral("go"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    bool noticedInEvents = false;
+    QTimer::singleShot(0, [&] {
+        const pid_t child = OnlyChild();
+        UniqueFd writer(OpenCloexec(fifo, O_WRONLY));
+        if (child == 0 || !writer.valid() || ::write(writer.get(), "x\n", 2) != 2)
+            return;
+        writer.reset();
+        QElapsedTimer waited;
+        waited.start();
+        while (!IsZombie(child) && waited.elapsed() < 20000)
+            QThread::msleep(5);
+        QCoreApplication::processEvents();
+        noticedInEvents = true;
+    });
+    ::alarm(120);
+    const int code = RunProgramAndWait(QStringLiteral("/bin/sh"),
+                                       {QStringLiteral("-c"), QStringLiteral("read line < \"$0\"; exit 5"), fifo},
+                                       WaitMode::PumpEvents);
+    ::alarm(0);
+    EXPECT_TRUE(noticedInEvents);
+    EXPECT_EQ(code, 5);
 }
 
 TEST(Process, StartedProgramInheritsNoLockDescriptorOfOurs)

@@ -204,7 +204,8 @@ PrivateDbServer::~PrivateDbServer()
 bool PrivateDbServer::Start()
 {
     QString output;
-    const int code = RunDbServerScript({QStringLiteral("start"), m_dir}, &output);
+    // A throw-away server: the test tuning, as scripts/test's server has it.
+    const int code = RunDbServerScript({QStringLiteral("--fast"), QStringLiteral("start"), m_dir}, &output);
     EXPECT_EQ(code, 0) << output.toStdString();
     return code == 0;
 }

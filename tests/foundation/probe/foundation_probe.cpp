@@ -1,12 +1,24 @@
 // A small program the foundation tests start as a second process that shares
 // files with the test.
 //   foundation_probe hold PATH read|write MS   locks PATH, prints "locked", holds it MS ms
+//   foundation_probe hold PATH read|write UNTIL [TEXT]
+//     locks PATH, prints "locked" and holds it until an event:
+//       line         a line (or the end) on stdin
+//       tried-show   another opener gave up on the file (opened and closed it
+//                    while the lock was held); prints "content <hex>" of the
+//                    file as it is then and releases it
+//       tried-write  the same; rewrites the file with TEXT through the held
+//                    handle, then releases it
+//       tried-replace the same; puts a new file holding TEXT in PATH's place,
+//                    prints "replaced" and holds the old one until a line on stdin
+//     A wait for another opener ends after 60 s with "no attempt" (exit 5).
 //   foundation_probe readlines PATH            prints the lines read through the driver
 //   foundation_probe writelines PATH N         writes N lines; after each prints "wrote I"
 //                                              and waits for a line on stdin
 //   foundation_probe inisave PATH SECTION KEY VALUE [FSIZE]
 //                                              saves one key; prints the file's new content
-//                                              and then "done <ns>"; FSIZE limits file sizes
+//                                              and then "done <start> <end>", the steady
+//                                              clock (ns) around the save; FSIZE limits file sizes
 //   foundation_probe iniread PATH SECTION KEY  prints the value
 // A failing text-file operation prints "error <code>" and exits with 3.
 //   foundation_probe justone MODE HOLDFILE
@@ -23,6 +35,7 @@
 #include "platform/errors.h"
 #include "platform/exitservice.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -34,7 +47,10 @@
 #include <string>
 #include <thread>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,15 +61,76 @@ void Print(const QString& text)
     std::fflush(stdout);
 }
 
-int Hold(const QString& path, bool write, int ms)
+void WaitForStdinLine()
+{
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+// Waits until some other handle of the file is closed: every attempt of
+// another opener that finds the lock held ends that way.
+bool WaitForAnotherOpener(const QString& path)
+{
+    const karvo::UniqueFd watcher(::inotify_init1(IN_CLOEXEC));
+    if (!watcher.valid() ||
+        ::inotify_add_watch(watcher.get(), QFile::encodeName(path).constData(), IN_CLOSE) < 0)
+        return false;
+    pollfd ready{watcher.get(), POLLIN, 0};
+    if (::poll(&ready, 1, 60000) != 1)
+        return false;
+    return true;
+}
+
+bool Overwrite(karvo::LockedFile& file, const QByteArray& bytes)
+{
+    return ::ftruncate(file.fd(), 0) == 0 && ::lseek(file.fd(), 0, SEEK_SET) == 0 &&
+           file.WriteAll(bytes.constData(), bytes.size());
+}
+
+int Hold(const QString& path, bool write, const QString& until, const QByteArray& text)
 {
     karvo::LockedFile file = karvo::LockedFile::TryOpen(
         path, write ? karvo::FileAccess::WriteExisting : karvo::FileAccess::Read);
     if (!file.valid())
         return 4;
     Print(QStringLiteral("locked"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return 0;
+    if (until == u"line") {
+        WaitForStdinLine();
+        return 0;
+    }
+    if (!until.startsWith(u"tried-")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(until.toInt()));
+        return 0;
+    }
+    if (!WaitForAnotherOpener(path)) {
+        Print(QStringLiteral("no attempt"));
+        return 5;
+    }
+    if (until == u"tried-show") {
+        QByteArray content;
+        char chunk[4096];
+        ssize_t got;
+        while ((got = file.Read(chunk, sizeof chunk)) > 0)
+            content.append(chunk, got);
+        if (got < 0)
+            return 4;
+        Print(QStringLiteral("content ") + QString::fromLatin1(content.toHex()));
+        return 0;
+    }
+    if (until == u"tried-write")
+        return Overwrite(file, text) ? 0 : 4;
+    if (until == u"tried-replace") {
+        const QString fresh = path + QStringLiteral(".new");
+        karvo::LockedFile replacement = karvo::LockedFile::TryOpen(fresh, karvo::FileAccess::CreateOrTruncate);
+        if (!replacement.valid() || !replacement.WriteAll(text.constData(), text.size()) || !replacement.Close())
+            return 4;
+        if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0)
+            return 4;
+        Print(QStringLiteral("replaced"));
+        WaitForStdinLine();
+        return 0;
+    }
+    return 2;
 }
 
 int ReadLines(const QString& path)
@@ -92,14 +169,19 @@ int IniSave(const QString& path, const QString& section, const QString& key, con
         const rlimit limit{static_cast<rlim_t>(sizeLimit), static_cast<rlim_t>(sizeLimit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    const auto nanoseconds = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const auto start = nanoseconds();
     ini.UpdateFile();
+    const auto end = nanoseconds();
     QStringList lines;
     ini.GetStrings(lines);
     for (const QString& line : lines)
         Print(line);
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    Print(QStringLiteral("done %1").arg(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    Print(QStringLiteral("done %1 %2").arg(start).arg(end));
     return 0;
 }
 
@@ -166,8 +248,8 @@ int main(int argc, char* argv[])
     karvo::PrepareProcessForApplication();
     karvo::KarvoApplication app(argc, argv, karvo::ProgramProfile::CashBook, QStringLiteral("PROBE"));
     try {
-        if (command == u"hold" && args.size() == 3)
-            return Hold(args[0], args[1] == u"write", args[2].toInt());
+        if (command == u"hold" && (args.size() == 3 || args.size() == 4))
+            return Hold(args[0], args[1] == u"write", args[2], args.size() == 4 ? args[3].toUtf8() : QByteArray());
         if (command == u"readlines" && args.size() == 1)
             return ReadLines(args[0]);
         if (command == u"writelines" && args.size() == 2)
