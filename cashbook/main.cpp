@@ -28,7 +28,7 @@
 #include "platform/guard.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "platform/replacefile.h"
+#include "platform/replacementfile.h"
 
 #include <QAction>
 #include <QCloseEvent>

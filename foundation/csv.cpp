@@ -4,9 +4,11 @@
 #include "foundation/uzeno.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/replacementfile.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include <sys/stat.h>
 
 namespace karvo {
 
@@ -112,8 +114,10 @@ void RewriteLineEndsCrLf(const QString& fileName)
         out.append("\r\n", 2);
     if (out == bytes)
         return;
-    QSaveFile save(path);
-    if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit())
+    // The file keeps its permissions; a failed write leaves the old one whole.
+    struct stat info {};
+    const mode_t mode = ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0644;
+    if (!ReplaceFileContents(path, out, mode))
         throw InOutError(101, QStringLiteral("A fájl nem írható: %1").arg(fileName));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -37,6 +38,39 @@ bool ReplacementFile::RenameOver(const QString& target)
         return false;
     m_path.clear();
     return true;
+}
+
+namespace {
+
+bool WriteWhole(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReplaceFileContents(const QString& target, const QByteArray& bytes, mode_t mode)
+{
+    bool replaced = false;
+    int error = 0;
+    {
+        ReplacementFile replacement(target);
+        replaced = replacement.valid() && WriteWhole(replacement.fd(), bytes) && replacement.SetMode(mode) &&
+                   ::fsync(replacement.fd()) == 0 && replacement.RenameOver(target);
+        error = errno;
+    } // a replacement not renamed is removed here
+    if (!replaced)
+        errno = error;
+    return replaced;
 }
 
 } // namespace karvo

@@ -2,6 +2,8 @@
 #include "platform/errors.h"
 #include "tests/support/testsupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace karvo;
@@ -98,6 +100,15 @@ TEST(CsvLineReader, RewritesLineEndsAsCrLfKeepingEveryOtherByte)
         RewriteLineEndsCrLf(path);
         EXPECT_EQ(ReadFileBytes(path), c.after) << c.before.toStdString();
     }
+    // The rewritten file keeps its permissions.
+    WriteFileBytes(path, QByteArray("a\nb"));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    RewriteLineEndsCrLf(path);
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("a\r\nb\r\n"));
+    const QFileDevice::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(path) & modeBits, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_THROW(RewriteLineEndsCrLf(folder.file(QStringLiteral("nincs.csv"))), InOutError);
 }
 
