@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace karvo {
@@ -18,6 +19,11 @@ namespace karvo {
 // for a number, the float format it is shown with (empty: the field's own
 // display text).
 struct GridColumn {
+    GridColumn(QString field, QString columnTitle, int columnWidth = 0, QString format = {})
+        : fieldName(std::move(field)), title(std::move(columnTitle)), width(columnWidth),
+          displayFormat(std::move(format))
+    {
+    }
     QString fieldName;
     QString title;
     int width = 0;
