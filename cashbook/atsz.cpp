@@ -4,6 +4,7 @@
 #include "cashbook/formcontrols.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/tablelock.h"
+#include "cashbook/vouchernumber.h"
 #include "dbaccess/sqltext.h"
 #include "dbaccess/unisqltable.h"
 #include "foundation/dateedit.h"
@@ -147,16 +148,6 @@ private:
     bool m_saved = false;
     std::optional<TableLock> m_lock;
 };
-
-void SaveNextNumberSetting(TUniSQLDatabase& database, const QString& column, std::int64_t next)
-{
-    TUniSQLQuery update;
-    update.SetDatabase(&database);
-    update.SetSQL({QStringLiteral("update pnzbeall set :PKOV = :PERTEK")});
-    update.SetParamName(QStringLiteral("PKOV"), column, {QStringLiteral("kovbe"), QStringLiteral("kovki")});
-    update.SetParamNumber(QStringLiteral("PERTEK"), static_cast<long long>(next));
-    update.ExecSQL();
-}
 
 // The first number typed into a box; a message and the box's focus when it
 // is no whole number.

@@ -92,38 +92,6 @@ private:
     QWidget* m_form;
 };
 
-// The next numbers as the settings row holds them now (tables locked).
-void ReadNextNumbers(TUniSQLDatabase& database)
-{
-    TUniSQLQuery query;
-    query.SetDatabase(&database);
-    query.SetSQL({QStringLiteral("select kovbe, kovki from pnzbeall")});
-    query.Open();
-    if (!query.IsEmpty()) {
-        PnzBeall.kovbe = static_cast<std::int64_t>(query.FieldByName(QStringLiteral("kovbe")).AsFloat());
-        PnzBeall.kovki = static_cast<std::int64_t>(query.FieldByName(QStringLiteral("kovki")).AsFloat());
-    }
-    query.Close();
-}
-
-// Writes one kind's next number (none when `next` is negative) and the
-// print switch into the settings row, leaving the rest as other copies
-// saved it.
-void SaveNextNumber(TUniSQLDatabase& database, const QString& column, std::int64_t next, const QString& printAtOnce)
-{
-    TUniSQLQuery update;
-    update.SetDatabase(&database);
-    if (next >= 0) {
-        update.SetSQL({QStringLiteral("update pnzbeall set :PKOV = :PERTEK, azonnalnyomtat = ':PNYOMTAT'")});
-        update.SetParamName(QStringLiteral("PKOV"), column, {QStringLiteral("kovbe"), QStringLiteral("kovki")});
-        update.SetParamNumber(QStringLiteral("PERTEK"), static_cast<long long>(next));
-    } else {
-        update.SetSQL({QStringLiteral("update pnzbeall set azonnalnyomtat = ':PNYOMTAT'")});
-    }
-    update.SetParam(QStringLiteral("PNYOMTAT"), printAtOnce);
-    update.ExecSQL();
-}
-
 } // namespace
 
 TfrmBizbe::TfrmBizbe(QWidget* parent) : TfrmSblMdiChild(parent)

@@ -19,7 +19,26 @@ QPointer<TfrmNyomtat>& VoucherPrintForm()
     return form;
 }
 
+// The connection a ReportDatabaseScope puts in place of the company's.
+struct ReportDatabase {
+    TUniSQLDatabase* database = nullptr;
+    QString name;
+};
+ReportDatabase& ScopedReportDatabase()
+{
+    static ReportDatabase current;
+    return current;
+}
+
 } // namespace
+
+ReportDatabaseScope::ReportDatabaseScope(TUniSQLDatabase& database, const QString& databaseName)
+    : m_savedDatabase(ScopedReportDatabase().database), m_savedName(ScopedReportDatabase().name)
+{
+    ScopedReportDatabase() = {&database, databaseName};
+}
+
+ReportDatabaseScope::~ReportDatabaseScope() { ScopedReportDatabase() = {m_savedDatabase, m_savedName}; }
 
 TfrmNyomtat* VoucherPrintDialog()
 {
@@ -34,6 +53,10 @@ TReportContext CompanyReportContext()
     context.WorkDir = WorkDir;
     context.CompanyFolderName = CompanyFolderName;
     context.DatabaseName = DatabaseName;
+    if (const ReportDatabase& scoped = ScopedReportDatabase(); scoped.database) {
+        context.Database = scoped.database;
+        context.DatabaseName = scoped.name;
+    }
     // The designer stands beside the program; ProgramDir is that folder.
     for (const QString& name : {QStringLiteral("lapterv"), QStringLiteral("lapterv.exe")}) {
         const QFileInfo candidate(ResolvePath(ProgramDir + name));

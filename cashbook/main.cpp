@@ -5,7 +5,9 @@
 #include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/cegvaltas.h"
+#include "cashbook/commandfile.h"
 #include "cashbook/companyreport.h"
+#include "cashbook/import.h"
 #include "cashbook/kereses.h"
 #include "cashbook/nyomtat.h"
 #include "cashbook/partnerek.h"
@@ -254,6 +256,7 @@ void TfrmMain::CreateControls()
     connect(bbnJav, &QPushButton::clicked, this, Guarded([this] { bbnJavClick(); }));
     connect(bbnAtsz, &QPushButton::clicked, this, Guarded([this] { bbnAtszClick(); }));
     connect(bbnDel, &QPushButton::clicked, this, Guarded([this] { bbnDelClick(); }));
+    connect(bbnAdatImport, &QPushButton::clicked, this, Guarded([this] { Adatimport1Click(); }));
 }
 
 void TfrmMain::CreateMenu()
@@ -320,6 +323,7 @@ void TfrmMain::CreateMenu()
     on(Napitlag1, &TfrmMain::Napitlag1Click);
     on(Rovancs1, &TfrmMain::Rovancs1Click);
     on(Partnerek1, &TfrmMain::Partnerek1Click);
+    on(Adatimport1, &TfrmMain::Adatimport1Click);
     connect(smExit, &QAction::triggered, this, [this] { close(); });
 }
 
@@ -426,9 +430,16 @@ void TfrmMain::FormActivate()
                                  .arg(DatabaseName));
         const QString commandFile = ResolvePath(ProgramDir + QStringLiteral("lodrim.cmd"));
         if (m_companyOpen && first.startsWith(QStringLiteral("COMMANDFILE")) && QFileInfo::exists(commandFile)) {
-            RunCommandFile(commandFile);
-            close();
-            return;
+            // An import that an error ended leaves the program open.
+            bool imported = false;
+            RunGuarded([&] {
+                RunCommandFile(commandFile);
+                imported = true;
+            });
+            if (imported) {
+                close();
+                return;
+            }
         }
     }
     // Without a company there is no name to ask for.
@@ -828,10 +839,14 @@ void TfrmMain::Napitlag1Click() { ShowDailyBalances(&CompanyReportContext, this)
 
 void TfrmMain::Rovancs1Click() { ShowCashCount(&CompanyReportContext, this); }
 
-void TfrmMain::RunCommandFile(const QString&)
+void TfrmMain::Adatimport1Click()
 {
-    // The command-file import comes with its own unit.
+    TfrmImport dialog(this);
+    CentreOver(&dialog, this);
+    dialog.exec();
 }
+
+void TfrmMain::RunCommandFile(const QString& fileName) { RunCommandFileImport(fileName, this); }
 
 // --- The company database -----------------------------------------------------------
 

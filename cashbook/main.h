@@ -159,6 +159,7 @@ public:
     void Napitlag1Click();
     void Rovancs1Click();
     void Partnerek1Click();
+    void Adatimport1Click();
     void btnSzervizKilepClick();
     // Closes this window and starts the program again.
     void Restart();

@@ -1,5 +1,6 @@
 #include "cashbook/vouchernumber.h"
 
+#include "cashbook/penzdb.h"
 #include "dbaccess/unisqltable.h"
 #include "foundation/uzeno.h"
 #include "platform/numconv.h"
@@ -81,6 +82,48 @@ QString NextVoucherNumber(const HighestVoucherNumber& highest, std::int64_t next
     if (highest.value >= 0)
         return ZeroPad(VoucherNumberWidth(highest), highest.value + 1);
     return ZeroPad(std::max(VoucherNumberWidth(highest), kMinimumWidth), nextSetting);
+}
+
+// The next numbers as the settings row holds them now (tables locked).
+void ReadNextNumbers(TUniSQLDatabase& database)
+{
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    query.SetSQL({QStringLiteral("select kovbe, kovki from pnzbeall")});
+    query.Open();
+    if (!query.IsEmpty()) {
+        PnzBeall.kovbe = static_cast<std::int64_t>(query.FieldByName(QStringLiteral("kovbe")).AsFloat());
+        PnzBeall.kovki = static_cast<std::int64_t>(query.FieldByName(QStringLiteral("kovki")).AsFloat());
+    }
+    query.Close();
+}
+
+// Writes one kind's next number (none when `next` is negative) and the
+// print switch into the settings row, leaving the rest as other copies
+// saved it.
+void SaveNextNumberSetting(TUniSQLDatabase& database, const QString& column, std::int64_t next)
+{
+    TUniSQLQuery update;
+    update.SetDatabase(&database);
+    update.SetSQL({QStringLiteral("update pnzbeall set :PKOV = :PERTEK")});
+    update.SetParamName(QStringLiteral("PKOV"), column, {QStringLiteral("kovbe"), QStringLiteral("kovki")});
+    update.SetParamNumber(QStringLiteral("PERTEK"), static_cast<long long>(next));
+    update.ExecSQL();
+}
+
+void SaveNextNumber(TUniSQLDatabase& database, const QString& column, std::int64_t next, const QString& printAtOnce)
+{
+    TUniSQLQuery update;
+    update.SetDatabase(&database);
+    if (next >= 0) {
+        update.SetSQL({QStringLiteral("update pnzbeall set :PKOV = :PERTEK, azonnalnyomtat = ':PNYOMTAT'")});
+        update.SetParamName(QStringLiteral("PKOV"), column, {QStringLiteral("kovbe"), QStringLiteral("kovki")});
+        update.SetParamNumber(QStringLiteral("PERTEK"), static_cast<long long>(next));
+    } else {
+        update.SetSQL({QStringLiteral("update pnzbeall set azonnalnyomtat = ':PNYOMTAT'")});
+    }
+    update.SetParam(QStringLiteral("PNYOMTAT"), printAtOnce);
+    update.ExecSQL();
 }
 
 } // namespace karvo

@@ -49,4 +49,15 @@ QString NextVoucherNumber(const HighestVoucherNumber& highest, std::int64_t next
 // The width a stored number is written in: the highest's, at least 6.
 int VoucherNumberWidth(const HighestVoucherNumber& highest);
 
+// The next numbers as the settings row holds them now (read inside the
+// voucher lock) into the settings record.
+void ReadNextNumbers(TUniSQLDatabase& database);
+
+// Writes one kind's next number ("kovbe" or "kovki"; none when `next` is
+// negative) and the print switch into the settings row, leaving the rest as
+// other copies saved it.
+void SaveNextNumber(TUniSQLDatabase& database, const QString& column, std::int64_t next, const QString& printAtOnce);
+// Writes one kind's next number alone.
+void SaveNextNumberSetting(TUniSQLDatabase& database, const QString& column, std::int64_t next);
+
 } // namespace karvo

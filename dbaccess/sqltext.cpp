@@ -198,6 +198,26 @@ QString CheckedSqlName(const QString& name, const QStringList& allowed)
     throw DatabaseError(QStringLiteral("Érvénytelen név az SQL utasításban: %1").arg(name));
 }
 
+bool IsSqlDecimalNumber(const QString& text)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < text.size() && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9')
+        ++i;
+    if (i == digitsStart)
+        return false;
+    if (i < text.size() && text.at(i) == u'.') {
+        const qsizetype fractionStart = ++i;
+        while (i < text.size() && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9')
+            ++i;
+        if (i == fractionStart)
+            return false;
+    }
+    return i == text.size();
+}
+
 SqlFragment& SqlFragment::AppendLiteral(const QString& value)
 {
     m_text += SqlStringLiteral(value);
@@ -207,6 +227,14 @@ SqlFragment& SqlFragment::AppendLiteral(const QString& value)
 SqlFragment& SqlFragment::AppendNumber(long long value)
 {
     m_text += QString::number(value);
+    return *this;
+}
+
+SqlFragment& SqlFragment::AppendDecimal(const QString& number)
+{
+    if (!IsSqlDecimalNumber(number))
+        throw ConversionError(QStringLiteral("'%1' is not a valid number").arg(number));
+    m_text += number;
     return *this;
 }
 

@@ -46,6 +46,10 @@ QString SqlQuotedIdentifier(const QString& name);
 // "-" and "_", at most 64 characters, not empty.
 bool IsValidDatabaseName(const QString& name);
 
+// Digits with an optional sign and an optional "." and fraction digits:
+// the only number texts that may stand in a statement.
+bool IsSqlDecimalNumber(const QString& text);
+
 // Splits at the semicolons that stand outside literals and comments. The
 // text before each one, trimmed of blanks and control characters, is a
 // statement (empty ones are skipped); a rest that begins with a semicolon is
@@ -75,6 +79,8 @@ public:
     }
     SqlFragment& AppendLiteral(const QString& value);
     SqlFragment& AppendNumber(long long value);
+    // A decimal number ("-12", "3.5"); any other text raises ConversionError.
+    SqlFragment& AppendDecimal(const QString& number);
     // A name from the program's own list (matched ignoring case), written as
     // the list spells it; raises DatabaseError for any other.
     SqlFragment& AppendName(const QString& name, const QStringList& allowed);

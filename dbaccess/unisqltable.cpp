@@ -636,25 +636,6 @@ QString ParamKey(const QString& name)
     return key;
 }
 
-bool IsDecimalNumber(const QString& text)
-{
-    qsizetype i = 0;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
-        ++i;
-    const qsizetype digitsStart = i;
-    while (i < text.size() && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9')
-        ++i;
-    if (i == digitsStart)
-        return false;
-    if (i < text.size() && text.at(i) == u'.') {
-        const qsizetype fractionStart = ++i;
-        while (i < text.size() && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9')
-            ++i;
-        if (i == fractionStart)
-            return false;
-    }
-    return i == text.size();
-}
 
 } // namespace
 
@@ -696,7 +677,7 @@ void TUniSQLQuery::SetParamNumber(const QString& name, long long value)
 
 void TUniSQLQuery::SetParamNumber(const QString& name, const QString& number)
 {
-    if (!IsDecimalNumber(number))
+    if (!IsSqlDecimalNumber(number))
         throw ConversionError(QStringLiteral("'%1' is not a valid number").arg(number));
     StoreParam(name, number, ParamKind::Vouched);
 }
@@ -801,6 +782,21 @@ void TUniSQLQuery::ExecSQL()
     }
 }
 
+QString CutToCharacters(const QString& text, int width)
+{
+    if (width <= 0)
+        return text;
+    qsizetype end = 0;
+    int characters = 0;
+    while (end < text.size() && characters < width) {
+        end += (text.at(end).isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
+        ++characters;
+    }
+    return text.left(end);
+}
+
+QString CutToSize(const Field& field, const QString& text) { return CutToCharacters(text, field.Size()); }
+
 // ---- TUniSQLTable ----
 
 namespace {
@@ -820,18 +816,6 @@ QString EmptyDateCondition(const Field& field)
     return QStringLiteral("(%1 is NULL or %2 or MONTH(%1)=0 or DAY(%1)=0)").arg(f, early);
 }
 
-QString CutToSize(const Field& field, const QString& text)
-{
-    if (field.Size() <= 0)
-        return text;
-    qsizetype end = 0;
-    int characters = 0;
-    while (end < text.size() && characters < field.Size()) {
-        end += (text.at(end).isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
-        ++characters;
-    }
-    return text.left(end);
-}
 
 QString FirstCommaToPoint(QString text)
 {

@@ -200,6 +200,11 @@ private:
     std::vector<OverlayEntry> m_overlay;
 };
 
+// `text` cut to `width` characters (a width of 0 or less: whole), or to the
+// field's column width.
+QString CutToCharacters(const QString& text, int width);
+QString CutToSize(const Field& field, const QString& text);
+
 // The dataset of a free SQL text with ":NAME" parameters. The text is read
 // once as the server reads it; every parameter is put in in one pass over
 // that reading, so a value is never read again as SQL. Inside a quoted

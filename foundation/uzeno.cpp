@@ -60,6 +60,11 @@ void ShowErrorBox(const QString& text, const QString& caption)
     ShowMessageBox({caption, text, DialogIcon::Error, OkButton, OkButton});
 }
 
+bool AskAfterError(const QString& text, const QString& caption)
+{
+    return ShowMessageBox({caption, text, DialogIcon::Error, YesButton | NoAnswerButton, YesButton}) == YesButton;
+}
+
 void ShowPlainMessage(const QString& text)
 {
     ShowMessageBox({QCoreApplication::applicationName(), text, DialogIcon::None, OkButton, OkButton});

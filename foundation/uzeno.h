@@ -32,6 +32,8 @@ int MessageBoxKind(const QString& text, int kind, int code = 0);
 void ShowMessageKind(const QString& text, int kind, int code = 0);
 // A box with the given caption, the error icon and OK.
 void ShowErrorBox(const QString& text, const QString& caption);
+// An error box with Yes and No, Yes the default; true for Yes.
+bool AskAfterError(const QString& text, const QString& caption);
 // A plain box: the application's title as caption, no icon, OK.
 void ShowPlainMessage(const QString& text);
 

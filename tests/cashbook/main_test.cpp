@@ -432,6 +432,26 @@ TEST_F(MainWindowWithCompany, CommandFileStartRunsTheFileAndEndsOnlyWhenTheFileI
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr && !window->isVisible(); }, 5000));
 }
 
+TEST_F(MainWindowWithCompany, ACommandFileThatAnErrorStopsIsRenamedAndTheProgramStaysOpen)
+{
+    const QString dbName = QStringLiteral("DBNAME=") + database.name() + QStringLiteral("\r\n");
+    const QString line = QStringLiteral("SZLA %1,,2004.05.01,A,,,a,tíz,,,0,,,0,10\r\n").arg(database.name());
+    WriteFileBytes(program.file(QStringLiteral("lodrim.cmd")), line.toUtf8());
+    Open(dbName, QStringLiteral("COMMANDFILE"));
+    EXPECT_TRUE(window->isVisible()) << "an import stopped by an error leaves the program open";
+    EXPECT_TRUE(Shown().join(u'\n').contains(QStringLiteral("is not a valid floating point value")))
+        << Shown().join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("lodrim.cmd"))));
+    EXPECT_TRUE(QFile::exists(program.file(QStringLiteral("lodrim.cm_"))));
+    EXPECT_EQ(Count(QStringLiteral("penztar")), QStringLiteral("0"));
+    window.reset();
+
+    // The next start finds no command file: nothing is imported, the program runs on.
+    Open(dbName, QStringLiteral("COMMANDFILE"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Count(QStringLiteral("penztar")), QStringLiteral("0"));
+}
+
 TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteKeepsTheSettingsForTheNextSave)
 {
     Open();

@@ -14,6 +14,10 @@
 
 namespace karvo::test {
 
+// The PDF files in `folder` and the folders below it, by name; the text of one.
+QStringList PdfFilesUnder(const QString& folder);
+QString PdfText(const QString& file);
+
 // A company database of seeded vouchers of 2003 and 2004, an installation
 // folder, and a stand-in designer that records its arguments and copies the
 // data file and the template pair it would load into "captured/".

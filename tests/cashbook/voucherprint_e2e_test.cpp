@@ -7,6 +7,7 @@
 #include "foundation/curredit.h"
 #include "tests/cashbook/company_helper.h"
 #include "tests/foundation/forms_testing.h"
+#include "tests/cashbook/printouts_helper.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -54,22 +55,6 @@ private:
     std::vector<Saved> m_saved;
 };
 
-QStringList PdfFilesIn(const QString& folder)
-{
-    QStringList files;
-    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
-        files << info.absoluteFilePath();
-    return files;
-}
-
-QString PdfText(const QString& file)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 TEST(VoucherPrintEndToEnd, StoringWithAzonnalNyomtatPrintsTheVoucherToTheFilePrinter)
 {
     TestDatabase db;
@@ -103,7 +88,7 @@ TEST(VoucherPrintEndToEnd, StoringWithAzonnalNyomtatPrintsTheVoucherToTheFilePri
 
     const QString number = db.exec(QStringLiteral("select bizszam from penztar")).trimmed();
     ASSERT_FALSE(number.isEmpty());
-    const QStringList pdfs = PdfFilesIn(WorkDir);
+    const QStringList pdfs = PdfFilesUnder(WorkDir);
     ASSERT_EQ(pdfs.size(), 1) << WorkDir.toStdString() << " " << programs.traceLines().join(u'\n').toStdString();
     const QString text = PdfText(pdfs[0]);
     EXPECT_TRUE(text.contains(QStringLiteral("BEVÉTELI PÉNZTÁRBIZONYLAT"))) << text.toStdString();

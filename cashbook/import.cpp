@@ -1,0 +1,535 @@
+#include "cashbook/import.h"
+
+#include "cashbook/penzdb.h"
+#include "cashbook/tablelock.h"
+#include "cashbook/vouchernumber.h"
+#include "dbaccess/sqltext.h"
+#include "dbaccess/unisqltable.h"
+#include "foundation/atmeretez.h"
+#include "foundation/uzeno.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/formevents.h"
+#include "platform/formprops.h"
+#include "platform/guard.h"
+#include "platform/numconv.h"
+#include "platform/paths.h"
+
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QToolButton>
+
+#include <future>
+
+namespace karvo {
+
+namespace {
+
+const QString kIncome = QStringLiteral("Bevétel");
+const QString kExpense = QStringLiteral("Kiadás");
+constexpr qsizetype kRowsPerStatement = 5000;
+// Well below the 1 MB packet limit older servers default to.
+constexpr qsizetype kCharactersPerStatement = 400 * 1024;
+
+// The text columns a row fills from the file, in the order of ImportRow.
+const QStringList& ImportTextColumns()
+{
+    static const QStringList columns{QStringLiteral("bizszam"), QStringLiteral("datum"), QStringLiteral("kibe"),
+                                     QStringLiteral("nev"), QStringLiteral("szoveg1")};
+    return columns;
+}
+
+} // namespace
+
+// --- Scan ---------------------------------------------------------------------
+
+ImportScan ScanImportRows(TCSVEXPIMP& csv)
+{
+    ImportScan scan;
+    if (!csv.Eof() && csv.Field(2) == QLatin1String(kOpeningBalanceMark)) {
+        scan.openingBalance = csv.Field(8);
+        csv.Next();
+    }
+    bool anyDate = false;
+    for (; !csv.Eof(); csv.Next()) {
+        ++scan.count;
+        const QString date = csv.Field(3);
+        if (date > scan.latest)
+            scan.latest = date;
+        if (!anyDate || date < scan.earliest)
+            scan.earliest = date;
+        anyDate = true;
+        const QString kind = csv.Field(2);
+        if (kind == kIncome)
+            scan.income = true;
+        else if (kind == kExpense)
+            scan.expense = true;
+    }
+    return scan;
+}
+
+QString ImportKindWords(const ImportScan& scan)
+{
+    QString words;
+    if (scan.income)
+        words = QStringLiteral("Bevételi");
+    if (scan.income && scan.expense)
+        words += QStringLiteral(" és ");
+    if (scan.expense)
+        words += QStringLiteral("Kiadási");
+    return words;
+}
+
+QString ImportSummary(const QString& fileName, const ImportScan& scan)
+{
+    QString kinds = ImportKindWords(scan);
+    if (!kinds.isEmpty())
+        kinds += QStringLiteral(" bizonylatok");
+    QStringList lines{QStringLiteral("Állomány: ") + fileName,
+                      QStringLiteral("Időszak: ") + scan.earliest + QStringLiteral(" - ") + scan.latest,
+                      QStringLiteral("Tételszám: ") + QString::number(scan.count),
+                      QStringLiteral("Bizonylat típusok: ") + kinds};
+    if (!scan.openingBalance.isEmpty())
+        lines << QStringLiteral("Nyitó egyenleg: ") + scan.openingBalance;
+    return lines.join(QStringLiteral("\n\n"));
+}
+
+// --- Rows -----------------------------------------------------------------------
+
+QString ImportVoucherNumber(const QString& exported)
+{
+    QString number;
+    for (const QChar c : exported) {
+        if (c >= u'0' && c <= u'9')
+            number += c;
+        else if (c == u'K')
+            number += u'1';
+        else if (c == u'B')
+            number += u'2';
+    }
+    return number;
+}
+
+ImportRow ReadImportRow(const TCSVEXPIMP& csv, bool externalNumbers)
+{
+    ImportRow row;
+    row.bizszam = ImportVoucherNumber(csv.Field(0));
+    row.datum = csv.Field(3).remove(u'.');
+    row.kibe = csv.Field(2);
+    row.nev = csv.Field(7);
+    row.szoveg1 = externalNumbers ? csv.Field(1).leftJustified(12, u' ', true) + csv.Field(4) : csv.Field(4);
+    // Only a plain "." decimal may stand in the statement.
+    row.amount = csv.Field(8).trimmed();
+    if (!IsSqlDecimalNumber(row.amount))
+        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(csv.Field(8)));
+    return row;
+}
+
+VoucherImportWriter::VoucherImportWriter(TUniSQLDatabase& database, RowErrorHandler onRowError)
+    : m_database(database), m_onRowError(std::move(onRowError)), m_rowsPerStatement(kRowsPerStatement)
+{
+    TUniSQLQuery columns;
+    columns.SetDatabase(&m_database);
+    columns.SetSQL({QStringLiteral("select bizszam, datum, kibe, nev, szoveg1 from penztar limit 0")});
+    columns.Open();
+    for (const QString& name : ImportTextColumns())
+        m_widths.push_back(columns.FieldByName(name).Size());
+    columns.Close();
+    // A statement of many rows that fails half way keeps the rows before the
+    // failing one in a table without transactions: there each row goes alone.
+    TUniSQLQuery engine;
+    engine.SetDatabase(&m_database);
+    engine.SetSQL({QStringLiteral("select engine from information_schema.tables where table_schema = database() and "
+                                  "table_name = 'penztar'")});
+    engine.Open();
+    if (engine.IsEmpty() || engine.Fields(0).AsString().compare(QStringLiteral("InnoDB"), Qt::CaseInsensitive) != 0)
+        m_rowsPerStatement = 1;
+    engine.Close();
+}
+
+SqlFragment VoucherImportWriter::Values(const ImportRow& row) const
+{
+    const QString texts[] = {row.bizszam, row.datum, row.kibe, row.nev, row.szoveg1};
+    SqlFragment values("(");
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        values.AppendLiteral(CutToCharacters(texts[i], m_widths[i])).Append(",");
+    values.AppendDecimal(row.amount).Append(",'',0,'',0,").AppendDecimal(row.amount).Append(",'','',' 0','N',0)");
+    return values;
+}
+
+VoucherImportWriter::~VoucherImportWriter()
+{
+    // A statement still on its way is waited for; its error went with the import.
+    if (m_inFlight.valid()) {
+        try {
+            m_inFlight.get();
+        } catch (...) {
+        }
+    }
+}
+
+bool VoucherImportWriter::Add(const ImportRow& row)
+{
+    if (m_stopped)
+        return false;
+    m_pending.push_back(Values(row));
+    m_pendingCharacters += m_pending.back().Text().size();
+    if (static_cast<qsizetype>(m_pending.size()) >= m_rowsPerStatement ||
+        m_pendingCharacters >= kCharactersPerStatement)
+        return Send();
+    return true;
+}
+
+bool VoucherImportWriter::RowFailed(const KarvoError& error)
+{
+    // The rows before it are stored before the question.
+    if (!Flush())
+        return false;
+    if (!m_onRowError(error))
+        m_stopped = true;
+    return !m_stopped;
+}
+
+SqlFragment VoucherImportWriter::InsertValues(const std::vector<SqlFragment>& rows, std::size_t from, std::size_t to)
+{
+    SqlFragment values;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i > from)
+            values.Append(",");
+        values.Append(rows[i]);
+    }
+    return values;
+}
+
+void VoucherImportWriter::Execute(TUniSQLDatabase& database, const SqlFragment& values)
+{
+    // The values go in in one pass and are never read again as SQL.
+    TUniSQLQuery insert;
+    insert.SetDatabase(&database);
+    insert.SetSQL({QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, "
+                                  "szoveg3, osszeg3, osszeg, tipus, pazon, tartalek, storno, foglalt) values :PROWS")});
+    insert.SetParamFragment(QStringLiteral("PROWS"), values);
+    insert.ExecSQL();
+}
+
+bool VoucherImportWriter::Settle()
+{
+    if (!m_inFlight.valid())
+        return !m_stopped;
+    try {
+        m_inFlight.get();
+        m_stored += static_cast<std::int64_t>(m_inFlightRows.size());
+    } catch (const DatabaseError&) {
+        // Row by row, so that every row before the failing one is stored.
+        for (std::size_t i = 0; i < m_inFlightRows.size() && !m_stopped; ++i) {
+            try {
+                Execute(m_database, InsertValues(m_inFlightRows, i, i + 1));
+                ++m_stored;
+            } catch (const KarvoError& error) {
+                if (!m_onRowError(error))
+                    m_stopped = true;
+            }
+        }
+    }
+    m_inFlightRows.clear();
+    return !m_stopped;
+}
+
+bool VoucherImportWriter::Send()
+{
+    // One statement at a time on the connection: the one before must be done.
+    if (!Settle())
+        return false;
+    if (m_pending.empty())
+        return true;
+    m_inFlightRows = std::move(m_pending);
+    m_pending.clear();
+    m_pendingCharacters = 0;
+    // The server stores these rows while the next ones are read from the file.
+    SqlFragment values = InsertValues(m_inFlightRows, 0, m_inFlightRows.size());
+    m_inFlight = std::async(std::launch::async,
+                            [&database = m_database, values = std::move(values)] { Execute(database, values); });
+    return true;
+}
+
+bool VoucherImportWriter::Flush()
+{
+    if (m_stopped) {
+        m_pending.clear();
+        m_pendingCharacters = 0;
+        return false;
+    }
+    return Send() && Settle();
+}
+
+bool ImportVoucherRows(TCSVEXPIMP& csv, VoucherImportWriter& writer, bool externalNumbers,
+                       const std::function<void(std::int64_t row)>& afterRow)
+{
+    std::int64_t row = 0;
+    for (; !csv.Eof(); csv.Next()) {
+        bool goOn = true;
+        try {
+            goOn = writer.Add(ReadImportRow(csv, externalNumbers));
+        } catch (const ConversionError& error) {
+            goOn = writer.RowFailed(error);
+        }
+        if (!goOn)
+            return false;
+        if (afterRow)
+            afterRow(++row);
+    }
+    return writer.Flush();
+}
+
+void DeleteImportPeriod(TUniSQLDatabase& database, const ImportScan& scan)
+{
+    QString kinds;
+    if (scan.income && scan.expense)
+        kinds = QStringLiteral("(kibe='Bevétel' or kibe='Kiadás')");
+    else if (scan.income)
+        kinds = QStringLiteral("kibe='Bevétel'");
+    else if (scan.expense)
+        kinds = QStringLiteral("kibe='Kiadás'");
+    else
+        throw KarvoError(QStringLiteral("Az adatállomány egyetlen sorában sincs \"Bevétel\" vagy \"Kiadás\" "
+                                        "bizonylattípus: nincs mit beolvasni."));
+    TUniSQLQuery remove;
+    remove.SetDatabase(&database);
+    remove.SetSQL({QStringLiteral("delete from penztar where datum >= ':PTOL' and datum <= ':PIG' and ") + kinds});
+    remove.SetParam(QStringLiteral("PTOL"), QString(scan.earliest).remove(u'.'));
+    remove.SetParam(QStringLiteral("PIG"), QString(scan.latest).remove(u'.'));
+    remove.ExecSQL();
+}
+
+void SetNextNumbersAfterImport(TUniSQLDatabase& database)
+{
+    ReadNextNumbers(database);
+    for (const auto& [kind, column, next] :
+         {std::tuple{kIncome, QStringLiteral("kovbe"), &PnzBeall.kovbe},
+          std::tuple{kExpense, QStringLiteral("kovki"), &PnzBeall.kovki}}) {
+        const HighestVoucherNumber highest = QueryHighestVoucherNumber(database, kind);
+        if (highest.value < 0)
+            continue;
+        *next = highest.value + 1;
+        SaveNextNumberSetting(database, column, *next);
+    }
+}
+
+// --- The dialog -------------------------------------------------------------------
+
+TfrmImport::TfrmImport(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmImport"));
+    setWindowTitle(QStringLiteral("Adatimport"));
+    setFixedSize(520, 350);
+    csv.Elvalaszt = QStringLiteral(";");
+    csv.Elsonemkell = false;
+
+    lblImpFile = new QLabel(QStringLiteral("Adatállomány:"), this);
+    lblImpFile->setObjectName(QStringLiteral("lblImpFile"));
+    lblImpFile->setTextFormat(Qt::PlainText);
+    lblImpFile->setGeometry(12, 14, 90, 17);
+    edtImpFile = new QLineEdit(this);
+    edtImpFile->setObjectName(QStringLiteral("edtImpFile"));
+    edtImpFile->setGeometry(104, 12, 368, 21);
+    spbImpFile = new QToolButton(this);
+    spbImpFile->setObjectName(QStringLiteral("spbImpFile"));
+    spbImpFile->setText(QStringLiteral("F2"));
+    spbImpFile->setGeometry(476, 12, 32, 21);
+    bbnMegnyit = new QPushButton(QStringLiteral("Megnyitás"), this);
+    bbnMegnyit->setObjectName(QStringLiteral("bbnMegnyit"));
+    bbnMegnyit->setGeometry(288, 44, 106, 25);
+    bbnKilep = new QPushButton(QStringLiteral("&Kilépés"), this);
+    bbnKilep->setObjectName(QStringLiteral("bbnKilep"));
+    bbnKilep->setGeometry(402, 44, 106, 25);
+
+    pnlBeolvasas = new QFrame(this);
+    pnlBeolvasas->setObjectName(QStringLiteral("pnlBeolvasas"));
+    pnlBeolvasas->setFrameShape(QFrame::Panel);
+    pnlBeolvasas->setFrameShadow(QFrame::Raised);
+    pnlBeolvasas->setGeometry(8, 80, 504, 262);
+    memBeolv = new QPlainTextEdit(pnlBeolvasas);
+    memBeolv->setObjectName(QStringLiteral("memBeolv"));
+    memBeolv->setReadOnly(true);
+    memBeolv->setGeometry(8, 8, 488, 176);
+    pbBeolv = new QProgressBar(pnlBeolvasas);
+    pbBeolv->setObjectName(QStringLiteral("pbBeolv"));
+    pbBeolv->setTextVisible(false);
+    pbBeolv->setGeometry(8, 192, 488, 18);
+    bbnBeolvOk = new QPushButton(QStringLiteral("Beolvasás"), pnlBeolvasas);
+    bbnBeolvOk->setObjectName(QStringLiteral("bbnBeolvOk"));
+    bbnBeolvOk->setGeometry(276, 224, 106, 25);
+    bbnMegsem = new QPushButton(QStringLiteral("Mégsem"), pnlBeolvasas);
+    bbnMegsem->setObjectName(QStringLiteral("bbnMegsem"));
+    bbnMegsem->setGeometry(390, 224, 106, 25);
+
+    connect(bbnMegnyit, &QPushButton::clicked, this, Guarded([this] { bbnMegnyitClick(); }));
+    connect(bbnKilep, &QPushButton::clicked, this, [this] { reject(); });
+    connect(spbImpFile, &QToolButton::clicked, this, Guarded([this] { spbImpFileClick(); }));
+    connect(bbnBeolvOk, &QPushButton::clicked, this, Guarded([this] { bbnBeolvOkClick(); }));
+    connect(bbnMegsem, &QPushButton::clicked, this, Guarded([this] { SetChoosing(true); }));
+    FormEvents::Of(this)->onShortCut = [this](FormKey& key) {
+        if (key.key == Qt::Key_F2 && key.target == edtImpFile) {
+            key.handled = true;
+            RunGuarded([this] { spbImpFileClick(); });
+        }
+    };
+    SetupFormOwnColours(this);
+    SetChoosing(true);
+}
+
+TfrmImport::~TfrmImport() { FormEvents::FireDestroy(this); }
+
+void TfrmImport::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_firstShow) {
+        m_firstShow = false;
+        SetChoosing(true);
+    }
+}
+
+void TfrmImport::SetChoosing(bool choosing)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{edtImpFile, spbImpFile, bbnMegnyit, bbnKilep})
+        control->setEnabled(choosing);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{pnlBeolvasas, memBeolv, pbBeolv, bbnBeolvOk, bbnMegsem})
+        control->setEnabled(!choosing);
+    bbnMegnyit->setDefault(choosing);
+    SetCancelButton(bbnKilep, choosing);
+    bbnBeolvOk->setDefault(!choosing);
+    SetCancelButton(bbnMegsem, !choosing);
+    pbBeolv->setRange(0, 100);
+    pbBeolv->setValue(0);
+    if (choosing) {
+        memBeolv->clear();
+        edtImpFile->setFocus();
+    } else {
+        bbnBeolvOk->setFocus();
+    }
+}
+
+void TfrmImport::spbImpFileClick()
+{
+    FileDialogRequest request;
+    request.mode = FileDialogMode::Open;
+    request.title = windowTitle();
+    request.filter = QStringLiteral("CSV állományok|*.csv|Minden állomány|*.*");
+    const QFileInfo current(edtImpFile->text());
+    if (!edtImpFile->text().isEmpty()) {
+        request.initialFolder = current.absolutePath();
+        request.fileName = current.fileName();
+    }
+    QString chosen;
+    if (ChooseFileName(request, chosen))
+        edtImpFile->setText(chosen);
+}
+
+void TfrmImport::bbnMegnyitClick()
+{
+    m_scan = {};
+    const QString fileName = edtImpFile->text();
+    if (fileName.isEmpty() || !FileExistsResolved(fileName)) {
+        ShowErrorBox(QStringLiteral("Az állomány nem elérhető: ") + fileName, QStringLiteral("HIBA!"));
+        return;
+    }
+    RewriteLineEndsCrLf(fileName);
+    pbBeolv->setRange(0, 100);
+    pbBeolv->setValue(0);
+    csv.CSVnev = fileName;
+    if (!csv.Open())
+        return;
+    m_scan = ScanImportRows(csv);
+    csv.Close();
+    pbBeolv->setValue(pbBeolv->maximum());
+    SetChoosing(false);
+    memBeolv->setPlainText(ImportSummary(fileName, m_scan));
+}
+
+void TfrmImport::TakeOpeningBalance()
+{
+    const QString balance = m_scan.openingBalance;
+    if (MessageBoxKind(QStringLiteral("Az adatfeladás a következő pénztár nyitó összeget tartalmazza: ") + balance +
+                           QStringLiteral("\n\nKívánja ezt az összeget rögzíteni a pénztár nyitó egyenlegeként?"),
+                       kMsgQuestion) != kAnswerYes)
+        return;
+    double value = 0;
+    if (!IsSqlDecimalNumber(balance.trimmed()) || !TryStrToFloat(balance.trimmed(), value)) {
+        ShowErrorBox(QStringLiteral("Az adatfeladásban szereplő nyitó egyenleget nem lehetett beolvasni: ") + balance,
+                     QStringLiteral("HIBÁS NYITÓ EGYENLEG!"));
+        return;
+    }
+    TUniSQLDatabase& database = frmPenzDb->dbLodrim;
+    TableLock lock(database, VoucherLockStatement());
+    // The whole settings row is written: its next numbers as they stand now.
+    ReadNextNumbers(database);
+    PnzBeall.nyitosszeg = value;
+    SavePnzBeall();
+    lock.Release();
+    pbBeolv->setValue(pbBeolv->value() + 1);
+}
+
+void TfrmImport::ImportRows()
+{
+    const QString question = QStringLiteral("A ") + m_scan.earliest + QStringLiteral(" és a ") + m_scan.latest +
+                             QStringLiteral(" közötti időszakhoz tartozó ") + ImportKindWords(m_scan) +
+                             QStringLiteral(" bizonylatok törölve lesznek az adatok beolvasása elött!\n\nFolytatás?");
+    if (MessageBoxKind(question, kMsgQuestion) != kAnswerYes)
+        return;
+    const int steps = static_cast<int>(std::min<std::int64_t>(m_scan.count + 1, INT_MAX));
+    pbBeolv->setRange(0, steps);
+    pbBeolv->setValue(0);
+    TUniSQLDatabase& database = frmPenzDb->dbLodrim;
+    std::int64_t stored = 0;
+    bool stopped = false;
+    {
+        TableLock lock(database, VoucherLockStatement());
+        DeleteImportPeriod(database, m_scan);
+        pbBeolv->setValue(1);
+        VoucherImportWriter writer(database, [](const KarvoError& error) {
+            return AskAfterError(error.message() + QStringLiteral(" (0)\nFolytatás?"), QStringLiteral("HIBA!"));
+        });
+        stopped = !ImportVoucherRows(csv, writer, PnzBeall.ebizszam == u'I', [this](std::int64_t row) {
+            pbBeolv->setValue(static_cast<int>(std::min<std::int64_t>(row + 1, pbBeolv->maximum())));
+            if (row % 100 == 0) {
+                repaint();
+                pbBeolv->repaint();
+            }
+        });
+        stored = writer.Stored();
+        SetNextNumbersAfterImport(database);
+        lock.Release();
+    }
+    if (VoucherTable && VoucherTable->Active())
+        VoucherTable->RefreshKeepPosition();
+    pbBeolv->setValue(pbBeolv->maximum());
+    bbnBeolvOk->setEnabled(false);
+    if (stopped)
+        ShowMessageKind(QStringLiteral("A beolvasás megszakadt. Beolvasott bizonylatok: %1").arg(stored),
+                        kMsgWarning);
+}
+
+void TfrmImport::bbnBeolvOkClick()
+{
+    csv.CSVnev = edtImpFile->text();
+    if (!csv.Open())
+        return;
+    pbBeolv->setRange(0, 1);
+    pbBeolv->setValue(0);
+    if (!m_scan.openingBalance.isEmpty()) {
+        csv.Next();
+        TakeOpeningBalance();
+    }
+    if (!csv.Eof() && !m_scan.earliest.trimmed().isEmpty() && !m_scan.latest.trimmed().isEmpty())
+        ImportRows();
+    csv.Close();
+}
+
+} // namespace karvo
