@@ -91,7 +91,7 @@ protected:
                                  "values ('%1', '%2', '%3', 'N', '%4', 1, 1, 'N')")
                       .arg(QString::number(number), date, kind, text));
     }
-    // The Part's example: 40 + 10 incomes and 5 + 3 expenses, those from
+    // The worked example: 40 + 10 incomes and 5 + 3 expenses, those from
     // 2004.03.01 numbered against their dates.
     void Example()
     {
