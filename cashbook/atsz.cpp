@@ -1,7 +1,7 @@
 #include "cashbook/atsz.h"
 
 #include "cashbook/bizbe.h"
-#include "cashbook/formcontrols.h"
+#include "foundation/formcontrols.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/tablelock.h"
 #include "cashbook/vouchernumber.h"

@@ -3,7 +3,7 @@
 #include "cashbook/bizbe.h"
 #include "cashbook/codelists.h"
 #include "cashbook/companyreport.h"
-#include "cashbook/formcontrols.h"
+#include "foundation/formcontrols.h"
 #include "cashbook/reportlayout.h"
 #include "cashbook/main.h"
 #include "cashbook/penzdb.h"

@@ -2,7 +2,7 @@
 
 #include "cashbook/autopartner.h"
 #include "cashbook/companyreport.h"
-#include "cashbook/formcontrols.h"
+#include "foundation/formcontrols.h"
 #include "cashbook/kereses.h"
 #include "cashbook/partnercode.h"
 #include "cashbook/partnerek.h"

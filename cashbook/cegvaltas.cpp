@@ -1,6 +1,6 @@
 #include "cashbook/cegvaltas.h"
 
-#include "cashbook/formcontrols.h"
+#include "foundation/formcontrols.h"
 #include "cashbook/reportlayout.h"
 #include "cashbook/penzdb.h"
 #include "dbaccess/sqltext.h"

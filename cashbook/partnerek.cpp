@@ -1,7 +1,7 @@
 #include "cashbook/partnerek.h"
 
 #include "cashbook/codelists.h"
-#include "cashbook/formcontrols.h"
+#include "foundation/formcontrols.h"
 #include "cashbook/partnercode.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/tablelock.h"

@@ -1,6 +1,6 @@
 #include "cashbook/setup1.h"
 
-#include "cashbook/formcontrols.h"
+#include "foundation/formcontrols.h"
 #include "cashbook/reportlayout.h"
 #include "foundation/atmeretez.h"
 #include "foundation/stilus.h"

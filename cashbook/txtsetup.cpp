@@ -1,7 +1,7 @@
 #include "cashbook/txtsetup.h"
 
 #include "cashbook/codelists.h"
-#include "cashbook/formcontrols.h"
+#include "foundation/formcontrols.h"
 #include "cashbook/reportlayout.h"
 #include "foundation/atmeretez.h"
 #include "platform/formprops.h"

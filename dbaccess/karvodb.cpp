@@ -90,41 +90,21 @@ void RegisterSuiteConnection()
 
 // --- The form ------------------------------------------------------------------------
 
-TFormDB::TFormDB(QWidget* parent) : TfrmSblNormal(parent)
+TFormDB::TFormDB(QWidget* parent) : TFormServerAdvice(parent)
 {
     setObjectName(QStringLiteral("FormDB"));
-    setWindowTitle(QStringLiteral("ADATBÁZIS KEZELŐ"));
-    setFixedSize(560, 420);
     DB0.SetDatabasename(QString::fromLatin1(kSuiteMasterDatabase));
     Qflush.SetSQL({QStringLiteral("flush tables;"), QStringLiteral("unlock tables;")});
     Qdbcreate.SetSQL({QStringLiteral("create database  ") + SqlQuotedIdentifier(QString::fromLatin1(kSuiteMasterDatabase)) +
                       u';'});
-    pnlUzenet = new QWidget(this);
-    pnlUzenet->setObjectName(QStringLiteral("pnlUzenet"));
-    pnlUzenet->setGeometry(8, 8, 544, 360);
-    memUzenet = new QPlainTextEdit(pnlUzenet);
-    memUzenet->setObjectName(QStringLiteral("memUzenet"));
-    memUzenet->setGeometry(0, 0, 544, 360);
-    memUzenet->setReadOnly(true);
-    auto button = [this](const char* name, const QString& caption, int left, int width) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(left, 380, width, 25);
-        return b;
-    };
-    bbnTelepit = button("bbnTelepit", QStringLiteral("Mysql Szerver &Telepítése"), 8, 180);
-    bbnSetup = button("bbnSetup", QStringLiteral("Mysql Szerver &beállítások"), 196, 180);
-    bbnExit = button("bbnExit", QStringLiteral("&Kilépés"), 384, 168);
-    SetCancelButton(bbnExit, true);
-    SetButtonModalResult(bbnExit, mrCancel);
-    connect(bbnTelepit, &QPushButton::clicked, this, Guarded([this] { bbnTelepitClick(); }));
-    connect(bbnSetup, &QPushButton::clicked, this, Guarded([this] { bbnSetupClick(); }));
-    connect(bbnExit, &QPushButton::clicked, this, [this] {
-        done(mrCancel);
-        OnEndProgram();
-    });
     OnEndProgram = [] { EndProgramNow(0); };
     SetupFormOwnColours(this);
+}
+
+void TFormDB::bbnExitClick()
+{
+    done(mrCancel);
+    OnEndProgram();
 }
 
 TFormDB::~TFormDB()

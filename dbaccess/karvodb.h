@@ -1,15 +1,12 @@
 #pragma once
 
+#include "dbaccess/mysqlsetup.h"
 #include "dbaccess/unisqltable.h"
-#include "foundation/sblnormal.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
-
-class QPlainTextEdit;
-class QPushButton;
 
 namespace karvo {
 
@@ -27,7 +24,7 @@ inline constexpr char kSuiteMasterDatabase[] = "KARVO2003";
 // The suite connection form of a suite installation: the master connection
 // (created when missing), the company connection it tests, and the
 // explanation shown when the server cannot be reached at all.
-class TFormDB : public TfrmSblNormal {
+class TFormDB : public TFormServerAdvice {
 public:
     explicit TFormDB(QWidget* parent = nullptr);
     ~TFormDB() override;
@@ -37,12 +34,6 @@ public:
     TUniSQLQuery Qflush;
     TUniSQLQuery Qdbcreate;
     TUniSQLQuery QcreateDataDB;
-
-    QWidget* pnlUzenet = nullptr;
-    QPlainTextEdit* memUzenet = nullptr;
-    QPushButton* bbnTelepit = nullptr;
-    QPushButton* bbnSetup = nullptr;
-    QPushButton* bbnExit = nullptr;
 
     // Connects the master database, creating it when the server has none;
     // explains an unreachable server modally.
@@ -54,11 +45,14 @@ public:
     // Tests the company database; a missing one may be created.
     void ConnectCompanyDb(const QString& name);
 
-    void bbnTelepitClick();
-    void bbnSetupClick();
+    void bbnTelepitClick() override;
+    void bbnSetupClick() override;
 
     // Ends the program at once (the buttons of the explanation).
     std::function<void()> OnEndProgram;
+
+protected:
+    void bbnExitClick() override;
 
 private:
     void CreateCompanyDatabase(const QString& name);

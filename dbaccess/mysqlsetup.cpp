@@ -2,6 +2,7 @@
 
 #include "foundation/atmeretez.h"
 #include "foundation/bigini.h"
+#include "foundation/formcontrols.h"
 #include "foundation/formuzeno.h"
 #include "foundation/karvodir.h"
 #include "foundation/stilus.h"
@@ -53,20 +54,10 @@ QLineEdit* PlaceEdit(QWidget* parent, const char* name, int top, int maxLength)
     return edit;
 }
 
-QLabel* PlaceLabel(QWidget* parent, const QString& text, int top)
+// The caption in front of a settings row.
+QLabel* RowLabel(QWidget* parent, const QString& text, int top)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(12, top + 3, 136, 16);
-    return label;
-}
-
-QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(left, top, width, 25);
-    return button;
+    return PlaceLabel(parent, {}, text, 12, top + 3, 136, 16);
 }
 
 } // namespace
@@ -174,9 +165,9 @@ TFormMySQLsetupBase::TFormMySQLsetupBase(QWidget* parent) : TfrmSblNormal(parent
     GroupBox1 = new QGroupBox(QStringLiteral("Beállítások"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(8, 8, 324, 242);
-    PlaceLabel(GroupBox1, QStringLiteral("Felhasználói név:"), 24);
+    RowLabel(GroupBox1, QStringLiteral("Felhasználói név:"), 24);
     EditUser = PlaceEdit(GroupBox1, "EditUser", 24, 32);
-    PlaceLabel(GroupBox1, QStringLiteral("Jelszó:"), 52);
+    RowLabel(GroupBox1, QStringLiteral("Jelszó:"), 52);
     EditPsw = PlaceEdit(GroupBox1, "EditPsw", 52, 32);
     EditPsw->setEchoMode(QLineEdit::Password);
     EditHost = PlaceEdit(GroupBox1, "EditHost", 80, 60);
@@ -185,9 +176,9 @@ TFormMySQLsetupBase::TFormMySQLsetupBase(QWidget* parent) : TfrmSblNormal(parent
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);
     Label1->setGeometry(12, 214, 300, 16);
-    BtnOK = PlaceButton(this, "BtnOK", QStringLiteral("&Rendben"), 60, 262, 100);
+    BtnOK = PlaceButton(this, QStringLiteral("BtnOK"), QStringLiteral("&Rendben"), 60, 262, 100);
     BtnOK->setDefault(true);
-    BtnCANCEL = PlaceButton(this, "BtnCANCEL", QStringLiteral("&Mégsem"), 180, 262, 100);
+    BtnCANCEL = PlaceButton(this, QStringLiteral("BtnCANCEL"), QStringLiteral("&Mégsem"), 180, 262, 100);
     SetCancelButton(BtnCANCEL, true);
     SetButtonModalResult(BtnCANCEL, mrIgnore);
     connect(BtnOK, &QPushButton::clicked, this, Guarded([this] { BtnOKClick(); }));
@@ -270,9 +261,9 @@ void TFormMySQLsetupBase::BtnOKClick()
 TFormMySQLsetup::TFormMySQLsetup(QWidget* parent) : TFormMySQLsetupBase(parent)
 {
     setObjectName(QStringLiteral("FormMySQLsetup"));
-    PlaceLabel(GroupBox1, QStringLiteral("SQL szerver  gép:"), 80);
-    PlaceLabel(GroupBox1, QStringLiteral("Port:"), 108);
-    PlaceLabel(GroupBox1, QStringLiteral("Adatbázis könyvtár:"), 136);
+    RowLabel(GroupBox1, QStringLiteral("SQL szerver  gép:"), 80);
+    RowLabel(GroupBox1, QStringLiteral("Port:"), 108);
+    RowLabel(GroupBox1, QStringLiteral("Adatbázis könyvtár:"), 136);
     EditDBDir = PlaceEdit(GroupBox1, "EditDBDir", 136, 128);
     RGSQLmod = new QGroupBox(QStringLiteral("SQL motor"), GroupBox1);
     RGSQLmod->setObjectName(QStringLiteral("RGSQLmod"));
@@ -360,10 +351,10 @@ TFormMySQLsetup2::TFormMySQLsetup2(const TServerSettingsAccess& settings, QWidge
     : TFormMySQLsetupBase(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("FormMySQLsetup2"));
-    auto* hostLabel = PlaceLabel(GroupBox1, QStringLiteral("BDE bázis könyvtár / SQL szerver :"), 80);
+    auto* hostLabel = RowLabel(GroupBox1, QStringLiteral("BDE bázis könyvtár / SQL szerver :"), 80);
     hostLabel->setWordWrap(true);
     hostLabel->setGeometry(12, 76, 136, 28);
-    PlaceLabel(GroupBox1, QStringLiteral("Port:"), 108);
+    RowLabel(GroupBox1, QStringLiteral("Port:"), 108);
     GroupBox2 = new QGroupBox(QStringLiteral("SQL motor"), GroupBox1);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setGeometry(12, 140, 300, 44);
@@ -418,11 +409,8 @@ void TFormMySQLsetup2::Save()
 
 // --- The advice form --------------------------------------------------------------------
 
-TFormMySQLSetup3::TFormMySQLSetup3(const QString& host, const QString& port, const QString& user,
-                                   const TServerSettingsAccess& settings, QWidget* parent)
-    : TfrmSblNormal(parent), m_settings(settings)
+TFormServerAdvice::TFormServerAdvice(QWidget* parent) : TfrmSblNormal(parent)
 {
-    setObjectName(QStringLiteral("FormMySQLSetup3"));
     setWindowTitle(QStringLiteral("ADATBÁZIS KEZELŐ"));
     setFixedSize(560, 420);
     pnlUzenet = new QWidget(this);
@@ -432,16 +420,25 @@ TFormMySQLSetup3::TFormMySQLSetup3(const QString& host, const QString& port, con
     memUzenet->setObjectName(QStringLiteral("memUzenet"));
     memUzenet->setGeometry(0, 0, 544, 360);
     memUzenet->setReadOnly(true);
-    memUzenet->setPlainText(ServerUnreachableText(host, port, user, QStringLiteral("ezt a programot"),
-                                                  QStringLiteral("a programhoz")));
-    bbnTelepit = PlaceButton(this, "bbnTelepit", QStringLiteral("Mysql Szerver &Telepítése"), 8, 380, 180);
-    bbnSetup = PlaceButton(this, "bbnSetup", QStringLiteral("Mysql Szerver &beállítások"), 196, 380, 180);
-    bbnExit = PlaceButton(this, "bbnExit", QStringLiteral("&Kilépés"), 384, 380, 168);
+    bbnTelepit = PlaceButton(this, QStringLiteral("bbnTelepit"), QStringLiteral("Mysql Szerver &Telepítése"), 8, 380, 180);
+    bbnSetup = PlaceButton(this, QStringLiteral("bbnSetup"), QStringLiteral("Mysql Szerver &beállítások"), 196, 380, 180);
+    bbnExit = PlaceButton(this, QStringLiteral("bbnExit"), QStringLiteral("&Kilépés"), 384, 380, 168);
     SetCancelButton(bbnExit, true);
     SetButtonModalResult(bbnExit, mrCancel);
     connect(bbnTelepit, &QPushButton::clicked, this, Guarded([this] { bbnTelepitClick(); }));
     connect(bbnSetup, &QPushButton::clicked, this, Guarded([this] { bbnSetupClick(); }));
-    connect(bbnExit, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(bbnExit, &QPushButton::clicked, this, Guarded([this] { bbnExitClick(); }));
+}
+
+void TFormServerAdvice::bbnExitClick() { done(mrCancel); }
+
+TFormMySQLSetup3::TFormMySQLSetup3(const QString& host, const QString& port, const QString& user,
+                                   const TServerSettingsAccess& settings, QWidget* parent)
+    : TFormServerAdvice(parent), m_settings(settings)
+{
+    setObjectName(QStringLiteral("FormMySQLSetup3"));
+    memUzenet->setPlainText(ServerUnreachableText(host, port, user, QStringLiteral("ezt a programot"),
+                                                  QStringLiteral("a programhoz")));
     SetupFormOwnColours(this);
 }
 

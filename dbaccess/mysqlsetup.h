@@ -144,12 +144,11 @@ private:
     TServerSettingsAccess m_settings;
 };
 
-// The cash book's advice when its server cannot be reached. Result OK
-// (restart) only after the settings dialog was used.
-class TFormMySQLSetup3 : public TfrmSblNormal {
+// The explanation of an unreachable server with its three ways on: install
+// the server, change the settings, or leave.
+class TFormServerAdvice : public TfrmSblNormal {
 public:
-    TFormMySQLSetup3(const QString& host, const QString& port, const QString& user,
-                     const TServerSettingsAccess& settings, QWidget* parent = nullptr);
+    explicit TFormServerAdvice(QWidget* parent);
 
     QWidget* pnlUzenet = nullptr;
     QPlainTextEdit* memUzenet = nullptr;
@@ -157,8 +156,22 @@ public:
     QPushButton* bbnSetup = nullptr;
     QPushButton* bbnExit = nullptr;
 
-    void bbnTelepitClick();
-    void bbnSetupClick();
+    virtual void bbnTelepitClick() = 0;
+    virtual void bbnSetupClick() = 0;
+
+protected:
+    virtual void bbnExitClick();
+};
+
+// The cash book's advice when its server cannot be reached. Result OK
+// (restart) only after the settings dialog was used.
+class TFormMySQLSetup3 : public TFormServerAdvice {
+public:
+    TFormMySQLSetup3(const QString& host, const QString& port, const QString& user,
+                     const TServerSettingsAccess& settings, QWidget* parent = nullptr);
+
+    void bbnTelepitClick() override;
+    void bbnSetupClick() override;
 
 private:
     TServerSettingsAccess m_settings;

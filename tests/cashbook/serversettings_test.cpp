@@ -4,6 +4,7 @@
 #include "foundation/karvodir.h"
 #include "platform/formprops.h"
 #include "tests/foundation/modal_helper.h"
+#include "tests/support/smtpserver.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -16,30 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace karvo;
 using namespace karvo::test;
 
 namespace {
 
 const QString kIni = QStringLiteral("INI");
-
-// A loopback port nobody listens on.
-int ClosedPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
 
 void WriteServerKeys(const QString& iniPath, const QString& host, const QString& port, const QString& user,
                      const QString& password, const QString& database)
@@ -96,7 +79,7 @@ TEST(ServerSettings, AnUnreachableServerLeadsThroughTheAdviceAndSettingsToAResta
     const DbServerAccount& account = TestDbServer();
     TempProgramFolder folder;
     TestDatabase database;
-    const QString closed = QString::number(ClosedPort());
+    const QString closed = QString::number(UnusedLoopbackPort());
     WriteServerKeys(folder.file(QStringLiteral("KARVO.INI")), QStringLiteral("127.0.0.1"), closed,
                     QStringLiteral("root"), QString(), database.name());
     folder.setAnswers(QStringList(6, QStringLiteral("ok")));
@@ -140,7 +123,7 @@ TEST(ServerSettings, AnUnreachableServerLeadsThroughTheAdviceAndSettingsToAResta
 TEST(ServerSettings, LeavingTheAdviceEndsTheProgramWithoutWritingSettings)
 {
     TempProgramFolder folder;
-    const QString closed = QString::number(ClosedPort());
+    const QString closed = QString::number(UnusedLoopbackPort());
     WriteServerKeys(folder.file(QStringLiteral("KARVO.INI")), QStringLiteral("127.0.0.1"), closed,
                     QStringLiteral("root"), QString(), QStringLiteral("lodrim_nincs"));
     const QByteArray before = ReadFileBytes(folder.file(QStringLiteral("KARVO.INI")));

@@ -5,6 +5,7 @@
 #include "foundation/debuglog.h"
 #include "foundation/karvodir.h"
 #include "tests/foundation/modal_helper.h"
+#include "tests/support/smtpserver.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -15,29 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace karvo;
 using namespace karvo::test;
 
 namespace {
 
 const QString kMaster = QString::fromLatin1(kSuiteMasterDatabase);
-
-int ClosedPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
 
 bool DatabaseOnServer(const QString& name)
 {
@@ -126,7 +110,7 @@ TEST_F(SuiteStart, InASuiteInstallationTheStartUpCreatesAMissingMasterDatabaseAn
 TEST_F(SuiteStart, AServerNeverReachedGetsTheFirstUseTextAndTheCloseBoxLetsTheStartGoOn)
 {
     StartupSettings.SuiteServerHost = QStringLiteral("127.0.0.1");
-    StartupSettings.SuiteServerPort = QString::number(ClosedPort());
+    StartupSettings.SuiteServerPort = QString::number(UnusedLoopbackPort());
     const QString expected = QStringLiteral(
         "ÜDVÖZÖLJÜK A KARVO KETTŐSKÖNYVITELI PROGRAM FELHASZNÁLÓI KÖZÖTT!\r\n\r\n"
         "A Karvo könyvelőprogram használatához el kell végezni a  Mysql adatbázis szerver üzembe helyezését, az "
@@ -157,7 +141,7 @@ TEST_F(SuiteStart, AServerNeverReachedGetsTheFirstUseTextAndTheCloseBoxLetsTheSt
 TEST_F(SuiteStart, AServerReachedBeforeGetsTheFourCausesAndExitEndsTheProgram)
 {
     StartupSettings.SuiteServerHost = QStringLiteral("127.0.0.1");
-    const QString port = QString::number(ClosedPort());
+    const QString port = QString::number(UnusedLoopbackPort());
     StartupSettings.SuiteServerPort = port;
     StartupSettings.SuiteServerUser = QStringLiteral("root");
     StartupSettings.ServerReachable = QStringLiteral("I");

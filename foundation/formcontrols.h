@@ -1,6 +1,6 @@
 #pragma once
 
-// Controls the cash book's forms place at design-pixel positions.
+// Controls the forms place at design-pixel positions.
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "cashbook/formcontrols.h"
+#include "foundation/formcontrols.h"
 
 #include <QLabel>
 #include <QPushButton>
