@@ -136,6 +136,9 @@ TEST(ServerSettings, LeavingTheAdviceEndsTheProgramWithoutWritingSettings)
     TBigIniFile ini(folder.file(QStringLiteral("KARVO.INI")));
     EXPECT_EQ(ini.ReadString(kIni, QStringLiteral("SRVPORT"), {}), closed);
     EXPECT_FALSE(before.isEmpty());
+    // The cash book's settings write would have added its own section.
+    EXPECT_EQ(ini.ReadString(QStringLiteral("LODRIM"), QStringLiteral("TOVIIF"), QStringLiteral("-")),
+              QStringLiteral("-"));
 }
 
 } // namespace
