@@ -285,6 +285,13 @@ void DBGrid::ApplyWidths()
 
 void DBGrid::ShowCurrentRow(int row)
 {
+    // A hidden grid (the voucher form's list while a voucher is typed) is
+    // told the row when it is shown: scrolling a hidden view costs every store.
+    if (!isVisible()) {
+        m_rowToShow = true;
+        return;
+    }
+    m_rowToShow = false;
     m_following = true;
     if (row < 0) {
         setCurrentIndex({});
@@ -318,6 +325,13 @@ void DBGrid::updateGeometries()
 {
     QTableView::updateGeometries();
     AlignTopRow();
+}
+
+void DBGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    if (m_rowToShow)
+        ShowCurrentRow(m_model.CurrentRow());
 }
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -108,6 +108,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ShowCurrentRow(int row);
@@ -116,6 +117,7 @@ private:
 
     DataGridModel m_model;
     bool m_following = false;
+    bool m_rowToShow = false;
 };
 
 } // namespace karvo

@@ -159,5 +159,41 @@ TEST_F(Grid, TitlesDeletedRowsEditsAndTheCursor)
     EXPECT_EQ(Cell(grid, 1, 0), u"HAROM");
 }
 
+TEST_F(Grid, AHiddenGridShowsTheCursorsRowWhenShown)
+{
+    database.exec(QStringLiteral("CREATE TABLE rejtett (n INT, nev CHAR(12));"
+                                 "INSERT INTO rejtett SELECT seq, CONCAT('sor', seq) FROM seq_1_to_200;"));
+    CountingTable table(db.get(), QStringLiteral("rejtett"));
+    table.Open();
+    DataSource source(&table);
+    QWidget window;
+    window.resize(320, 240);
+    auto* panel = new QWidget(&window);
+    panel->resize(320, 240);
+    auto* grid = new DBGrid(panel);
+    grid->resize(320, 240);
+    grid->SetDataSource(&source);
+    window.show();
+    Paint(window);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+
+    // Moves, an append and a cancel while the list is hidden, then the
+    // cursor's row is the one shown, scrolled into view.
+    panel->hide();
+    table.MoveBy(150);
+    table.Append();
+    table.Cancel();
+    table.MoveBy(-20);
+    panel->show();
+    Paint(window);
+    EXPECT_EQ(table.RecNo(), 131);
+    EXPECT_EQ(grid->currentIndex().row(), 130);
+    EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
+
+    // A pick on the shown grid moves the cursor again.
+    grid->setCurrentIndex(grid->model()->index(128, 0));
+    EXPECT_EQ(table.RecNo(), 129);
+}
+
 } // namespace
 } // namespace karvo::test
