@@ -38,6 +38,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 namespace karvo {
@@ -404,7 +405,7 @@ void TfrmBizbe::ClearFields()
 void TfrmBizbe::bizonyBe()
 {
     TUniSQLTable* table = VoucherTable;
-    if (!table || !table->Active())
+    if (!table || !table->Active() || m_appendingBlank)
         return;
     if (table->State() != DataSetState::Insert && table->IsEmpty())
         return;
@@ -461,12 +462,20 @@ void TfrmBizbe::bizonyKi()
 
 // --- Modes -----------------------------------------------------------------
 
+// The fields were just cleared for the new row and are filled next: showing
+// the blank row would clear them (and retype the date) once more.
+void TfrmBizbe::AppendBlankVoucher()
+{
+    const QScopedValueRollback<bool> quiet(m_appendingBlank, true);
+    VoucherTable->Append();
+}
+
 void TfrmBizbe::StartNew()
 {
     ShowBalance(true);
     DeleteMode = false;
     ClearFields();
-    VoucherTable->Append();
+    AppendBlankVoucher();
     Mode = 3;
     dteDate->SetValue(Today());
     cmbTipus->setCurrentIndex(LastKind);
@@ -793,7 +802,7 @@ void TfrmBizbe::Reverse()
     const double total = table.FieldByName(QStringLiteral("osszeg")).AsFloat();
     DeleteMode = false;
     ClearFields();
-    table.Append();
+    AppendBlankVoucher();
     Mode = 3;
     cmbTipus->setCurrentIndex(kind != kExpenseKind ? 1 : 0);
     edtPartner->setEditText(nev);

@@ -118,6 +118,7 @@ private:
     void WarnNegativeBalance();
     bool UsesExternalNumbers() const;
     void ClearFields();
+    void AppendBlankVoucher();
     void AutoPartner();
     // The voucher whose store lost its connection, as it was sent.
     struct SentVoucher {
@@ -138,6 +139,7 @@ private:
     void Reverse();
     void RunSearchDialog();
     void CentreMainPanel();
+    bool m_appendingBlank = false;
     QString KindText() const;
 
     EditMask m_bizszamMask;
