@@ -88,6 +88,15 @@ void SetScreenCursor(bool busy)
     }
 }
 
+// Whether the busy state keeps something on the object under that name.
+// Looking at the dynamic names alone spares the search through every
+// declared property of the class that property() makes first.
+bool Keeps(const QObject* object, const char* name)
+{
+    const QList<QByteArray> names = object->dynamicPropertyNames();
+    return std::any_of(names.cbegin(), names.cend(), [name](const QByteArray& kept) { return kept == name; });
+}
+
 // The hourglass on a control, and back to the control's own cursor (an edit
 // keeps its I-beam). Qt widgets set their own cursor in their constructors,
 // so that cursor is kept aside while the control is busy.
@@ -96,24 +105,24 @@ void SetControlCursor(QWidget* control, bool busy)
     static const char* const kOwnCursor = "karvoOwnCursor";
     // A control without a cursor of its own, or already showing the
     // hourglass, needs nothing (more) kept aside: going back without a kept
-    // cursor unsets the hourglass. Property lookups cost more than the rest.
+    // cursor unsets the hourglass.
     if (busy && (!control->testAttribute(Qt::WA_SetCursor) || control->cursor().shape() == Qt::WaitCursor)) {
         control->setCursor(Qt::WaitCursor);
         return;
     }
-    const QVariant own = control->property(kOwnCursor);
+    const bool kept = Keeps(control, kOwnCursor);
     if (busy) {
-        if (!own.isValid())
+        if (!kept)
             control->setProperty(kOwnCursor, int(control->cursor().shape()));
         control->setCursor(Qt::WaitCursor);
         return;
     }
-    if (!own.isValid()) {
+    if (!kept) {
         if (control->testAttribute(Qt::WA_SetCursor) && control->cursor().shape() == Qt::WaitCursor)
             control->unsetCursor();
         return;
     }
-    const int shape = own.toInt();
+    const int shape = control->property(kOwnCursor).toInt();
     if (shape < 0)
         control->unsetCursor();
     else
@@ -146,7 +155,7 @@ const char* const kEnabledBeforeBusy = "karvoEnabledBeforeBusy";
 template <class Item>
 void KeepEnabledState(Item* item, bool ownEnabled)
 {
-    if (!item->property(kEnabledBeforeBusy).isValid())
+    if (!Keeps(item, kEnabledBeforeBusy))
         item->setProperty(kEnabledBeforeBusy, ownEnabled);
 }
 
@@ -154,11 +163,11 @@ void KeepEnabledState(Item* item, bool ownEnabled)
 template <class Item>
 void RestoreEnabledState(Item* item)
 {
-    const QVariant kept = item->property(kEnabledBeforeBusy);
-    if (!kept.isValid())
+    if (!Keeps(item, kEnabledBeforeBusy))
         return;
+    const bool kept = item->property(kEnabledBeforeBusy).toBool();
     item->setProperty(kEnabledBeforeBusy, QVariant());
-    item->setEnabled(kept.toBool());
+    item->setEnabled(kept);
 }
 
 void SetControlBusy(QWidget* control, bool busy)
