@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace karvo {
 namespace {
@@ -83,8 +84,35 @@ const QString kLostText = QStringLiteral(
 // transactions), which a new session would silently lack.
 enum class GuardStep { None, Lock, Unlock, Begin, Commit, Rollback };
 
+// Whether the statement may be a lock or transaction step: the first three
+// characters other than blanks are those of one of the step's words. Every
+// select, insert and update is passed over without copying it whole.
+bool MayBeGuardStep(const QString& statement)
+{
+    char start[3];
+    int found = 0;
+    for (const QChar c : statement) {
+        if (c.isSpace())
+            continue;
+        if (c.unicode() > 0x7F)
+            return true; // upper-cased in full below, as it stands
+        start[found++] = char(QChar::toUpper(c.unicode()));
+        if (found == 3)
+            break;
+    }
+    if (found < 3)
+        return true;
+    const std::string_view word(start, 3);
+    for (const std::string_view step : {"LOC", "UNL", "STA", "BEG", "COM", "ROL", "SET"})
+        if (word == step)
+            return true;
+    return false;
+}
+
 GuardStep GuardStepOf(const QString& statement)
 {
+    if (!MayBeGuardStep(statement))
+        return GuardStep::None;
     QString text = statement.simplified().toUpper();
     while (text.endsWith(u';'))
         text.chop(1);

@@ -167,6 +167,40 @@ TEST_F(Reconnect, InsideALockOrATransactionNothingIsRetriedAndItCountsAsLostUnti
     }
 }
 
+// Which statements take or give up a lock or a transaction, however they
+// are spelled; statements that only mention the words change nothing.
+TEST_F(Reconnect, LocksAndTransactionsAreToldFromTheStatementsThatStartThem)
+{
+    NameTable t(db.get());
+    struct Step {
+        const char* sql;
+        bool guarded; // a lock or transaction is held afterwards
+    };
+    const Step steps[] = {
+        {"  lock\n tables t write;", true},
+        {"SELECT 'unlock tables' AS x", true},
+        {"unlock   TABLES ;;", false},
+        {"SELECT 'LOCK TABLES t WRITE' AS x", false},
+        {"UPDATE t SET nev = nev WHERE nev = 'lock tables'", false},
+        {"Start Transaction", true},
+        {"  commit work", false},
+        {"begin", true},
+        {"ROLLBACK", false},
+        {"BEGIN WORK", true},
+        {"COMMIT", false},
+        {"set  session autocommit = 0", true},
+        {"SET autocommit=1", false},
+        {"SET @kezd = 'START TRANSACTION'", false},
+        {"\tSET AUTOCOMMIT = 0;", true},
+        {"rollback", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.sql);
+        Exec(db.get(), QString::fromLatin1(step.sql));
+        EXPECT_EQ(db->InTableLock(), step.guarded);
+    }
+}
+
 TEST_F(Reconnect, AWriteWhoseReplyIsLostIsNotRepeated)
 {
     database.exec(QStringLiteral("CREATE TABLE slow (nev VARCHAR(20)) ENGINE=MyISAM;"
