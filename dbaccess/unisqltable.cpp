@@ -560,8 +560,9 @@ bool Tunisqldataset::GetRecordAt(int recNo, char* buffer)
 std::vector<int> Tunisqldataset::GetDeletedRecords()
 {
     std::vector<int> deleted;
+    // A row has one entry at most (a store or deletion takes over the row's entry).
     for (const OverlayEntry& entry : m_overlay)
-        if (IsDeleted(entry.row) && entry.row >= 0 && entry.row < m_recordCount)
+        if (!entry.data && entry.row >= 0 && entry.row < m_recordCount)
             deleted.push_back(entry.row + 1);
     std::sort(deleted.begin(), deleted.end());
     deleted.erase(std::unique(deleted.begin(), deleted.end()), deleted.end());

@@ -489,8 +489,10 @@ void DataSet::InternalHandleException(std::exception_ptr error)
 
 Field* DataSet::FindField(const QString& name) const
 {
+    // Names of another length never match: the comparison folds the case
+    // of each character on its own.
     for (const auto& field : m_fields)
-        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+        if (field->FieldName().size() == name.size() && field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return field.get();
     return nullptr;
 }
