@@ -2,7 +2,8 @@
 // file printer ("PDF fájl", one PDF for the print), beside a plain QPainter
 // loop into a QPdfWriter that draws the same texts and lines at the same
 // places in the same run. Targets: the fill and print take at most 1.5 times
-// the plain loop and reach at least 400 pages a second.
+// the plain loop and reach at least 400 pages a second. The figures printed
+// last are medians of rounds that run the two in turn.
 // KARVO_BENCH_KEEP_PDF names a folder that keeps the last printed PDF, for
 // comparing the pages of two builds.
 
@@ -22,8 +23,12 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -43,17 +48,6 @@ Data& PeriodData()
     if (data.dataFile.isEmpty())
         data.dataFile = WriteDataFile(data.folder.path() + u'/', kVouchers);
     return data;
-}
-
-struct Rate {
-    double seconds = 0;
-    int pages = 0;
-};
-
-std::map<std::string, Rate>& Rates()
-{
-    static std::map<std::string, Rate> rates;
-    return rates;
 }
 
 TPrinter& FilePrinter()
@@ -89,47 +83,35 @@ void RemovePdfs(const QString& folder)
         dir.remove(name);
 }
 
-void FillAndPrint(benchmark::State& state)
+double SecondsSince(std::chrono::steady_clock::time_point start)
 {
-    QTemporaryDir out;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Run {
+    double seconds = 0;
+    int pages = 0;
+};
+
+// The fill and the print through the real path, into `folder`.
+Run FillAndPrintOnce(const QString& folder, const std::function<void(const QString&)>& fail)
+{
     TPrinter& printer = FilePrinter();
-    printer.SetFileOutput(out.path(), QStringLiteral("period"));
+    printer.SetFileOutput(folder, QStringLiteral("period"));
     const PrintParameters parameters = FilePrinterParameters();
-    Rate& rate = Rates()["print"] = Rate{}; // the last run counts, not the estimates before it
-    for (auto _ : state) {
-        RemovePdfs(out.path());
-        const auto start = std::chrono::steady_clock::now();
-        TFtPreview engine;
-        Fill(engine);
-        PrintPages(engine, parameters, printer, 1, engine.PageCount(), QStringLiteral("period"),
-                   [&state](const QString& text) { state.SkipWithError(text.toStdString().c_str()); });
-        rate.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        rate.pages += engine.PageCount();
-    }
-    state.SetItemsProcessed(rate.pages);
-    if (const QString keep = qEnvironmentVariable("KARVO_BENCH_KEEP_PDF"); !keep.isEmpty()) {
-        const QStringList written = QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-        if (!written.isEmpty()) {
-            QFile::remove(keep + QStringLiteral("/period.pdf"));
-            QFile::copy(out.path() + u'/' + written.first(), keep + QStringLiteral("/period.pdf"));
-        }
-    }
+    RemovePdfs(folder);
+    const auto start = std::chrono::steady_clock::now();
+    TFtPreview engine;
+    Fill(engine);
+    PrintPages(engine, parameters, printer, 1, engine.PageCount(), QStringLiteral("period"), fail);
+    return {SecondsSince(start), engine.PageCount()};
 }
 
 // The plain loop: fonts, places and texts worked out beforehand, as a
 // program that knew its pages would hold them.
-void PlainPdfWriterLoop(benchmark::State& state)
-{
-    struct Item {
-        bool text;
-        QPoint from, to;
-        int font;
-        int pen;
-        QString shown;
-    };
-    std::vector<QFont> fonts;
-    std::map<QString, int> fontIndex;
-    std::vector<std::vector<Item>> pages;
+class PlainLoop {
+public:
+    PlainLoop()
     {
         TFtPreview engine;
         Fill(engine);
@@ -138,23 +120,24 @@ void PlainPdfWriterLoop(benchmark::State& state)
             return QPoint(int(RoundHalfEven((p.PrintLeftMargin + x) * p.PrintScaleX)),
                           int(RoundHalfEven((p.PrintTopMargin + y) * p.PrintScaleY)));
         };
+        std::map<QString, int> fontIndex;
         QPdfWriter probe(QStringLiteral("/dev/null"));
         probe.setResolution(600);
         for (const TPage& page : engine.Pages) {
-            std::vector<Item>& items = pages.emplace_back();
+            std::vector<Item>& items = m_pages.emplace_back();
             for (const TElem& e : page.elements) {
                 if (e.kind == kElemText) {
                     const QString key = e.fontName + u'/' + QString::number(e.size) + u'/' + QString::number(e.style);
-                    auto [found, added] = fontIndex.try_emplace(key, int(fonts.size()));
+                    auto [found, added] = fontIndex.try_emplace(key, int(m_fonts.size()));
                     if (added) {
                         QFont font(e.fontName);
                         font.setPointSize(std::max(int(RoundHalfEven(e.size)), 1));
                         font.setBold(e.style & kStyleBold);
                         font.setItalic(e.style & kStyleItalic);
-                        fonts.push_back(font);
+                        m_fonts.push_back(font);
                     }
                     QPoint at = point(e.x1, e.y1);
-                    const QFontMetrics metrics(fonts[size_t(found->second)], &probe);
+                    const QFontMetrics metrics(m_fonts[size_t(found->second)], &probe);
                     if (e.alignment == u'R') {
                         const double width = metrics.horizontalAdvance(e.text);
                         if ((e.x2 - e.x1) > width / p.PrintScaleX)
@@ -168,22 +151,22 @@ void PlainPdfWriterLoop(benchmark::State& state)
             }
         }
     }
-    QTemporaryDir out;
-    Rate& rate = Rates()["plain"] = Rate{};
-    for (auto _ : state) {
+
+    Run Once(const QString& folder) const
+    {
         const auto start = std::chrono::steady_clock::now();
-        QPdfWriter writer(out.path() + QStringLiteral("/plain.pdf"));
+        QPdfWriter writer(folder + QStringLiteral("/plain.pdf"));
         writer.setResolution(600);
         writer.setPageSize(QPageSize(QPageSize::A4));
         QPainter painter(&writer);
         bool firstPage = true;
-        for (const std::vector<Item>& items : pages) {
+        for (const std::vector<Item>& items : m_pages) {
             if (!firstPage)
                 writer.newPage();
             firstPage = false;
             for (const Item& item : items) {
                 if (item.text) {
-                    painter.setFont(fonts[size_t(item.font)]);
+                    painter.setFont(m_fonts[size_t(item.font)]);
                     painter.setPen(Qt::black);
                     painter.drawText(item.from, item.shown);
                 } else {
@@ -195,27 +178,89 @@ void PlainPdfWriterLoop(benchmark::State& state)
             }
         }
         painter.end();
-        rate.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        rate.pages += int(pages.size());
+        return {SecondsSince(start), int(m_pages.size())};
     }
-    state.SetItemsProcessed(rate.pages);
+
+private:
+    struct Item {
+        bool text;
+        QPoint from, to;
+        int font;
+        int pen;
+        QString shown;
+    };
+    std::vector<QFont> m_fonts;
+    std::vector<std::vector<Item>> m_pages;
+};
+
+const PlainLoop& Plain()
+{
+    static const PlainLoop loop;
+    return loop;
+}
+
+void FillAndPrint(benchmark::State& state)
+{
+    QTemporaryDir out;
+    int pages = 0;
+    for (auto _ : state)
+        pages += FillAndPrintOnce(out.path(), [&state](const QString& text) {
+                     state.SkipWithError(text.toStdString().c_str());
+                 }).pages;
+    state.SetItemsProcessed(pages);
+    if (const QString keep = qEnvironmentVariable("KARVO_BENCH_KEEP_PDF"); !keep.isEmpty()) {
+        const QStringList written = QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        if (!written.isEmpty()) {
+            QFile::remove(keep + QStringLiteral("/period.pdf"));
+            QFile::copy(out.path() + u'/' + written.first(), keep + QStringLiteral("/period.pdf"));
+        }
+    }
+}
+
+void PlainPdfWriterLoop(benchmark::State& state)
+{
+    QTemporaryDir out;
+    int pages = 0;
+    for (auto _ : state)
+        pages += Plain().Once(out.path()).pages;
+    state.SetItemsProcessed(pages);
 }
 
 BENCHMARK(PlainPdfWriterLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(FillAndPrint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The two side by side in alternating rounds, so a change of the machine's
+// speed meets both alike; the medians count.
+void CompareInRounds()
+{
+    constexpr int kRounds = 7;
+    QTemporaryDir out;
+    std::vector<double> printRates, plainRates, ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        const Run plain = Plain().Once(out.path());
+        const Run print = FillAndPrintOnce(out.path(), [](const QString& text) {
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        });
+        if (plain.pages == 0 || print.pages == 0)
+            return;
+        plainRates.push_back(plain.pages / plain.seconds);
+        printRates.push_back(print.pages / print.seconds);
+        ratios.push_back((print.seconds / print.pages) / (plain.seconds / plain.pages));
+    }
+    std::printf("fill + print %.0f pages/s (target at least 400), plain QPdfWriter loop %.0f pages/s, "
+                "ratio %.2f (target at most 1.50), medians of %d alternating rounds\n",
+                Median(printRates), Median(plainRates), Median(ratios), kRounds);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return karvo::bench::RunDesignerBenchmarks(argc, argv, [] {
-        const auto& rates = Rates();
-        if (rates.count("print") && rates.count("plain") && rates.at("print").pages && rates.at("plain").pages) {
-            const double print = rates.at("print").seconds / rates.at("print").pages;
-            const double plain = rates.at("plain").seconds / rates.at("plain").pages;
-            std::printf("fill + print %.0f pages/s (target at least 400), plain QPdfWriter loop %.0f pages/s, "
-                        "ratio %.2f (target at most 1.50)\n",
-                        1 / print, 1 / plain, print / plain);
-        }
-    });
+    return karvo::bench::RunDesignerBenchmarks(argc, argv, [] { CompareInRounds(); });
 }
