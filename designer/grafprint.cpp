@@ -12,6 +12,9 @@
 #include <QHash>
 #include <QPainter>
 
+#include <optional>
+#include <vector>
+
 namespace karvo {
 
 namespace {
@@ -43,29 +46,90 @@ void SetPrinterPen(QPainter& painter, int width)
     painter.setPen(pen);
 }
 
-// The widths of the texts printed in the current font: a report prints the
+// The measures of the texts printed in the current font: a report prints the
 // same names and amounts many times, and measuring shapes the text.
-class TextWidths {
+class TextMeasures {
 public:
-    int Of(const QFont& font, const QFontMetrics& metrics, const QString& text)
+    // Makes the font the current one (the painter's font is set already).
+    void Use(const QFont& font, const QPainter& painter)
+    {
+        if (m_metrics && font == m_font && painter.device() == m_device)
+            return;
+        m_font = font;
+        m_device = painter.device();
+        m_metrics.emplace(painter.fontMetrics());
+        m_height = m_metrics->height();
+        m_ascent = m_metrics->ascent();
+        m_widths.clear();
+    }
+    int Width(const QString& text)
     {
         constexpr qsizetype kMostTexts = 50000;
-        if (!(font == m_font) || m_widths.size() >= kMostTexts) {
-            m_font = font;
+        if (m_widths.size() >= kMostTexts)
             m_widths.clear();
-        }
         auto found = m_widths.constFind(text);
         if (found == m_widths.cend())
-            found = m_widths.insert(text, metrics.horizontalAdvance(text));
+            found = m_widths.insert(text, m_metrics->horizontalAdvance(text));
         return *found;
     }
+    int Height() const { return m_height; }
+    int Ascent() const { return m_ascent; }
 
 private:
     QFont m_font;
+    const QPaintDevice* m_device = nullptr;
+    std::optional<QFontMetrics> m_metrics;
+    int m_height = 0;
+    int m_ascent = 0;
     QHash<QString, int> m_widths;
 };
 
-void PrintText(QPainter& painter, const TElem& element, const PrintParameters& p, TextWidths& widths)
+// Where something was drawn on the current page, kept in bands of rows. The
+// white box behind a text only matters where something lies under it: on a
+// part of the page still white it is left out.
+class PageCoverage {
+public:
+    void Clear() { m_bands.clear(); }
+    void Add(const QRect& drawn)
+    {
+        if (drawn.isEmpty())
+            return;
+        for (int band = Band(drawn.top()); band <= Band(drawn.bottom()); ++band)
+            m_bands[band].push_back(drawn);
+    }
+    // Anything drawn so far under the text's glyphs and their box.
+    void AddText(const QRect& box)
+    {
+        // Accents and italics may reach a little past the box.
+        const int margin = std::max(box.height() / 8, 2);
+        Add(box.adjusted(-margin, -margin, margin, margin));
+    }
+    bool Covers(const QRect& box) const
+    {
+        for (int band = Band(box.top()); band <= Band(box.bottom()); ++band) {
+            const auto found = m_bands.constFind(band);
+            if (found == m_bands.cend())
+                continue;
+            for (const QRect& drawn : *found)
+                if (drawn.intersects(box))
+                    return true;
+        }
+        return false;
+    }
+
+private:
+    static int Band(int y) { return (y < 0 ? y - kBandHeight + 1 : y) / kBandHeight; }
+    static constexpr int kBandHeight = 128;
+    QHash<int, std::vector<QRect>> m_bands;
+};
+
+// The parts of a printout that last over its pages.
+struct PrintState {
+    TextMeasures measures;
+    PageCoverage coverage;
+};
+
+void PrintText(QPainter& painter, const TElem& element, const PrintParameters& p, PrintState& state)
 {
     const QFont font = PrinterFont(element, p.PrintFontScale);
     painter.setFont(font);
@@ -78,17 +142,20 @@ void PrintText(QPainter& painter, const TElem& element, const PrintParameters& p
     painter.setPen(Qt::black);
     const double x = p.PrintLeftMargin + element.x1;
     const double y = p.PrintTopMargin + element.y1;
-    const QFontMetrics metrics = painter.fontMetrics();
     if (element.wrap) {
         const QRect rect(QPoint(Px(x * p.PrintScaleX), Px(y * p.PrintScaleY)),
                          QPoint(Px(x * p.PrintScaleX + p.PrintScaleX * (element.x2 - element.x1)) - 1,
                                 Px(y * p.PrintScaleY + p.PrintScaleY * (element.y2 - element.y1)) - 1));
         painter.fillRect(rect, brush);
         DrawWrappedText(painter, rect, shown);
+        // The words may run on below the box.
+        state.coverage.AddText(rect.adjusted(0, 0, 0, painter.device()->height()));
         return;
     }
+    TextMeasures& measures = state.measures;
+    measures.Use(font, painter);
     // Measured once: the right alignment and the box behind use one width.
-    const int advance = widths.Of(font, metrics, shown);
+    const int advance = measures.Width(shown);
     int left = Px(x * p.PrintScaleX);
     if (element.alignment == u'R') {
         const double width = advance;
@@ -96,8 +163,11 @@ void PrintText(QPainter& painter, const TElem& element, const PrintParameters& p
             left = Px(p.PrintScaleX * (element.x2 + p.PrintLeftMargin - width / p.PrintScaleX));
     }
     const int top = Px(y * p.PrintScaleY);
-    painter.fillRect(QRect(left, top, advance, metrics.height()), brush);
-    painter.drawText(left, top + metrics.ascent(), shown);
+    const QRect box(left, top, advance, measures.Height());
+    if (brush != Qt::white || state.coverage.Covers(box))
+        painter.fillRect(box, brush);
+    state.coverage.AddText(box);
+    painter.drawText(left, top + measures.Ascent(), shown);
 }
 
 QPoint PrinterPoint(double xmm, double ymm, const PrintParameters& p)
@@ -125,31 +195,66 @@ void PrintPicture(QPainter& painter, const TElem& element, const PrintParameters
     }
 }
 
-void PrintElement(QPainter& painter, const TElem& element, const PrintParameters& p, TextWidths& widths,
+// Tells the paint engine the pen and brush in force anew at each page. The
+// PDF engine strokes lines natively only once it was given a pen; a page
+// whose texts all leave their white box out would otherwise draw its first
+// lines as outlines (the boxes used to pass the pen on their way).
+void RenewPenAndBrush(QPainter& painter)
+{
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.setPen(pen);
+    painter.setBrush(brush);
+}
+
+// A line's place on the page, with its pen's width around it.
+QRect LineBox(const QPoint& from, const QPoint& to, int penWidth)
+{
+    const int reach = std::max(penWidth, 1) + 1;
+    return QRect(from, to).normalized().adjusted(-reach, -reach, reach, reach);
+}
+
+void PrintLine(QPainter& painter, const QPoint& from, const QPoint& to, int penWidth, PageCoverage& coverage)
+{
+    painter.drawLine(from, to);
+    coverage.Add(LineBox(from, to, penWidth));
+}
+
+void PrintElement(QPainter& painter, const TElem& element, const PrintParameters& p, PrintState& state,
                   const std::function<void(const QString&)>& showMessage)
 {
     PreviewTrace(QStringLiteral("Elem.print ") + element.text);
     switch (element.kind) {
     case kElemText:
-    case kElemHighlightedText: PrintText(painter, element, p, widths); break;
-    case kElemLine:
-        SetPrinterPen(painter, Px(element.size));
-        painter.drawLine(PrinterPoint(element.x1, element.y1, p), PrinterPoint(element.x2, element.y2, p));
-        break;
-    case kElemRectangle: {
+    case kElemHighlightedText: PrintText(painter, element, p, state); break;
+    case kElemLine: {
         const int width = Px(element.size);
-        SetPrinterPen(painter, width == 0 ? 1 : width);
+        SetPrinterPen(painter, width);
+        PrintLine(painter, PrinterPoint(element.x1, element.y1, p), PrinterPoint(element.x2, element.y2, p), width,
+                  state.coverage);
+        break;
+    }
+    case kElemRectangle: {
+        const int width = Px(element.size) == 0 ? 1 : Px(element.size);
+        SetPrinterPen(painter, width);
         const QPoint a = PrinterPoint(element.x1, element.y1, p);
         const QPoint b = PrinterPoint(element.x2, element.y1, p);
         const QPoint c = PrinterPoint(element.x2, element.y2, p);
         const QPoint d = PrinterPoint(element.x1, element.y2, p);
-        painter.drawLine(a, b);
-        painter.drawLine(b, c);
-        painter.drawLine(c, d);
-        painter.drawLine(d, a);
+        PrintLine(painter, a, b, width, state.coverage);
+        PrintLine(painter, b, c, width, state.coverage);
+        PrintLine(painter, c, d, width, state.coverage);
+        PrintLine(painter, d, a, width, state.coverage);
         break;
     }
-    case kElemPicture: PrintPicture(painter, element, p, showMessage); break;
+    case kElemPicture: {
+        PrintPicture(painter, element, p, showMessage);
+        const QRect target(PrinterPoint(element.x1, element.y1, p), PrinterPoint(element.x2, element.y2, p));
+        state.coverage.Add(target.normalized().adjusted(-1, -1, 7, 7)); // drawn six times, a pixel apart
+        break;
+    }
     default: break;
     }
 }
@@ -195,14 +300,16 @@ void PrintPages(TFtPreview& engine, const PrintParameters& parameters, TPrinter&
     } catch (const std::exception& error) {
         fail(error, beginOrEndFailed);
     }
-    TextWidths widths;
+    PrintState state;
     try {
         for (int page = first; page <= last; ++page) {
             if (page >= 1) {
                 PreviewTrace(QStringLiteral("**************** Page.print "));
                 QPainter& canvas = printer.Canvas();
+                state.coverage.Clear();
+                RenewPenAndBrush(canvas);
                 for (const TElem& element : engine.Pages[static_cast<size_t>(page - 1)].elements)
-                    PrintElement(canvas, element, parameters, widths, showMessage);
+                    PrintElement(canvas, element, parameters, state, showMessage);
             }
             if (page < last) {
                 if (page % 4 == 0) {

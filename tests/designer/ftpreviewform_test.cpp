@@ -9,6 +9,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QGroupBox>
@@ -289,6 +290,92 @@ TEST_F(PreviewWindow, JobsBreakAfterEveryFourthPageNumberAndTheFilePrinterJoinsT
     }
     SetPreviewTraceFolder(QString());
     EXPECT_TRUE(messages.isEmpty());
+}
+
+namespace {
+
+TElem PreviewLine(double y)
+{
+    TElem element;
+    element.kind = kElemLine;
+    element.x1 = 10, element.x2 = 190, element.y1 = element.y2 = y;
+    element.size = 1;
+    return element;
+}
+
+// The page's gray levels as pdftoppm renders them at 150 dpi.
+QImage RenderedPage(const QString& pdf)
+{
+    TempFolder out;
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-gray"),
+                                              QStringLiteral("-singlefile"), pdf, out.file(QStringLiteral("page"))});
+    render.waitForFinished();
+    return QImage(out.file(QStringLiteral("page.pgm"))).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The rows of the image that a line crosses, dark over most of its width.
+std::vector<int> LineRows(const QImage& page)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar* row = page.constScanLine(y);
+        int dark = 0;
+        for (int x = 0; x < page.width(); ++x)
+            dark += row[x] < 200;
+        if (dark > page.width() / 2)
+            rows.push_back(y);
+    }
+    return rows;
+}
+
+} // namespace
+
+// The box behind a text still covers what was drawn under it, a gray box
+// shows on an empty place, and lines are as dark as ever on a page whose
+// texts stand on empty paper.
+TEST_F(PreviewWindow, TextBoxesCoverWhatLiesUnderThemAndLinesKeepTheirInk)
+{
+    TPage page;
+    page.elements.push_back(PreviewText(QStringLiteral("Első sor"), 10));
+    page.elements.push_back(PreviewText(QStringLiteral("Második sor"), 20));
+    page.elements.push_back(PreviewLine(40));
+    page.elements.push_back(PreviewLine(60));
+    TElem blanks = PreviewText(QStringLiteral("                    "), 59);
+    blanks.x1 = 100;
+    page.elements.push_back(blanks);
+    TElem gray = PreviewText(QStringLiteral("@G@                    "), 80);
+    gray.x1 = 100;
+    page.elements.push_back(gray);
+    engine->Pages.push_back(page);
+    printer.SetFileOutput(folder.path(), QStringLiteral("boxes"));
+    PrintPages(*engine, form->Print, printer, 1, 1, QString(), form->ShowMessage);
+    ASSERT_EQ(printer.WrittenFiles().size(), 1);
+    const QImage rendered = RenderedPage(printer.WrittenFiles().first());
+    ASSERT_FALSE(rendered.isNull());
+
+    const std::vector<int> rows = LineRows(rendered);
+    ASSERT_FALSE(rows.empty());
+    const int firstLine = rows.front();
+    const int secondLine = rows.back();
+    ASSERT_GT(secondLine - firstLine, 50);
+    // Both lines are black where nothing covers them.
+    const int left = rendered.width() / 5;
+    EXPECT_LT(rendered.pixelColor(left, firstLine).value(), 100);
+    EXPECT_LT(rendered.pixelColor(left, secondLine).value(), 100);
+    // The blanks' box took the second line out under it, and only there.
+    const uchar* line = rendered.constScanLine(secondLine);
+    int white = 0;
+    for (int x = rendered.width() / 2; x < rendered.width() * 3 / 4; ++x)
+        white += line[x] > 240;
+    EXPECT_GT(white, 20);
+    EXPECT_LT(white, rendered.width() / 4 - 5);
+    // The gray box below them.
+    int grayPixels = 0;
+    for (int y = secondLine + 20; y < rendered.height(); ++y)
+        for (int x = 0; x < rendered.width(); ++x)
+            grayPixels += rendered.pixelColor(x, y).value() > 150 && rendered.pixelColor(x, y).value() < 230;
+    EXPECT_GT(grayPixels, 300);
 }
 
 TEST_F(PreviewWindow, ARangeWithoutAPageStartsNoJob)
