@@ -5,6 +5,7 @@
 // straight through the client library in the same run. Both sides start on
 // the same empty voucher table, so their scans see the same rows. Target:
 // the form takes at most 1.3 times as long and at most twice the client CPU.
+// The figures printed last are medians of rounds that run the two in turn.
 // scripts/bench creates the empty company database KARVO_BENCH_COMPANY_DB.
 
 #include "cashbook/bizbe.h"
@@ -19,7 +20,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -28,10 +33,8 @@ namespace {
 using namespace karvo;
 
 constexpr int kVouchers = 1000;
-double g_formSeconds = 0;
-double g_directSeconds = 0;
-double g_formCpu = 0;
-double g_directCpu = 0;
+constexpr int kRounds = 5;
+constexpr int kRoundVouchers = 200;
 
 // This process's user and system seconds: the client's CPU, the server's not.
 double ClientCpuSeconds()
@@ -44,51 +47,72 @@ double ClientCpuSeconds()
 
 QString CompanyDb() { return qEnvironmentVariable("KARVO_BENCH_COMPANY_DB"); }
 
-void FormStore(benchmark::State& state)
+struct Cost {
+    double seconds = 0;
+    double cpu = 0;
+};
+
+template <class Store>
+Cost Measure(Store&& store)
 {
-    PnzBeall.autopartner = 0;
-    auto* form = new TfrmBizbe;
-    form->show();
-    form->StartNew();
-    for (auto _ : state) {
-        const double cpu = ClientCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kVouchers; ++i) {
-            form->cmbTipus->setCurrentIndex(i % 2);
-            form->edtPartner->setEditText(QStringLiteral("Partner %1").arg(i % 50));
-            form->edtSzoveg[0]->setText(QStringLiteral("bench %1").arg(i));
-            form->ceOsszeg[0]->SetValue(10 + i);
-            form->bbnOkClick();
-        }
-        g_formSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        g_formCpu = ClientCpuSeconds() - cpu;
-    }
-    delete form;
+    const double cpu = ClientCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    store();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), ClientCpuSeconds() - cpu};
 }
 
-void DirectStore(benchmark::State& state)
-{
-    const test::ServerLogin login = test::TestServerLogin();
-    auto connection = SqlConnection::Connect({login.host, login.user, login.password, login.port.toInt(), CompanyDb()});
-    connection->ApplySessionSettings();
-    const QString value = VoucherNumberValueSql();
-    const QString balance = BalanceStatement().join(QStringLiteral("\r\n"));
-    // The next numbers as the form's run must find them again.
-    connection->ExecuteDiscardingResults(QStringLiteral("select @kovbe := kovbe, @kovki := kovki from pnzbeall"));
-    for (auto _ : state) {
-        const double cpu = ClientCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kVouchers; ++i) {
+// The voucher form, as the operator fills it and presses PgDn.
+class FormStorer {
+public:
+    FormStorer()
+    {
+        PnzBeall.autopartner = 0;
+        m_form->show();
+        m_form->StartNew();
+    }
+    void Store(int count)
+    {
+        for (int i = 0; i < count; ++i, ++m_stored) {
+            m_form->cmbTipus->setCurrentIndex(m_stored % 2);
+            m_form->edtPartner->setEditText(QStringLiteral("Partner %1").arg(m_stored % 50));
+            m_form->edtSzoveg[0]->setText(QStringLiteral("bench %1").arg(m_stored));
+            m_form->ceOsszeg[0]->SetValue(10 + m_stored);
+            m_form->bbnOkClick();
+        }
+    }
+
+private:
+    std::unique_ptr<TfrmBizbe> m_form = std::make_unique<TfrmBizbe>();
+    int m_stored = 0;
+};
+
+// The same statements sent straight through the client library. Its rows
+// and next numbers are taken back afterwards, so the form finds the table
+// as it left it.
+class DirectStorer {
+public:
+    DirectStorer()
+    {
+        const test::ServerLogin login = test::TestServerLogin();
+        m_connection = SqlConnection::Connect({login.host, login.user, login.password, login.port.toInt(), CompanyDb()});
+        m_connection->ApplySessionSettings();
+    }
+    void Store(int count)
+    {
+        const QString value = VoucherNumberValueSql();
+        const QString balance = BalanceStatement().join(QStringLiteral("\r\n"));
+        m_connection->ExecuteDiscardingResults(QStringLiteral("select @kovbe := kovbe, @kovki := kovki from pnzbeall"));
+        for (int i = 0; i < count; ++i) {
             const QString kind = i % 2 ? QStringLiteral("Kiadás") : QStringLiteral("Bevétel");
-            connection->ExecuteDiscardingResults(QStringLiteral("LOCK TABLE penztar WRITE, pnzbeall WRITE"));
-            connection->ExecuteDiscardingResults(QStringLiteral("select kovbe, kovki from pnzbeall"));
-            if (!connection->Execute(QStringLiteral("select %1 bszertek, length(trim(bizszam)) bszhossz from penztar "
-                                                    "where kibe='%2' and %1 is not null order by 1 desc, 2 desc limit 1")
-                                         .arg(value, kind)))
-                throw DatabaseError(connection->ErrorText());
-            auto result = SqlResult::Store(*connection);
+            m_connection->ExecuteDiscardingResults(QStringLiteral("LOCK TABLE penztar WRITE, pnzbeall WRITE"));
+            m_connection->ExecuteDiscardingResults(QStringLiteral("select kovbe, kovki from pnzbeall"));
+            if (!m_connection->Execute(QStringLiteral("select %1 bszertek, length(trim(bizszam)) bszhossz from penztar "
+                                                      "where kibe='%2' and %1 is not null order by 1 desc, 2 desc limit 1")
+                                           .arg(value, kind)))
+                throw DatabaseError(m_connection->ErrorText());
+            auto result = SqlResult::Store(*m_connection);
             const QString number = QString::number(300000 + i);
-            connection->ExecuteDiscardingResults(
+            m_connection->ExecuteDiscardingResults(
                 QStringLiteral("insert into penztar (bizszam, kibe, datum, nev, szoveg1, osszeg1, szoveg2, osszeg2, "
                                "szoveg3, osszeg3, osszeg, tipus, pazon, tartalek, storno, foglalt, azonnalnyomtat, "
                                "penznem) values ('%1', '%2', '20240101', 'Partner %3', 'direct %4', %4, '', 0, '', 0, "
@@ -96,27 +120,98 @@ void DirectStore(benchmark::State& state)
                     .arg(number, kind)
                     .arg(i % 50)
                     .arg(10 + i));
-            connection->ExecuteDiscardingResults(
+            m_connection->ExecuteDiscardingResults(
                 QStringLiteral("update pnzbeall set %1 = %2, azonnalnyomtat = 'N'")
                     .arg(i % 2 ? QStringLiteral("kovki") : QStringLiteral("kovbe"))
                     .arg(300001 + i));
-            connection->ExecuteDiscardingResults(QStringLiteral("UNLOCK TABLES"));
+            m_connection->ExecuteDiscardingResults(QStringLiteral("UNLOCK TABLES"));
             // The form shows the new balance for the next voucher.
-            if (!connection->Execute(balance))
-                throw DatabaseError(connection->ErrorText());
-            SqlResult::Store(*connection);
+            if (!m_connection->Execute(balance))
+                throw DatabaseError(m_connection->ErrorText());
+            SqlResult::Store(*m_connection);
         }
-        g_directSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        g_directCpu = ClientCpuSeconds() - cpu;
     }
-    // The form's run starts where this one did.
-    connection->ExecuteDiscardingResults(QStringLiteral("delete from penztar"));
-    connection->ExecuteDiscardingResults(
-        QStringLiteral("update pnzbeall set kovbe = @kovbe, kovki = @kovki"));
+    void TakeBack()
+    {
+        m_connection->ExecuteDiscardingResults(QStringLiteral("delete from penztar where szoveg1 like 'direct %'"));
+        m_connection->ExecuteDiscardingResults(QStringLiteral("update pnzbeall set kovbe = @kovbe, kovki = @kovki"));
+    }
+
+private:
+    std::unique_ptr<SqlConnection> m_connection;
+};
+
+// Both made at first use and ended by main while the application and the
+// company database are still there.
+std::unique_ptr<FormStorer>& FormSlot()
+{
+    static std::unique_ptr<FormStorer> storer;
+    return storer;
+}
+
+std::unique_ptr<DirectStorer>& DirectSlot()
+{
+    static std::unique_ptr<DirectStorer> storer;
+    return storer;
+}
+
+FormStorer& Form()
+{
+    if (!FormSlot())
+        FormSlot() = std::make_unique<FormStorer>();
+    return *FormSlot();
+}
+
+DirectStorer& Direct()
+{
+    if (!DirectSlot())
+        DirectSlot() = std::make_unique<DirectStorer>();
+    return *DirectSlot();
+}
+
+Cost g_form;
+Cost g_direct;
+
+void DirectStore(benchmark::State& state)
+{
+    for (auto _ : state)
+        g_direct = Measure([] { Direct().Store(kVouchers); });
+    Direct().TakeBack();
+}
+
+void FormStore(benchmark::State& state)
+{
+    for (auto _ : state)
+        g_form = Measure([] { Form().Store(kVouchers); });
 }
 
 BENCHMARK(DirectStore)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FormStore)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The two in alternating rounds, so a change of the machine's speed meets
+// both alike; the medians count.
+void CompareInRounds()
+{
+    std::vector<double> wall, cpu, formCpu, directCpu;
+    for (int round = 0; round < kRounds; ++round) {
+        const Cost direct = Measure([] { Direct().Store(kRoundVouchers); });
+        Direct().TakeBack();
+        const Cost form = Measure([] { Form().Store(kRoundVouchers); });
+        wall.push_back(form.seconds / direct.seconds);
+        cpu.push_back(form.cpu / direct.cpu);
+        formCpu.push_back(form.cpu * 1000 / kRoundVouchers);
+        directCpu.push_back(direct.cpu * 1000 / kRoundVouchers);
+    }
+    std::printf("rounds of %d vouchers, medians of %d: wall ratio %.2f (target at most 1.30); client CPU per "
+                "voucher: form %.3f ms, direct %.3f ms, ratio %.2f (target at most 2.00)\n",
+                kRoundVouchers, kRounds, Median(wall), Median(formCpu), Median(directCpu), Median(cpu));
+}
 
 } // namespace
 
@@ -130,11 +225,14 @@ int main(int argc, char** argv)
     const karvo::test::CompanyScope company(CompanyDb());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_directSeconds > 0 && g_formSeconds > 0)
+    if (g_direct.seconds > 0 && g_form.seconds > 0)
         std::printf("vouchers %d: form %.3f s, direct %.3f s, ratio %.2f (target at most 1.30)\n", kVouchers,
-                    g_formSeconds, g_directSeconds, g_formSeconds / g_directSeconds);
-    if (g_directCpu > 0 && g_formCpu > 0)
+                    g_form.seconds, g_direct.seconds, g_form.seconds / g_direct.seconds);
+    if (g_direct.cpu > 0 && g_form.cpu > 0)
         std::printf("client CPU per voucher: form %.3f ms, direct %.3f ms, ratio %.2f (target at most 2.00)\n",
-                    g_formCpu * 1000 / kVouchers, g_directCpu * 1000 / kVouchers, g_formCpu / g_directCpu);
+                    g_form.cpu * 1000 / kVouchers, g_direct.cpu * 1000 / kVouchers, g_form.cpu / g_direct.cpu);
+    CompareInRounds();
+    FormSlot().reset();
+    DirectSlot().reset();
     return 0;
 }
