@@ -207,6 +207,11 @@ void SetBusy(QWidget* control, bool busy)
     if (!control)
         return;
     for (QWidget* child : OwnControls(control)) {
+        // A control hidden on purpose shows nothing of the busy state, and
+        // each control costs its events: it is left out going busy. Going
+        // back still restores what a control kept when it was shown.
+        if (busy && child->isHidden())
+            continue;
         if (IsPanel(child) || IsScrollBox(child) || IsGroupBox(child))
             SetBusy(child, busy);
         SetControlCursor(child, busy);

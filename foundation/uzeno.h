@@ -43,7 +43,8 @@ void ShowPlainMessage(const QString& text);
 // boxes and group boxes (with their contents) are disabled and the top-level
 // menu items too; controls placed right on the form keep working but show the
 // hourglass. Not busy gives each of them back the enabled state it had when
-// busy went on (a control disabled before stays disabled).
+// busy went on (a control disabled before stays disabled). Controls hidden
+// when busy goes on are left as they are.
 void SetBusy(QWidget* control, bool busy);
 // Every top-level item of a menu bar or popup menu becomes enabled (false) or
 // disabled (true); sub-items are not touched.

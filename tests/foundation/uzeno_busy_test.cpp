@@ -186,6 +186,34 @@ TEST(UzenoBusy, BusyOffGivesBackTheStatesOfTheFirstBusyOn)
     EXPECT_TRUE(f.pnlTop->isEnabled());
 }
 
+TEST(UzenoBusy, AHiddenControlIsLeftAloneAndAControlHiddenMeanwhileComesBack)
+{
+    BusyForm f;
+    f.gbxTipus->hide();
+    f.bbnOk->hide();
+    SetBusy(&f.form, true);
+    // Nothing of the hidden group box and button shows, so nothing changed.
+    EXPECT_TRUE(f.gbxTipus->isEnabled());
+    EXPECT_TRUE(f.chkAktiv->isEnabled());
+    EXPECT_FALSE(HasWaitCursor(f.gbxTipus));
+    EXPECT_FALSE(HasWaitCursor(f.bbnOk));
+    EXPECT_FALSE(f.pnlTop->isEnabled());
+    // A panel hidden while busy is still given back its state.
+    f.pnlTop->hide();
+    SetBusy(&f.form, false);
+    EXPECT_TRUE(f.pnlTop->isEnabledTo(&f.form));
+    EXPECT_FALSE(HasWaitCursor(f.pnlTop));
+    EXPECT_EQ(f.edtNev->cursor().shape(), Qt::IBeamCursor);
+    EXPECT_TRUE(f.gbxTipus->isEnabled());
+    // Shown again, the group box goes busy with the rest.
+    f.gbxTipus->show();
+    SetBusy(&f.form, true);
+    EXPECT_FALSE(f.gbxTipus->isEnabled());
+    EXPECT_TRUE(HasWaitCursor(f.chkAktiv));
+    SetBusy(&f.form, false);
+    EXPECT_TRUE(f.chkAktiv->isEnabled());
+}
+
 TEST(UzenoBusy, BusyPanelAloneDisablesItselfAndLeavesTheScreenCursor)
 {
     BusyForm f;
