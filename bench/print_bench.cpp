@@ -10,6 +10,7 @@
 #include "bench/period_report.h"
 #include "designer/ftpreview.h"
 #include "designer/grafprint.h"
+#include "designer/previewtrace.h"
 #include "designer/reportfill.h"
 #include "platform/numconv.h"
 #include "platform/printer.h"
@@ -100,6 +101,10 @@ Run FillAndPrintOnce(const QString& folder, const std::function<void(const QStri
     printer.SetFileOutput(folder, QStringLiteral("period"));
     const PrintParameters parameters = FilePrinterParameters();
     RemovePdfs(folder);
+    // As the designer does: its trace goes to its settings folder while a
+    // switch file stands there (none here).
+    static const QTemporaryDir settings;
+    SetPreviewTraceFolder(settings.path());
     const auto start = std::chrono::steady_clock::now();
     TFtPreview engine;
     Fill(engine);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dbaccess/sqltext.h"
-#include "dbaccess/traceswitch.h"
+#include "platform/switchfile.h"
 #include "platform/dataset.h"
 #include "platform/pascaldate.h"
 

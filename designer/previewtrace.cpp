@@ -2,8 +2,11 @@
 
 #include "platform/codec1250.h"
 #include "platform/paths.h"
+#include "platform/switchfile.h"
 
 #include <QFile>
+
+#include <optional>
 
 namespace karvo {
 
@@ -15,17 +18,28 @@ QString& TraceFolder()
     return folder;
 }
 
+// "DEBUG.INI" in the trace folder, asked before every traced line: a print
+// traces each element it draws.
+std::optional<FolderSwitchFile>& TraceSwitch()
+{
+    static std::optional<FolderSwitchFile> trace;
+    return trace;
+}
+
 } // namespace
 
 void SetPreviewTraceFolder(const QString& folder)
 {
     TraceFolder() = folder.isEmpty() ? QString() : AddTrailingSeparator(folder);
+    TraceSwitch().reset();
+    if (!folder.isEmpty())
+        TraceSwitch().emplace(QStringLiteral("DEBUG.INI"), folder);
     DeleteFileResolved(TraceFolder() + QStringLiteral("DEBUG.TXT"));
 }
 
 void PreviewTrace(const QString& line)
 {
-    if (TraceFolder().isEmpty() || !FileExistsResolved(TraceFolder() + QStringLiteral("DEBUG.INI")))
+    if (!TraceSwitch() || !TraceSwitch()->Present())
         return;
     QString path = ResolvePath(TraceFolder() + QStringLiteral("DEBUG.TXT"));
     QFile file(path);

@@ -1,4 +1,4 @@
-#include "dbaccess/traceswitch.h"
+#include "platform/switchfile.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +58,23 @@ TEST(FolderSwitchFile, FollowsTheCurrentFolder)
     }
     const InFolder in(with.path());
     EXPECT_TRUE(trace.Present());
+}
+
+TEST(FolderSwitchFile, LooksInTheFolderItIsGivenWhereverTheCurrentFolderIs)
+{
+    const test::TempFolder settings;
+    const test::TempFolder elsewhere;
+    test::WriteFileBytes(elsewhere.file(QStringLiteral("DEBUG.INI")), "");
+    const InFolder in(elsewhere.path());
+    FolderSwitchFile trace(QStringLiteral("DEBUG.INI"), settings.path());
+    EXPECT_FALSE(trace.Present());
+    test::WriteFileBytes(settings.file(QStringLiteral("debug.ini")), "");
+    EXPECT_TRUE(trace.Present());
+    ASSERT_TRUE(QFile::remove(settings.file(QStringLiteral("debug.ini"))));
+    EXPECT_FALSE(trace.Present());
+    // A folder that is not there holds no switch.
+    FolderSwitchFile missing(QStringLiteral("DEBUG.INI"), settings.file(QStringLiteral("nincs")));
+    EXPECT_FALSE(missing.Present());
 }
 
 } // namespace
