@@ -124,14 +124,46 @@ private:
 };
 
 // The parts of a printout that last over its pages.
+// The font of the last text printed, made again only when a text asks for
+// another one (the texts of a report use a few fonts many times).
+class PrinterFonts {
+public:
+    const QFont& For(const TElem& element, double fontScale)
+    {
+        const Key key{element.fontName, element.size, element.style, element.pitch, fontScale};
+        if (!m_font || !(key == m_key)) {
+            m_key = key;
+            m_font = PrinterFont(element, fontScale);
+        }
+        return *m_font;
+    }
+
+private:
+    struct Key {
+        QString name;
+        int size = 0;
+        std::uint8_t style = 0;
+        std::uint8_t pitch = 0;
+        double scale = 0;
+        bool operator==(const Key& other) const
+        {
+            return name == other.name && size == other.size && style == other.style && pitch == other.pitch
+                   && scale == other.scale;
+        }
+    };
+    Key m_key;
+    std::optional<QFont> m_font;
+};
+
 struct PrintState {
+    PrinterFonts fonts;
     TextMeasures measures;
     PageCoverage coverage;
 };
 
 void PrintText(QPainter& painter, const TElem& element, const PrintParameters& p, PrintState& state)
 {
-    const QFont font = PrinterFont(element, p.PrintFontScale);
+    const QFont& font = state.fonts.For(element, p.PrintFontScale);
     painter.setFont(font);
     QString shown = element.text;
     QColor brush = Qt::white;
@@ -225,7 +257,8 @@ void PrintLine(QPainter& painter, const QPoint& from, const QPoint& to, int penW
 void PrintElement(QPainter& painter, const TElem& element, const PrintParameters& p, PrintState& state,
                   const std::function<void(const QString&)>& showMessage)
 {
-    PreviewTrace(QStringLiteral("Elem.print ") + element.text);
+    if (PreviewTracing())
+        PreviewTrace(QStringLiteral("Elem.print ") + element.text);
     switch (element.kind) {
     case kElemText:
     case kElemHighlightedText: PrintText(painter, element, p, state); break;

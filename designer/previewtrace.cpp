@@ -37,9 +37,14 @@ void SetPreviewTraceFolder(const QString& folder)
     DeleteFileResolved(TraceFolder() + QStringLiteral("DEBUG.TXT"));
 }
 
+bool PreviewTracing()
+{
+    return TraceSwitch() && TraceSwitch()->Present();
+}
+
 void PreviewTrace(const QString& line)
 {
-    if (!TraceSwitch() || !TraceSwitch()->Present())
+    if (!PreviewTracing())
         return;
     QString path = ResolvePath(TraceFolder() + QStringLiteral("DEBUG.TXT"));
     QFile file(path);

@@ -9,5 +9,7 @@ namespace karvo {
 // deletes an old "DEBUG.TXT" there.
 void SetPreviewTraceFolder(const QString& folder);
 void PreviewTrace(const QString& line);
+// Whether lines go to the trace now (for lines that cost to put together).
+bool PreviewTracing();
 
 } // namespace karvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fdutil.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,16 +9,21 @@ namespace karvo {
 
 // Whether a switch file (found ignoring case) stands in a folder, the
 // current one unless named. Asked before every statement or printed line, so
-// the folder is listed again only when it may have changed: a name can only
-// appear or go when the folder's own change time moves, and a change time too
-// close to the last listing is not trusted (it may hide a second change in
-// the same clock tick).
+// the folder is listed again only when it may have changed. A named folder
+// is watched (inotify): a look costs one read of the watch and no path
+// lookup. The current folder, which the program may change, is asked by its
+// change time: a name can only appear or go when that time moves, and a time
+// too close to the last listing is not trusted (it may hide a second change
+// in the same clock tick); so is a named folder that cannot be watched.
 class FolderSwitchFile {
 public:
     explicit FolderSwitchFile(QString name, QString folder = {});
     bool Present();
 
 private:
+    bool PresentByChangeTime();
+    bool StartWatching();
+
     QString m_name;
     QString m_folder;     // with its separator; empty: the current folder
     QByteArray m_statPath; // the folder as stat() takes it
@@ -26,6 +33,8 @@ private:
     unsigned long long m_inode = 0;
     long long m_changeSeconds = 0;
     long long m_changeNanoseconds = 0;
+    UniqueFd m_watch; // named folders only
+    bool m_watchTried = false;
 };
 
 } // namespace karvo

@@ -72,6 +72,16 @@ TEST(FolderSwitchFile, LooksInTheFolderItIsGivenWhereverTheCurrentFolderIs)
     EXPECT_TRUE(trace.Present());
     ASSERT_TRUE(QFile::remove(settings.file(QStringLiteral("debug.ini"))));
     EXPECT_FALSE(trace.Present());
+    // Renamed over, and the folder itself made anew.
+    test::WriteFileBytes(settings.file(QStringLiteral("uj.ini")), "");
+    ASSERT_TRUE(QFile::rename(settings.file(QStringLiteral("uj.ini")), settings.file(QStringLiteral("Debug.Ini"))));
+    EXPECT_TRUE(trace.Present());
+    ASSERT_TRUE(QDir(settings.path()).removeRecursively());
+    EXPECT_FALSE(trace.Present());
+    ASSERT_TRUE(QDir().mkpath(settings.path()));
+    EXPECT_FALSE(trace.Present());
+    test::WriteFileBytes(settings.file(QStringLiteral("DEBUG.INI")), "");
+    EXPECT_TRUE(trace.Present());
     // A folder that is not there holds no switch.
     FolderSwitchFile missing(QStringLiteral("DEBUG.INI"), settings.file(QStringLiteral("nincs")));
     EXPECT_FALSE(missing.Present());
