@@ -4,6 +4,7 @@
 #include "designer/ftpreview.h"
 #include "designer/ftpreviewform.h"
 #include "designer/laptervmain.h"
+#include "platform/fdutil.h"
 #include "tests/support/testsupport.h"
 
 #include <QAction>
@@ -17,6 +18,9 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <gtest/gtest.h>
 
 namespace karvo::test {
@@ -25,11 +29,16 @@ namespace {
 const QString kFill = QStringLiteral(KARVO_FIXTURES_DIR "/designer/fill/");
 
 // The window's "lapterv.ini" lives beside the test program: kept as found.
+// The test programs run side by side share it, so each test holds a lock on
+// it from its start to its end.
 class Documents : public ::testing::Test {
 protected:
     void SetUp() override
     {
         settings = probe.DesignerSettingsFile();
+        settingsLock.reset(OpenCloexec(settings + QStringLiteral(".lock"), O_RDWR | O_CREAT));
+        ASSERT_TRUE(settingsLock.valid());
+        ASSERT_EQ(::flock(settingsLock.get(), LOCK_EX), 0);
         hadSettings = QFile::exists(settings);
         if (hadSettings)
             oldSettings = ReadFileBytes(settings);
@@ -84,6 +93,7 @@ protected:
 
     TFormLaptervMain probe{{QStringLiteral("lapterv")}};
     QString settings;
+    UniqueFd settingsLock; // released after TearDown put the file back
     bool hadSettings = false;
     QByteArray oldSettings;
     QString previewFolder;
@@ -175,7 +185,7 @@ TEST_F(Documents, AStartWithADocumentOpensItAfterTheWindowIsUpAndStaysOpen)
     EXPECT_FALSE(window.CloseAfterReport);
     ASSERT_TRUE(window.Timer2->isActive());
     const int pages = RunAndClose(window, [&] {
-        QTest::qWaitFor([&] { return !window.Timer2->isActive() && !window.DataFileName.isEmpty(); }, 15000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Timer2->isActive() && !window.DataFileName.isEmpty(); }, 15000));
     });
     EXPECT_GT(pages, 0);
     EXPECT_EQ(window.DataFileName, docs.file(QStringLiteral("Report.xml")));
