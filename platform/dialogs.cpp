@@ -3,6 +3,7 @@
 #include "platform/exitservice.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -179,26 +180,33 @@ void TraceDialog(const QString& caption, const QString& text, const QString& ans
 
 namespace {
 
+// The window the keyboard goes back to when a box or dialog closes: the one
+// active when it opened; before anything was ever active (no window manager
+// gave the first window the keyboard) the program's main window.
+QWidget* WindowToComeBackTo(const QWidget* opening)
+{
+    if (QWidget* active = QApplication::activeWindow(); active && active != opening)
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != opening && window->isVisible() && window->windowType() == Qt::Window && !window->parentWidget())
+            return window;
+    return nullptr;
+}
+
+// Unless another modal window is up meanwhile.
+void GiveKeyboardBack(QWidget* window)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (window && window->isVisible() && (!modal || modal == window))
+        window->activateWindow();
+}
+
 // Without a window manager nobody gives the keyboard back to the window that
 // was active when a box opened: the box's closing does it.
 class FocusComesBack {
 public:
-    FocusComesBack() : m_window(QApplication::activeWindow())
-    {
-        // Before anything was ever active (no window manager gave the first
-        // window the keyboard) the program's main window is the one.
-        if (!m_window)
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (window->isVisible() && window->windowType() == Qt::Window && !window->parentWidget()) {
-                    m_window = window;
-                    break;
-                }
-    }
-    ~FocusComesBack()
-    {
-        if (m_window && m_window->isVisible() && !QApplication::activeModalWidget())
-            m_window->activateWindow();
-    }
+    FocusComesBack() : m_window(WindowToComeBackTo(nullptr)) {}
+    ~FocusComesBack() { GiveKeyboardBack(m_window); }
     FocusComesBack(const FocusComesBack&) = delete;
     FocusComesBack& operator=(const FocusComesBack&) = delete;
 
@@ -206,7 +214,32 @@ private:
     QPointer<QWidget> m_window;
 };
 
+const char* const kComeBackTo = "karvoComeBackTo";
+
 } // namespace
+
+void FollowDialogKeyboard(QObject* receiver, const QEvent* event)
+{
+    if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || !receiver->isWidgetType())
+        return;
+    auto* dialog = qobject_cast<QDialog*>(receiver);
+    if (!dialog || !dialog->isWindow())
+        return;
+    if (event->type() == QEvent::Show) {
+        dialog->setProperty(kComeBackTo, QVariant::fromValue(QPointer<QWidget>(WindowToComeBackTo(dialog))));
+        return;
+    }
+    const QVariant kept = dialog->property(kComeBackTo);
+    if (!kept.isValid())
+        return;
+    dialog->setProperty(kComeBackTo, QVariant());
+    // Only a dialog that had the keyboard hands it on, once it is gone from
+    // the modal windows (after this event).
+    const QWidget* active = QApplication::activeWindow();
+    const QPointer<QWidget> window = kept.value<QPointer<QWidget>>();
+    if (window && (!active || active == dialog))
+        QMetaObject::invokeMethod(window, [window] { GiveKeyboardBack(window); }, Qt::QueuedConnection);
+}
 
 DialogButton AnswerBox(const MessageBoxRequest& request, const std::function<DialogButton()>& show)
 {

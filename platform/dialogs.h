@@ -4,6 +4,9 @@
 
 #include <functional>
 
+class QEvent;
+class QObject;
+
 namespace karvo {
 
 enum class DialogIcon { None, Information, Warning, Error, Question };
@@ -38,6 +41,11 @@ DialogButton ShowMessageBox(const MessageBoxRequest& request);
 // answerer, then the answers file, else `show` runs (not while the program is
 // ending: the box then gives its cancelling button); the box is traced.
 DialogButton AnswerBox(const MessageBoxRequest& request, const std::function<DialogButton()>& show);
+
+// Hands the keyboard back to the window that was active when a dialog
+// opened, once the dialog closes (without a window manager nobody else
+// does); the application passes every event through it.
+void FollowDialogKeyboard(QObject* receiver, const QEvent* event);
 
 using ScriptedAnswerer = std::function<DialogButton(const MessageBoxRequest&)>;
 // Installs (or, with an empty function, removes) the in-process answerer.

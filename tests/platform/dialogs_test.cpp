@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QDialog>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,43 @@ TEST(DialogFocus, TheWindowActiveBeforeABoxIsActiveAgainAfterIt)
     EXPECT_EQ(answer, OkButton);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
     EXPECT_EQ(QApplication::activeWindow(), &main);
+}
+
+// The same for any dialog: closing it hands the keyboard back to the window
+// that had it when the dialog opened, also from a dialog inside a dialog.
+TEST(DialogFocus, ClosingADialogHandsTheKeyboardBackToItsOpener)
+{
+    // isActiveWindow() also holds for the windows under the active one: the
+    // active window itself is waited for.
+    const auto becomesActive = [](QWidget* window) {
+        window->activateWindow();
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+    };
+    const auto isActiveAgain = [](QWidget* window) {
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+    };
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("main"));
+    main.resize(200, 100);
+    main.show();
+    ASSERT_TRUE(becomesActive(&main));
+    QDialog outer(&main);
+    QDialog inner(&outer);
+    bool innerRan = false;
+    QTimer::singleShot(0, &outer, [&] {
+        EXPECT_TRUE(becomesActive(&outer));
+        QTimer::singleShot(0, &inner, [&] {
+            EXPECT_TRUE(becomesActive(&inner));
+            inner.reject();
+        });
+        inner.exec();
+        innerRan = true;
+        EXPECT_TRUE(isActiveAgain(&outer));
+        outer.reject();
+    });
+    outer.exec();
+    EXPECT_TRUE(innerRan);
+    EXPECT_TRUE(isActiveAgain(&main));
 }
 
 } // namespace
