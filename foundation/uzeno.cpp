@@ -99,35 +99,34 @@ bool Keeps(const QObject* object, const char* name)
 
 // The hourglass on a control, and back to the control's own cursor (an edit
 // keeps its I-beam). Qt widgets set their own cursor in their constructors,
-// so that cursor is kept aside while the control is busy.
+// so that cursor is kept aside while the control is busy. It stays kept
+// after busy goes off (each property change sends an event, and forms go
+// busy for every record); it counts while the control shows the hourglass.
 void SetControlCursor(QWidget* control, bool busy)
 {
     static const char* const kOwnCursor = "karvoOwnCursor";
-    // A control without a cursor of its own, or already showing the
-    // hourglass, needs nothing (more) kept aside: going back without a kept
-    // cursor unsets the hourglass.
-    if (busy && (!control->testAttribute(Qt::WA_SetCursor) || control->cursor().shape() == Qt::WaitCursor)) {
-        control->setCursor(Qt::WaitCursor);
-        return;
-    }
-    const bool kept = Keeps(control, kOwnCursor);
+    const bool ownCursor = control->testAttribute(Qt::WA_SetCursor);
+    const bool hourglass = ownCursor && control->cursor().shape() == Qt::WaitCursor;
     if (busy) {
-        if (!kept)
-            control->setProperty(kOwnCursor, int(control->cursor().shape()));
+        if (!ownCursor) {
+            // None of its own now: an older kept one no longer holds.
+            if (Keeps(control, kOwnCursor))
+                control->setProperty(kOwnCursor, QVariant());
+        } else if (!hourglass) {
+            const int shape = int(control->cursor().shape());
+            if (!Keeps(control, kOwnCursor) || control->property(kOwnCursor).toInt() != shape)
+                control->setProperty(kOwnCursor, shape);
+        }
         control->setCursor(Qt::WaitCursor);
         return;
     }
-    if (!kept) {
-        if (control->testAttribute(Qt::WA_SetCursor) && control->cursor().shape() == Qt::WaitCursor)
-            control->unsetCursor();
+    // Not busy, or given another cursor by the program meanwhile: left so.
+    if (!hourglass)
         return;
-    }
-    const int shape = control->property(kOwnCursor).toInt();
-    if (shape < 0)
-        control->unsetCursor();
+    if (Keeps(control, kOwnCursor))
+        control->setCursor(Qt::CursorShape(control->property(kOwnCursor).toInt()));
     else
-        control->setCursor(Qt::CursorShape(shape));
-    control->setProperty(kOwnCursor, QVariant());
+        control->unsetCursor();
 }
 
 // The menu components a form owns: its menu bar and its popup menus (menus

@@ -214,6 +214,34 @@ TEST(UzenoBusy, AHiddenControlIsLeftAloneAndAControlHiddenMeanwhileComesBack)
     EXPECT_TRUE(f.chkAktiv->isEnabled());
 }
 
+// What a control's cursor is after busy: its own one at the time busy went
+// on, the one the program gave it meanwhile, or none once it had no own one.
+TEST(UzenoBusy, TheCursorAfterBusyIsTheOwnOneOfTheTimeOrTheProgramsLatest)
+{
+    BusyForm f;
+    for (int round = 0; round < 3; ++round) {
+        SetBusy(&f.form, true);
+        EXPECT_TRUE(HasWaitCursor(f.edtNev));
+        SetBusy(&f.form, false);
+        EXPECT_EQ(f.edtNev->cursor().shape(), Qt::IBeamCursor) << round;
+    }
+    // The program changes the edit's own cursor between two busy times.
+    f.edtNev->setCursor(Qt::PointingHandCursor);
+    SetBusy(&f.form, true);
+    SetBusy(&f.form, false);
+    EXPECT_EQ(f.edtNev->cursor().shape(), Qt::PointingHandCursor);
+    // ... and while busy: its choice stays.
+    SetBusy(&f.form, true);
+    f.edtNev->setCursor(Qt::ForbiddenCursor);
+    SetBusy(&f.form, false);
+    EXPECT_EQ(f.edtNev->cursor().shape(), Qt::ForbiddenCursor);
+    // Without an own cursor when busy went on, none comes back.
+    f.edtNev->unsetCursor();
+    SetBusy(&f.form, true);
+    SetBusy(&f.form, false);
+    EXPECT_FALSE(f.edtNev->testAttribute(Qt::WA_SetCursor));
+}
+
 TEST(UzenoBusy, BusyPanelAloneDisablesItselfAndLeavesTheScreenCursor)
 {
     BusyForm f;
