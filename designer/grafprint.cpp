@@ -123,7 +123,6 @@ private:
     QHash<int, std::vector<QRect>> m_bands;
 };
 
-// The parts of a printout that last over its pages.
 // The font of the last text printed, made again only when a text asks for
 // another one (the texts of a report use a few fonts many times).
 class PrinterFonts {
@@ -155,6 +154,7 @@ private:
     std::optional<QFont> m_font;
 };
 
+// The parts of a printout that last over its pages.
 struct PrintState {
     PrinterFonts fonts;
     TextMeasures measures;
@@ -207,8 +207,10 @@ QPoint PrinterPoint(double xmm, double ymm, const PrintParameters& p)
     return {Px((p.PrintLeftMargin + xmm) * p.PrintScaleX), Px((p.PrintTopMargin + ymm) * p.PrintScaleY)};
 }
 
-void PrintPicture(QPainter& painter, const TElem& element, const PrintParameters& p,
-                  const std::function<void(const QString&)>& showMessage)
+// The place the picture took on the page, drawn six times a pixel apart;
+// empty when it could not be read.
+QRect PrintPicture(QPainter& painter, const TElem& element, const PrintParameters& p,
+                   const std::function<void(const QString&)>& showMessage)
 {
     QImage picture;
     for (int attempt = 0; attempt < 10001; ++attempt) {
@@ -218,13 +220,15 @@ void PrintPicture(QPainter& painter, const TElem& element, const PrintParameters
     }
     if (picture.isNull()) {
         showMessage(QStringLiteral("Hiba ") + element.text + QStringLiteral(" BMP file olvasása közben"));
-        return;
+        return {};
     }
-    QRect target(PrinterPoint(element.x1, element.y1, p), PrinterPoint(element.x2, element.y2, p));
+    const QRect first(PrinterPoint(element.x1, element.y1, p), PrinterPoint(element.x2, element.y2, p));
+    QRect target = first;
     for (int copy = 0; copy < 6; ++copy) {
         painter.drawImage(target, picture);
         target.translate(1, 1);
     }
+    return first.normalized().united(target.translated(-1, -1).normalized());
 }
 
 // Tells the paint engine the pen and brush in force anew at each page. The
@@ -257,8 +261,7 @@ void PrintLine(QPainter& painter, const QPoint& from, const QPoint& to, int penW
 void PrintElement(QPainter& painter, const TElem& element, const PrintParameters& p, PrintState& state,
                   const std::function<void(const QString&)>& showMessage)
 {
-    if (PreviewTracing())
-        PreviewTrace(QStringLiteral("Elem.print ") + element.text);
+    PreviewTrace(u"Elem.print ", element.text);
     switch (element.kind) {
     case kElemText:
     case kElemHighlightedText: PrintText(painter, element, p, state); break;
@@ -270,7 +273,7 @@ void PrintElement(QPainter& painter, const TElem& element, const PrintParameters
         break;
     }
     case kElemRectangle: {
-        const int width = Px(element.size) == 0 ? 1 : Px(element.size);
+        const int width = std::max(Px(element.size), 1);
         SetPrinterPen(painter, width);
         const QPoint a = PrinterPoint(element.x1, element.y1, p);
         const QPoint b = PrinterPoint(element.x2, element.y1, p);
@@ -282,12 +285,9 @@ void PrintElement(QPainter& painter, const TElem& element, const PrintParameters
         PrintLine(painter, d, a, width, state.coverage);
         break;
     }
-    case kElemPicture: {
-        PrintPicture(painter, element, p, showMessage);
-        const QRect target(PrinterPoint(element.x1, element.y1, p), PrinterPoint(element.x2, element.y2, p));
-        state.coverage.Add(target.normalized().adjusted(-1, -1, 7, 7)); // drawn six times, a pixel apart
+    case kElemPicture:
+        state.coverage.Add(PrintPicture(painter, element, p, showMessage).adjusted(-1, -1, 1, 1));
         break;
-    }
     default: break;
     }
 }

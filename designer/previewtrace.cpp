@@ -26,6 +26,20 @@ std::optional<FolderSwitchFile>& TraceSwitch()
     return trace;
 }
 
+bool Tracing()
+{
+    return TraceSwitch() && TraceSwitch()->Present();
+}
+
+void WriteTraceLine(const QString& line)
+{
+    QString path = ResolvePath(TraceFolder() + QStringLiteral("DEBUG.TXT"));
+    QFile file(path);
+    if (!file.open(QIODevice::Append))
+        return;
+    file.write(ToCp1250(line + QStringLiteral("\r\n")));
+}
+
 } // namespace
 
 void SetPreviewTraceFolder(const QString& folder)
@@ -37,20 +51,16 @@ void SetPreviewTraceFolder(const QString& folder)
     DeleteFileResolved(TraceFolder() + QStringLiteral("DEBUG.TXT"));
 }
 
-bool PreviewTracing()
-{
-    return TraceSwitch() && TraceSwitch()->Present();
-}
-
 void PreviewTrace(const QString& line)
 {
-    if (!PreviewTracing())
-        return;
-    QString path = ResolvePath(TraceFolder() + QStringLiteral("DEBUG.TXT"));
-    QFile file(path);
-    if (!file.open(QIODevice::Append))
-        return;
-    file.write(ToCp1250(line + QStringLiteral("\r\n")));
+    if (Tracing())
+        WriteTraceLine(line);
+}
+
+void PreviewTrace(QStringView lead, const QString& text)
+{
+    if (Tracing())
+        WriteTraceLine(lead.toString() + text);
 }
 
 } // namespace karvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace karvo {
 
@@ -9,7 +10,8 @@ namespace karvo {
 // deletes an old "DEBUG.TXT" there.
 void SetPreviewTraceFolder(const QString& folder);
 void PreviewTrace(const QString& line);
-// Whether lines go to the trace now (for lines that cost to put together).
-bool PreviewTracing();
+// The line `lead` + `text`, put together only while the trace is on (a
+// print traces every element it draws).
+void PreviewTrace(QStringView lead, const QString& text);
 
 } // namespace karvo

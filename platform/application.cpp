@@ -1,7 +1,6 @@
 #include "platform/application.h"
 
 #include "platform/dialogs.h"
-
 #include "platform/exitservice.h"
 #include "platform/formevents.h"
 #include "platform/guard.h"
