@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QShortcutEvent>
 #include <QWidget>
 
 namespace karvo {
@@ -105,6 +106,8 @@ public:
             }
             return false;
         }
+        if (type == QEvent::Shortcut)
+            return ClickAtOnce(receiver, static_cast<QShortcutEvent*>(event));
         if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
             return false;
         auto* widget = qobject_cast<QWidget*>(receiver);
@@ -192,6 +195,20 @@ public:
     }
 
 private:
+    // A button's Alt letter clicks it while the key is handled. Qt's own
+    // handling only shows the button pressed and clicks it a tenth of a
+    // second later: the keys typed meanwhile went to the control that had
+    // the keyboard, and what the click then did was done over them. An
+    // ambiguous letter keeps Qt's handling (the focus moves to the button).
+    static bool ClickAtOnce(QObject* receiver, QShortcutEvent* event)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(receiver);
+        if (!button || event->isAmbiguous() || !button->isEnabled())
+            return false;
+        RunGuarded([button] { button->click(); });
+        return true;
+    }
+
     // A button whose caption names the key answers it, after the form's own
     // key handling has had it and left it (every form, hooked or not). A held
     // key presses the button once.

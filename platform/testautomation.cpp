@@ -2,10 +2,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QTimer>
 
 namespace karvo {
@@ -80,10 +83,53 @@ bool TakeStep(const QString& step)
     return true;
 }
 
+// The control that has the keyboard, as the program names it (Qt's own
+// parts of a control, a combo box's edit say, stand for the control), the
+// caption of its window, and its text when it is an edit.
+QString KeyboardState()
+{
+    QWidget* control = QApplication::focusWidget();
+    while (control && (control->objectName().isEmpty() || control->objectName().startsWith(u"qt_")))
+        control = control->parentWidget();
+    if (!control)
+        return {};
+    QString text;
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        text = edit->text();
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        text = combo->currentText();
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+        text = memo->toPlainText();
+    return control->objectName() + u'\t' + control->window()->windowTitle() + u'\t' + text;
+}
+
+// Keeps the state file current; replaced whole, so a reader never sees half
+// a line.
+void StartStateFile(const QString& path)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [path, written = QString(u'\n')]() mutable {
+        const QString state = KeyboardState();
+        if (state == written)
+            return;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(state.toUtf8() + '\n');
+        if (file.commit())
+            written = state;
+    });
+    timer->start();
+}
+
 } // namespace
 
 void StartTestAutomation()
 {
+    const QString statePath = qEnvironmentVariable("KARVO_TEST_STATE");
+    if (!statePath.isEmpty())
+        StartStateFile(statePath);
     const QString file = qEnvironmentVariable("KARVO_TEST_PRESS");
     if (file.isEmpty())
         return;

@@ -7,7 +7,11 @@ namespace karvo {
 // visible and enabled in a window on screen: a button's object name clicks
 // it; "name:Key" waits for that button and then types the key into the
 // focused control of its window; "name=text" types the text into the edit of
-// that name. Without the variable this does nothing.
+// that name. When KARVO_TEST_STATE names a file, it always holds one line:
+// the object name of the control that has the keyboard, the caption of its
+// window and the text of that control when it is an edit, separated by TABs
+// (a test that types waits for them).
+// Without the variables this does nothing.
 void StartTestAutomation();
 
 } // namespace karvo

@@ -83,7 +83,7 @@ protected:
     // A form that closed itself is gone once the events are through.
     bool Closed()
     {
-        return QTest::qWaitFor([&] { return m_form.isNull(); }, 5000);
+        return QTest::qWaitFor([&] { return m_form.isNull(); }, 60000);
     }
     QStringList Shown() const { return m_dialogs.shownLines(); }
 

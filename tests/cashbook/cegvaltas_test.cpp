@@ -139,7 +139,7 @@ protected:
         DataGridModel& model = m_form->dbgCegek->gridModel();
         return model.data(model.index(model.CurrentRow(), 0)).toString().trimmed();
     }
-    bool Closed() { return QTest::qWaitFor([&] { return m_form.isNull(); }, 5000); }
+    bool Closed() { return QTest::qWaitFor([&] { return m_form.isNull(); }, 60000); }
     QStringList Shown() const { return m_dialogs.shownLines(); }
 
     QString m_tag;

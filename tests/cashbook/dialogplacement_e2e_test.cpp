@@ -88,6 +88,18 @@ protected:
         EXPECT_EQ(placed.topLeft(), CentredOver(main, placed))
             << title.toStdString() << ": main window at " << main.x() << ',' << main.y() << ' ' << main.width()
             << 'x' << main.height() << ", dialog " << placed.width() << 'x' << placed.height();
+        // The keys that follow are meant for it.
+        EXPECT_TRUE(inst.folder.waitForKeyboardIn(title)) << title.toStdString() << '\n' << inst.trace();
+    }
+    // A period that starts in the year before, typed into the first date
+    // once it has the keyboard.
+    void TypeYearIntoTheFirstDate() const
+    {
+        ASSERT_TRUE(inst.folder.waitForKeyboard(QStringLiteral("dateEditTol"))) << inst.trace();
+        inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("2003")});
+        ASSERT_TRUE(inst.folder.waitForKeyboard(QStringLiteral("dateEditTol"),
+                                                [](const QString& text) { return text.contains(u"2003"); }))
+            << inst.folder.keyboardState().text.toStdString();
     }
     void Closed(const QString& title) const
     {
@@ -115,7 +127,7 @@ TEST_F(DialogPlacement, ReportDialogsAndTheMessageFormOpenOverTheMiddleOfTheMain
     InVoucherMenu({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Return")});
     ExpectCentred(QStringLiteral("Pénztár napi záróegyenleg"));
     // A period that starts in the year before: the message form says so.
-    inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("2003")});
+    TypeYearIntoTheFirstDate();
     inst.x.keys({QStringLiteral("Return")});
     ExpectCentred(QStringLiteral("Üzenet"));
     inst.x.keys({QStringLiteral("Return")});
@@ -139,7 +151,7 @@ TEST_F(DialogPlacement, TheMessageFormTakesItsAnswerFromTheAnswersFile)
     InVoucherMenu({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Return")});
     const QString daily = Shown(QStringLiteral("Pénztár napi záróegyenleg"));
     ASSERT_FALSE(daily.isEmpty()) << inst.trace();
-    inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("2003")});
+    TypeYearIntoTheFirstDate();
     inst.x.keys({QStringLiteral("Return")});
     const QString answered = QStringLiteral("Üzenet | Az Időszak nem nyúlhat át éven! | ok");
     EXPECT_TRUE(WaitFor([&] { return inst.folder.traceLines().contains(answered); })) << inst.trace();

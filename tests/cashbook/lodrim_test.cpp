@@ -191,6 +191,50 @@ TEST(Lodrim, RestartStartsANewCopyWithTheFirstParameterAndRestartAndTheOldOneEnd
     EXPECT_TRUE(WaitFor([&] { return RunningCopies(inst.folder.lodrim()).isEmpty(); }));
 }
 
+namespace {
+
+// The company chooser of a copy started with CEGVALTAS, once its list has the keyboard.
+QString OpenChooser(const Installation& inst, QProcess& program)
+{
+    // The chooser is a work window: the main window's caption names it.
+    QString window;
+    const bool shown = WaitFor([&] {
+        window = inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                                         QStringLiteral("\\[CÉGVÁLASZTÁS\\]$")});
+        return !window.isEmpty();
+    });
+    EXPECT_TRUE(shown) << program.readAll().toStdString() << inst.trace();
+    if (!shown)
+        return {};
+    inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    EXPECT_TRUE(inst.folder.waitForKeyboard(QStringLiteral("dbgCegek"))) << inst.trace();
+    return window;
+}
+
+auto Holds(const QString& expected)
+{
+    return [expected](const QString& text) { return text == expected; };
+}
+
+} // namespace
+
+TEST(Lodrim, KeysTypedAheadAfterANewCompanyIsAskedForGoIntoItsName)
+{
+    Installation inst;
+    ASSERT_FALSE(inst.x.display().isEmpty());
+    auto program = inst.start({QStringLiteral("CEGVALTAS")});
+    ASSERT_FALSE(OpenChooser(inst, *program).isEmpty());
+    // "Új cég", back to the name and over the proposal, all typed at once.
+    inst.x.tool(QStringLiteral("xdotool"),
+                {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("alt+c"),
+                 QStringLiteral("shift+Tab"), QStringLiteral("ctrl+a"), QStringLiteral("k"), QStringLiteral("i"),
+                 QStringLiteral("s")});
+    EXPECT_TRUE(inst.folder.waitForKeyboard(QStringLiteral("edtDbnev"), Holds(QStringLiteral("kis"))))
+        << inst.folder.keyboardState().control.toStdString() << " | "
+        << inst.folder.keyboardState().text.toStdString();
+    Installation::end(*program);
+}
+
 TEST(Lodrim, ACompanyNamedInTheChooserIsWrittenToBothSettingsFilesAndOpenedByTheRestartedCopy)
 {
     Installation inst;
@@ -204,24 +248,21 @@ TEST(Lodrim, ACompanyNamedInTheChooserIsWrittenToBothSettingsFilesAndOpenedByThe
     // The question of the chooser, then in the new copy the creation and the reminder.
     inst.folder.setAnswers({QStringLiteral("yes"), QStringLiteral("yes"), QStringLiteral("ok"), QStringLiteral("ok")});
     auto old = inst.start({QStringLiteral("CEGVALTAS")});
-    // The chooser is a work window: the main window's caption names it.
-    QString window;
-    ASSERT_TRUE(WaitFor([&] {
-        window = inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
-                                                         QStringLiteral("\\[CÉGVÁLASZTÁS\\]$")});
-        return !window.isEmpty();
-    })) << old->readAll().toStdString() << inst.trace();
-    inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    // "Új cég", then the name typed over the proposal, then "Rendben".
-    auto keys = [&](const QStringList& names) {
-        for (const QString& name : names)
-            inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"),
-                                                    QStringLiteral("50"), name});
-    };
-    keys({QStringLiteral("alt+c"), QStringLiteral("shift+Tab"), QStringLiteral("ctrl+a")});
-    inst.x.tool(QStringLiteral("xdotool"),
-                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("  kis ceg ") + tag});
-    keys({QStringLiteral("alt+r")});
+    ASSERT_FALSE(OpenChooser(inst, *old).isEmpty());
+    // "Új cég", then the name typed over the proposal, then "Rendben"; each
+    // key once the chooser is where the operator would see it.
+    inst.x.keys({QStringLiteral("alt+c")});
+    ASSERT_TRUE(inst.folder.waitForKeyboard(QStringLiteral("bbnOk"))) << inst.trace();
+    inst.x.keys({QStringLiteral("shift+Tab")});
+    ASSERT_TRUE(inst.folder.waitForKeyboard(QStringLiteral("edtDbnev"),
+                                            [](const QString& text) { return !text.isEmpty(); }))
+        << inst.trace();
+    inst.x.keys({QStringLiteral("ctrl+a")});
+    const QString typed = QStringLiteral("  kis ceg ") + tag;
+    inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("type"), typed});
+    ASSERT_TRUE(inst.folder.waitForKeyboard(QStringLiteral("edtDbnev"), Holds(typed)))
+        << inst.folder.keyboardState().text.toStdString();
+    inst.x.keys({QStringLiteral("alt+r")});
 
     EXPECT_TRUE(old->waitForFinished(60000)) << inst.trace();
     QList<QStringList> copies;

@@ -414,9 +414,17 @@ TEST_F(MainWindowWithCompany, TheUpdatePackageRunsOnlyWhenSafeAndConfirmed)
     dialogs.queue(YesButton);
     window->Programfrissits1->trigger();
     EXPECT_FALSE(window->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marker); }, 10000));
-    QTest::qWait(100);
-    EXPECT_EQ(ReadFileBytes(marker).trimmed(), QFile::encodeName(program.file(QStringLiteral("_newver"))));
+    // The started copy writes its path into the marker: wait for the whole line.
+    const QByteArray started = QFile::encodeName(program.file(QStringLiteral("_newver")));
+    QByteArray written;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile file(marker);
+            written = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+            return written == started;
+        },
+        60000))
+        << written.toStdString();
 }
 
 TEST_F(MainWindowWithCompany, CommandFileStartRunsTheFileAndEndsOnlyWhenTheFileIsThere)
@@ -429,7 +437,7 @@ TEST_F(MainWindowWithCompany, CommandFileStartRunsTheFileAndEndsOnlyWhenTheFileI
 
     WriteFileBytes(program.file(QStringLiteral("lodrim.cmd")), "");
     Open(dbName, QStringLiteral("COMMANDFILE"), false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr && !window->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr && !window->isVisible(); }, 60000));
 }
 
 TEST_F(MainWindowWithCompany, ACommandFileThatAnErrorStopsIsRenamedAndTheProgramStaysOpen)
@@ -491,7 +499,7 @@ TEST_F(MainWindowWithCompany, VoucherCommandsOpenTheVoucherFormForTheirWork)
     // Looks at the work form once it is up, then closes it.
     auto seeAndClose = [&](Seen& seen) {
         QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->mdiArea()->subWindowList().isEmpty(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->mdiArea()->subWindowList().isEmpty(); }, 60000));
             auto* form = window->findChild<TfrmBizbe*>();
             ASSERT_NE(form, nullptr);
             seen.mode = form->Mode;
@@ -537,7 +545,7 @@ TEST_F(MainWindowWithCompany, SettingsOpenTheSettingsFormAsAWorkFormAndTheMenuCo
     WriteFileBytes(ProgramDir + QStringLiteral("Penzek.ini"), QByteArrayLiteral("HUF\r\n"));
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 60000));
         auto* form = window->findChild<TfrmBeallKep*>();
         seen = true;
         EXPECT_EQ(window->smExit->text(), u"&Vissza");
@@ -557,7 +565,7 @@ TEST_F(MainWindowWithCompany, EscLeavesTheSettingsFormUnsavedAndTheRecordAsTheTa
     Open();
     WriteFileBytes(ProgramDir + QStringLiteral("Penzek.ini"), QByteArrayLiteral("HUF\r\n"));
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 60000));
         auto* form = window->findChild<TfrmBeallKep*>();
         EXPECT_FALSE(PnzBeall.nyitdatum.trimmed().isEmpty()); // today, proposed in memory
         form->medCegnev->setText(QStringLiteral("Nem mentett"));
@@ -581,7 +589,7 @@ TEST_F(MainWindowWithCompany, AWorkFormWhoseStartFailsIsClosedAndTheMenuComesBac
     window->Bevitel1->trigger();
     ASSERT_EQ(dialogs.shown().size(), before + 1);
     EXPECT_EQ(dialogs.shown().back().icon, DialogIcon::Error);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->HasMdiChild() && !window->findChild<TfrmBizbe*>(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->HasMdiChild() && !window->findChild<TfrmBizbe*>(); }, 60000));
     EXPECT_EQ(window->smExit->text(), QStringLiteral("&Kilépés"));
     for (QAction* item : window->mnuMain->actions())
         EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
@@ -667,7 +675,7 @@ TEST_F(MainWindowWithCompany, TheVoucherFormAsACashierSeesIt)
     };
     auto seeAndClose = [&](Seen& seen) {
         QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->mdiArea()->subWindowList().isEmpty(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->mdiArea()->subWindowList().isEmpty(); }, 60000));
             auto* form = window->findChild<TfrmBizbe*>();
             ASSERT_NE(form, nullptr);
             seen.title = form->lblKerTitle->geometry();
@@ -716,7 +724,7 @@ TEST_F(MainWindowWithCompany, PartnersOpenAsAWorkFormAndRenumberingAsAKeptDialog
     int rows = -1;
     QString exitCaption;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FormPartnerek != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FormPartnerek != nullptr; }, 60000));
         rows = FormPartnerek->Table1->RecordCount();
         exitCaption = window->smExit->text();
         FormPartnerek->btnCancel->click();

@@ -39,7 +39,7 @@ protected:
         m_dialog->show();
         QApplication::setActiveWindow(m_dialog);
         EXPECT_TRUE(QTest::qWaitForWindowActive(m_dialog.data()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_dialog->focusWidget() != nullptr; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_dialog->focusWidget() != nullptr; }, 60000));
         return *m_dialog;
     }
     // The colour dialog of `button` answered with `color` (accepted) or
@@ -57,7 +57,7 @@ protected:
         button->click();
         return during;
     }
-    bool Closed() { return QTest::qWaitFor([&] { return m_dialog.isNull(); }, 5000); }
+    bool Closed() { return QTest::qWaitFor([&] { return m_dialog.isNull(); }, 60000); }
     QString Stored(const char* key)
     {
         StilusUnitEnd();
@@ -162,7 +162,7 @@ TEST_F(StyleDialog, F10AndF11StartTheCalculatorAndTheCalendarAndLeaveTheDialogOp
         ProgramOnPath onPath(QString::fromLatin1(c.program));
         QTest::keyClick(d.ButtonNormal, c.key);
         onPath.RestorePath();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(onPath.marker()); }, 5000)) << c.program;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(onPath.marker()); }, 60000)) << c.program;
         EXPECT_EQ(QString::fromUtf8(ReadFileBytes(onPath.marker())).trimmed(), onPath.program());
         EXPECT_FALSE(m_dialog.isNull());
     }

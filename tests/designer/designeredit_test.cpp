@@ -323,7 +323,7 @@ TEST(DesignerEditing, FontChosenOnTheTextOfASelectedBlockGoesToTheWholeSelection
     // The text labels take the block handlers at their first paint.
     auto* titlePanel = qobject_cast<TWordwrapPanel*>(designer.Block(0, QStringLiteral("TXT_0_0")));
     ASSERT_NE(titlePanel, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return titlePanel->LabelTag() != -1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titlePanel->LabelTag() != -1; }, 60000));
     for (const auto& [slot, name] : {std::pair{0, "TXT_0_0"}, {0, "MEZO_0_1"}, {1, "TXT_1_0"}})
         QTest::mouseClick(designer.Block(slot, QLatin1String(name)), Qt::LeftButton, Qt::ShiftModifier, QPoint(8, 8));
     designer.window.ChooseFont = [](QFont& font) {

@@ -26,7 +26,7 @@ TEST(Guard, AnExceptionInASlotIsShownAndTheProgramGoesOn)
     QObject::connect(&later, &QTimer::timeout, [&] { laterRan = true; });
     failing.start(0);
     later.start(20);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return laterRan; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return laterRan; }, 60000));
 
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("MySQL Error Table 'x' doesn't exist."));

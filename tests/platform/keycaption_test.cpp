@@ -11,20 +11,41 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace karvo;
 
 namespace {
 
+// A form with an edit at its top.
+class EditForm : public QDialog {
+public:
+    EditForm()
+    {
+        edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("edit"));
+        edit->setGeometry(10, 10, 200, 21);
+    }
+    // Shown, active, the focus in the edit.
+    bool showWithTheEditFocused()
+    {
+        show();
+        activateWindow();
+        if (!QTest::qWaitForWindowActive(this))
+            return false;
+        edit->setFocus();
+        return QApplication::focusWidget() == edit;
+    }
+    QLineEdit* edit;
+};
+
 // A form of its own key handling: F8 is its key, whatever a caption says.
-class KeyForm : public QDialog {
+class KeyForm : public EditForm {
 public:
     KeyForm()
     {
         setObjectName(QStringLiteral("frmKeys"));
         resize(500, 200);
-        edit = new QLineEdit(this);
-        edit->setObjectName(QStringLiteral("edit"));
-        edit->setGeometry(10, 10, 200, 21);
         int left = 10;
         for (const char* caption : {"PgDn &Rendben", "F7 &Keresés", "Fel &Előző", "Home &Első", "F9 &Rejtett",
                                     "F9 &Tiltott", "F8 &Saját", "F2", "ESC &Mégsem"}) {
@@ -38,17 +59,6 @@ public:
         findChild<QPushButton*>(QStringLiteral("F9 Rejtett"))->hide();
         findChild<QPushButton*>(QStringLiteral("F9 Tiltott"))->setEnabled(false);
     }
-    // Shown, active, the focus in the edit.
-    bool showWithTheEditFocused()
-    {
-        show();
-        activateWindow();
-        if (!QTest::qWaitForWindowActive(this))
-            return false;
-        edit->setFocus();
-        return QApplication::focusWidget() == edit;
-    }
-    QLineEdit* edit;
     QStringList clicked;
     int ownF8 = 0;
 
@@ -59,7 +69,7 @@ protected:
             ++ownF8;
             return;
         }
-        QDialog::keyPressEvent(event);
+        EditForm::keyPressEvent(event);
     }
 };
 
@@ -115,6 +125,58 @@ TEST(KeyCaption, AHeldKeyPressesOnce)
     QApplication::sendEvent(form.edit, &repeat);
     QTest::keyRelease(form.edit, Qt::Key_F7);
     EXPECT_EQ(form.clicked, QStringList{QStringLiteral("F7 Keresés")});
+}
+
+
+// A form whose "&Javaslat" button writes a proposal into the edit, as the company
+// chooser's new-company button does.
+class ProposalForm : public EditForm {
+public:
+    ProposalForm()
+    {
+        auto* proposal = new QPushButton(QStringLiteral("&Javaslat"), this);
+        proposal->setGeometry(10, 40, 60, 25);
+        proposal->setAutoDefault(false);
+        connect(proposal, &QPushButton::clicked, this, [this] {
+            ++proposals;
+            edit->setText(QStringLiteral("ajánlat"));
+            edit->selectAll();
+        });
+        for (const char* caption : {"&Alfa", "&Arany"}) {
+            auto* twin = new QPushButton(QString::fromUtf8(caption), this);
+            twin->setObjectName(QString::fromUtf8(caption).remove(u'&'));
+            twin->setGeometry(80 + 70 * int(std::string_view(caption) == "&Arany"), 40, 60, 25);
+            twin->setAutoDefault(false);
+            connect(twin, &QPushButton::clicked, this, [this] { ++twins; });
+        }
+        resize(300, 100);
+    }
+    int proposals = 0;
+    int twins = 0;
+};
+
+TEST(KeyCaption, AnAltLetterClicksItsButtonBeforeTheKeysTypedAfterIt)
+{
+    ProposalForm form;
+    ASSERT_TRUE(form.showWithTheEditFocused());
+    // No event is processed between the keys: they come as typed ahead.
+    QTest::keyClick(form.edit, Qt::Key_J, Qt::AltModifier);
+    EXPECT_EQ(form.proposals, 1);
+    QTest::keyClicks(form.edit, QStringLiteral("kis"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("kis"));
+    QTest::qWait(300); // nothing comes later to write over the typed name
+    EXPECT_EQ(form.edit->text(), QStringLiteral("kis"));
+    EXPECT_EQ(form.proposals, 1);
+}
+
+TEST(KeyCaption, AnAltLetterOfTwoButtonsOnlyMovesTheKeyboard)
+{
+    ProposalForm form;
+    ASSERT_TRUE(form.showWithTheEditFocused());
+    QTest::keyClick(form.edit, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(form.twins, 0);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Alfa"));
 }
 
 } // namespace

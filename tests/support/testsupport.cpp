@@ -288,6 +288,34 @@ QStringList TempProgramFolder::traceLines() const
     return lines;
 }
 
+TempProgramFolder::KeyboardState TempProgramFolder::keyboardState() const
+{
+    QFile file(statePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString line = QString::fromUtf8(file.readAll());
+    if (line.endsWith(u'\n'))
+        line.chop(1);
+    const QStringList fields = line.split(u'\t');
+    return {fields.value(0), fields.value(1), fields.mid(2).join(u'\t')};
+}
+
+bool TempProgramFolder::waitForKeyboard(const QString& control, const std::function<bool(const QString&)>& accepts,
+                                        int timeoutMs) const
+{
+    return WaitFor(
+        [&] {
+            const KeyboardState state = keyboardState();
+            return state.control == control && (!accepts || accepts(state.text));
+        },
+        timeoutMs);
+}
+
+bool TempProgramFolder::waitForKeyboardIn(const QString& title, int timeoutMs) const
+{
+    return WaitFor([&] { return keyboardState().window == title; }, timeoutMs);
+}
+
 QProcessEnvironment TempProgramFolder::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -301,6 +329,7 @@ QProcessEnvironment TempProgramFolder::environment() const
     // server of the machine's own: its socket is one that does not exist.
     env.insert(QStringLiteral("MYSQL_UNIX_PORT"), file(QStringLiteral("no-server.sock")));
     env.insert(QStringLiteral("KARVO_TEST_PRESS"), pressesPath());
+    env.insert(QStringLiteral("KARVO_TEST_STATE"), statePath());
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;

@@ -160,6 +160,21 @@ public:
     // Buttons the program's test automation presses in turn (KARVO_TEST_PRESS).
     QString pressesPath() const { return file(QStringLiteral("button-presses.txt")); }
     void setPresses(const QStringList& buttonNames) const;
+    // Where the programs keep the control that has the keyboard and its text
+    // (KARVO_TEST_STATE).
+    QString statePath() const { return file(QStringLiteral("keyboard-state.txt")); }
+    struct KeyboardState {
+        QString control; // object name, empty while no control has the keyboard
+        QString window;  // the caption of the control's window
+        QString text;    // the control's text when it is an edit
+    };
+    KeyboardState keyboardState() const;
+    // Waits until the keyboard is at `control` and `accepts` its text.
+    bool waitForKeyboard(const QString& control,
+                         const std::function<bool(const QString& text)>& accepts = {},
+                         int timeoutMs = 60000) const;
+    // Waits until a control of the window captioned `title` has the keyboard.
+    bool waitForKeyboardIn(const QString& title, int timeoutMs = 60000) const;
 
     void copyProgram(const QString& sourcePath, const QString& name);
     void setAnswers(const QStringList& answers) const;
