@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <memory>
+
 namespace karvo::bench {
 
 namespace {
@@ -88,17 +90,37 @@ QString WriteDataFile(const QString& folder, int vouchers)
     return name;
 }
 
+namespace {
+
+// The designer's application: offscreen unless told otherwise, its profile.
+struct DesignerApplication {
+    DesignerApplication(int& argc, char** argv)
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        PrepareProcessForApplication();
+        app = std::make_unique<KarvoApplication>(argc, argv, ProgramProfile::Designer, QStringLiteral("lapterv"));
+    }
+    std::unique_ptr<KarvoApplication> app;
+};
+
+} // namespace
+
 int RunDesignerBenchmarks(int argc, char** argv, const std::function<void()>& afterRun)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareProcessForApplication();
-    KarvoApplication app(argc, argv, ProgramProfile::Designer, QStringLiteral("lapterv"));
+    const DesignerApplication designer(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (afterRun)
         afterRun();
+    return 0;
+}
+
+int RunInDesigner(int argc, char** argv, const std::function<void()>& work)
+{
+    const DesignerApplication designer(argc, argv);
+    work();
     return 0;
 }
 

@@ -19,5 +19,7 @@ QString WriteDataFile(const QString& folder, int vouchers);
 // Runs the benchmarks of a designer benchmark program (offscreen, the
 // designer's profile), then `afterRun`; the program's exit code.
 int RunDesignerBenchmarks(int argc, char** argv, const std::function<void()>& afterRun = {});
+// Runs `work` in the designer's application; the program's exit code.
+int RunInDesigner(int argc, char** argv, const std::function<void()>& work);
 
 } // namespace karvo::bench

@@ -7,6 +7,7 @@
 // KARVO_BENCH_KEEP_PDF names a folder that keeps the last printed PDF, for
 // comparing the pages of two builds.
 
+#include "bench/goal.h"
 #include "bench/period_report.h"
 #include "designer/ftpreview.h"
 #include "designer/grafprint.h"
@@ -15,8 +16,6 @@
 #include "platform/numconv.h"
 #include "platform/printer.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -24,7 +23,6 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -160,10 +158,21 @@ public:
     Run Once(const QString& folder) const
     {
         const auto start = std::chrono::steady_clock::now();
-        QPdfWriter writer(folder + QStringLiteral("/plain.pdf"));
+        QPdfWriter writer(PdfFile(folder));
         writer.setResolution(600);
         writer.setPageSize(QPageSize(QPageSize::A4));
         QPainter painter(&writer);
+        // Font and pen are set when they change, as a plain program would.
+        int font = -1;
+        int pen = -1;
+        const auto usePen = [&](int width) {
+            if (width == pen)
+                return;
+            QPen black(Qt::black);
+            black.setWidth(width);
+            painter.setPen(black);
+            pen = width;
+        };
         bool firstPage = true;
         for (const std::vector<Item>& items : m_pages) {
             if (!firstPage)
@@ -171,13 +180,14 @@ public:
             firstPage = false;
             for (const Item& item : items) {
                 if (item.text) {
-                    painter.setFont(m_fonts[size_t(item.font)]);
-                    painter.setPen(Qt::black);
+                    if (item.font != font) {
+                        painter.setFont(m_fonts[size_t(item.font)]);
+                        font = item.font;
+                    }
+                    usePen(0);
                     painter.drawText(item.from, item.shown);
                 } else {
-                    QPen pen(Qt::black);
-                    pen.setWidth(item.pen);
-                    painter.setPen(pen);
+                    usePen(item.pen);
                     painter.drawLine(item.from, item.to);
                 }
             }
@@ -185,6 +195,7 @@ public:
         painter.end();
         return {SecondsSince(start), int(m_pages.size())};
     }
+    static QString PdfFile(const QString& folder) { return folder + QStringLiteral("/plain.pdf"); }
 
 private:
     struct Item {
@@ -204,68 +215,57 @@ const PlainLoop& Plain()
     return loop;
 }
 
-void FillAndPrint(benchmark::State& state)
+// The one PDF the file printer wrote into `folder`.
+QString PrintedPdf(const QString& folder)
 {
-    QTemporaryDir out;
-    int pages = 0;
-    for (auto _ : state)
-        pages += FillAndPrintOnce(out.path(), [&state](const QString& text) {
-                     state.SkipWithError(text.toStdString().c_str());
-                 }).pages;
-    state.SetItemsProcessed(pages);
-    if (const QString keep = qEnvironmentVariable("KARVO_BENCH_KEEP_PDF"); !keep.isEmpty()) {
-        const QStringList written = QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-        if (!written.isEmpty()) {
-            QFile::remove(keep + QStringLiteral("/period.pdf"));
-            QFile::copy(out.path() + u'/' + written.first(), keep + QStringLiteral("/period.pdf"));
-        }
-    }
-}
-
-void PlainPdfWriterLoop(benchmark::State& state)
-{
-    QTemporaryDir out;
-    int pages = 0;
-    for (auto _ : state)
-        pages += Plain().Once(out.path()).pages;
-    state.SetItemsProcessed(pages);
-}
-
-BENCHMARK(PlainPdfWriterLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(FillAndPrint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const QStringList written = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    if (written.size() != 1)
+        FailCheck("the print wrote " + std::to_string(written.size()) + " PDF files");
+    return folder + u'/' + written.first();
 }
 
 // The two side by side in alternating rounds, so a change of the machine's
-// speed meets both alike; the medians count.
+// speed meets both alike; the medians count. Both must put the same text on
+// the same number of pages.
 void CompareInRounds()
 {
     constexpr int kRounds = 7;
-    QTemporaryDir out;
+    const QTemporaryDir plainOut, printOut;
     std::vector<double> printRates, plainRates, ratios;
     for (int round = 0; round < kRounds; ++round) {
-        const Run plain = Plain().Once(out.path());
-        const Run print = FillAndPrintOnce(out.path(), [](const QString& text) {
-            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        });
+        const Run plain = Plain().Once(plainOut.path());
+        const Run print = FillAndPrintOnce(printOut.path(), [](const QString& text) { FailCheck(text.toStdString()); });
         if (plain.pages == 0 || print.pages == 0)
-            return;
+            FailCheck("the report has no page");
+        if (round == 0) {
+            const QString printed = PdfText(PrintedPdf(printOut.path()));
+            const QString plainText = PdfText(PlainLoop::PdfFile(plainOut.path()));
+            if (PdfPages(printed) != print.pages || PdfPages(plainText) != plain.pages || print.pages != plain.pages)
+                FailCheck("pages: printed " + std::to_string(PdfPages(printed)) + " of " + std::to_string(print.pages) +
+                          ", plain loop " + std::to_string(PdfPages(plainText)));
+            if (printed != plainText)
+                FailCheck("the printed PDF and the plain loop's PDF hold different texts");
+            if (const QString keep = qEnvironmentVariable("KARVO_BENCH_KEEP_PDF"); !keep.isEmpty()) {
+                QFile::remove(keep + QStringLiteral("/period.pdf"));
+                QFile::copy(PrintedPdf(printOut.path()), keep + QStringLiteral("/period.pdf"));
+            }
+        }
         plainRates.push_back(plain.pages / plain.seconds);
         printRates.push_back(print.pages / print.seconds);
         ratios.push_back((print.seconds / print.pages) / (plain.seconds / plain.pages));
     }
-    std::printf("fill + print %.0f pages/s (target at least 400), plain QPdfWriter loop %.0f pages/s, "
-                "ratio %.2f (target at most 1.50), medians of %d alternating rounds\n",
-                Median(printRates), Median(plainRates), Median(ratios), kRounds);
+    const std::string details = Format("fill + print %.0f pages/s (target at least 400), plain loop %.0f "
+                                       "pages/s; "
+                                       "medians of %d alternating rounds; pages and text of both PDFs "
+                                       "checked equal",
+                                       Median(printRates), Median(plainRates), kRounds);
+    PrintGoal("fill + print beside a plain QPdfWriter loop (time a page)", Median(ratios), Target::AtMost, 1.5,
+              details);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return karvo::bench::RunDesignerBenchmarks(argc, argv, [] { CompareInRounds(); });
+    return karvo::bench::RunInDesigner(argc, argv, [] { CompareInRounds(); });
 }
