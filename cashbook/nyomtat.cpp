@@ -148,9 +148,12 @@ TfrmNyomtat::TfrmNyomtat(ReportContextSource context, QWidget* parent)
 
     sqlJelent.setObjectName(QStringLiteral("sqlJelent"));
     sqlJelent.SetDatabase(m_context.Database);
-    sqlJelent.SetSQL({QStringLiteral("select * from penztar"),
+    // Incomes and expenses are numbered apart: a voucher is its number and its kind.
+    sqlJelent.SetSQL({QStringLiteral("select *, concat(coalesce(kibe, ''), '/', coalesce(bizszam, '')) as bizkulcs"),
+                      QStringLiteral("from penztar"),
                       QStringLiteral("where bizszam >= ':BSZAMTOL' and bizszam <= ':BSZAMIG'"),
-                      QStringLiteral("order by bizszam, datum")});
+                      QStringLiteral("and (':BKIBE' = '' or kibe = ':BKIBE')"),
+                      QStringLiteral("order by bizszam, kibe, datum")});
     sqlJelent.AddField<StringField>(QStringLiteral("bizszam"), 10);
     sqlJelent.AddField<StringField>(QStringLiteral("datum"), 8)->SetEditMask(QStringLiteral("!9999/99/00;0;_"));
     sqlJelent.AddField<StringField>(QStringLiteral("kibe"), 7);
@@ -165,6 +168,7 @@ TfrmNyomtat::TfrmNyomtat(ReportContextSource context, QWidget* parent)
     sqlJelent.AddField<StringField>(QStringLiteral("tartalek"), 18);
     sqlJelent.AddField<StringField>(QStringLiteral("storno"), 1);
     sqlJelent.AddField<FloatField>(QStringLiteral("foglalt"));
+    sqlJelent.AddField<StringField>(QStringLiteral("bizkulcs"), 18);
 
     connect(bbnOk, &QPushButton::clicked, this, Guarded([this] { PrintVouchers(); }));
     connect(bbnKerMegse, &QPushButton::clicked, this, &QDialog::reject);
@@ -184,7 +188,7 @@ void TfrmNyomtat::BuildReport(QWidget* holder)
     Wreport1->Datasource = &dsJelent;
     WGroup1 = PlaceComponent<TWGroup>(Wreport1, QStringLiteral("WGroup1"), 0, 0, 650, 329);
     WGroup1->Datasource = &dsJelent;
-    WGroup1->DataField = QStringLiteral("bizszam");
+    WGroup1->DataField = QStringLiteral("bizkulcs");
 
     WHeader1 = PlaceComponent<TWHeader>(WGroup1, QStringLiteral("WHeader1"), 0, 0, 650, 137);
     WHeader1->RepeatNewpage = true;
@@ -305,6 +309,7 @@ void TfrmNyomtat::PrintVouchers()
     sqlJelent.SetDatabase(m_context.Database);
     sqlJelent.SetParam(QStringLiteral("BSZAMTOL"), RangeFrom().trimmed());
     sqlJelent.SetParam(QStringLiteral("BSZAMIG"), RangeTo().trimmed());
+    sqlJelent.SetParam(QStringLiteral("BKIBE"), DirectPrint ? DirectKind : QString());
     sqlJelent.Open();
     sqlJelent.First();
     if (sqlJelent.Eof()) {

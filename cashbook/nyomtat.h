@@ -27,6 +27,9 @@ public:
     explicit TfrmNyomtat(ReportContextSource context, QWidget* parent = nullptr);
 
     bool DirectPrint = false;
+    // With DirectPrint: the kind of the voucher to print ("Bevétel" or
+    // "Kiadás"); the other kind's voucher of the same number stays out.
+    QString DirectKind;
 
     void PrintVouchers();
     void WHeader1Enter();
