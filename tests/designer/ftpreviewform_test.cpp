@@ -189,7 +189,7 @@ TEST_F(PreviewWindow, PrintSettingsAreLoadedClampedAndStoredWithTheirKeys)
     EXPECT_EQ(File(QStringLiteral("FtPreview.ini")).toStdString(),
               std::string("[INIT]\r\nALLPAGES=N\r\nRANGE=I\r\nFROM=2\r\nTO=32000\r\nCOPY=3\r\nFELSO=50\r\nBAL=5\r\n"
                           "XSZORZO=50\r\nFONTSZ=120\r\nPORT=2\r\nPRTIPUS=1\r\nPRINTERS=-1\r\nYSZORZO=100\r\n"
-                          "ModGR=I\r\nModTXT=N\r\n\r\n"));
+                          "ModGR=I\r\nModTXT=N\r\nPRINTERNAME=\r\n\r\n"));
 }
 
 TEST_F(PreviewWindow, PrintPanelSetsTheParametersPrintsTheRangeAndStamps)
