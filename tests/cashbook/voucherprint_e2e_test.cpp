@@ -8,12 +8,14 @@
 #include "tests/cashbook/company_helper.h"
 #include "tests/foundation/forms_testing.h"
 #include "tests/cashbook/printouts_helper.h"
+#include "tests/support/privatecups.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -147,6 +149,27 @@ TEST_F(VoucherPrintEndToEnd, AnExpenseSharingAnIncomesNumberPrintsAlone)
     EXPECT_FALSE(text.contains(QStringLiteral("BEVÉTELI"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Befizetes"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("900.00"))) << text.toStdString();
+}
+
+TEST_F(VoucherPrintEndToEnd, AQueueThatRefusesTheVoucherIsToldAndNothingIsStamped)
+{
+    PrivateCups cups;
+    if (!cups.SkipReason().isEmpty())
+        GTEST_SKIP() << cups.SkipReason().toStdString();
+    cups.AddQueue(QStringLiteral("Penztar"));
+    cups.SetDefault(QStringLiteral("Penztar"));
+    cups.RejectJobs(QStringLiteral("Penztar"));
+    StoreAtOnce(QStringLiteral("b"), QStringLiteral("Arubevetel"), QStringLiteral("12345"));
+
+    EXPECT_TRUE(cups.WaitUntilIdle());
+    EXPECT_TRUE(cups.Jobs().isEmpty());
+    EXPECT_TRUE(PdfFilesUnder(WorkDir).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(WorkDir + QStringLiteral("Nyomtatva.txt")));
+    const QStringList trace = programs.traceLines();
+    ASSERT_EQ(trace.size(), 1) << trace.join(u'\n').toStdString();
+    EXPECT_TRUE(trace[0].contains(QStringLiteral("Hiba a nyomtatás közben(1), probálja meg késöbb!"))) << trace[0].toStdString();
+    // The voucher itself is stored.
+    EXPECT_EQ(db.exec(QStringLiteral("select count(*) from penztar")).trimmed(), u"1");
 }
 
 } // namespace
