@@ -61,6 +61,11 @@ private:
     void BuildReport(QWidget* holder);
     TWField* Hinted(const char* name) const;
     QString Column(const char* name) const;
+    // "azaz ***<words>*** <currency> készpénzt" of the current row; a line
+    // too long for its box may break after every part of the number.
+    QString WordsLine() const;
+    bool WordsFitOneLine(const QString& line) const;
+    bool AllWordsFitOneLine();
 
     ReportContextSource m_contextSource;
     TReportContext m_context; // read at the start of every run

@@ -189,6 +189,41 @@ TEST_F(VoucherPrint, AnIncomeAndAnExpenseOfOneNumberPrintApart)
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+// The largest amount the column holds: its words wrap within their box on a
+// line of their own, only in the run that needs it.
+TEST_F(VoucherPrint, TheWordsOfTheLargestAmountWrapWithinTheirBox)
+{
+    ScriptedDialogs dialogs;
+    fixture.Exec(QStringLiteral("INSERT INTO penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, osszeg, storno)"
+                                " VALUES ('0000000009', '20040105', 'Bevétel', 'Kis Anna', 'Befizetés',"
+                                " 999999999999.99, 999999999999.99, 'N')"));
+    dialog.SetRange(QStringLiteral("0000000009"), QStringLiteral("0000000009"));
+    dialog.PrintVouchers();
+    EXPECT_EQ(Hint("wfdAzaz"), QStringLiteral("azaz ***Kilencszázkilencvenkilencmilliárd- kilencszázkilencvenkilencmillió-"
+                                              " kilencszázkilencvenkilencezer- kilencszázkilencvenkilenc*** HUF készpénzt"));
+    const QStringList frm = FileLines(fixture.Captured(QStringLiteral("biznyomtat_BE.frm")));
+    EXPECT_TRUE(frm.contains(QStringLiteral("<block ID=\"WHeader1\" top=\"0\" left=\"0\" width=\"650\" height=\"154\" "
+                                            "minspace=\"100\" repeatnewpage=\"TRUE\" border-width=\"0\"><CR>")))
+        << frm.join(u'\n').toStdString();
+    const qsizetype words = frm.indexOf(QStringLiteral("[wfdAzaz]<CR>"));
+    ASSERT_GT(words, 1);
+    EXPECT_EQ(frm[words - 2],
+              QStringLiteral("<block  top=\"88\" left=\"32\" width=\"601\" height=\"34\" word-wrap=\"I\" border-width=\"0\"><CR>"));
+    EXPECT_EQ(frm[words + 3], QStringLiteral("<block  top=\"121\" left=\"8\" width=\"537\" height=\"17\" border-width=\"0\"><CR>"));
+    // Every word stays in the box: no part is wider than it.
+    const QFontMetrics metrics(dialog.Wreport1->findChild<TWField*>(QStringLiteral("wfdAzaz"))->font());
+    for (const QString& part : Hint("wfdAzaz").split(u' '))
+        EXPECT_LT(metrics.horizontalAdvance(part), 601 / 2) << part.toStdString();
+    // The header is as it was for the next run, whose words fit one line.
+    EXPECT_EQ(dialog.WHeader1->height(), 137);
+    EXPECT_EQ(dialog.Wreport1->findChild<TWField*>(QStringLiteral("wfdBev"))->y(), 104);
+    fixture.ForgetDesignerRun();
+    dialog.SetRange(QStringLiteral("0000000001"), QStringLiteral("0000000002"));
+    dialog.PrintVouchers();
+    fixture.ExpectCapturedAsFixture(QStringLiteral("biznyomtat_BE.frm"));
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
 TEST_F(VoucherPrint, DesignerThatCannotBeStartedIsNamed)
 {
     ScriptedDialogs dialogs;

@@ -151,6 +151,27 @@ TEST_F(VoucherPrintEndToEnd, AnExpenseSharingAnIncomesNumberPrintsAlone)
     EXPECT_FALSE(text.contains(QStringLiteral("900.00"))) << text.toStdString();
 }
 
+TEST_F(VoucherPrintEndToEnd, TheWordsOfTheLargestAmountStayOnThePage)
+{
+    StoreAtOnce(QStringLiteral("b"), QStringLiteral("Arubevetel"), QStringLiteral("999999999999.99"));
+    ASSERT_EQ(db.exec(QStringLiteral("select osszeg from penztar")).trimmed(), u"999999999999.99");
+    const QStringList pdfs = PdfFilesUnder(WorkDir);
+    ASSERT_EQ(pdfs.size(), 1);
+    // Cut to the page: what runs off it is not read.
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfs[0], QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    const qsizetype first = text.indexOf(QStringLiteral("azaz ***Kilencszázkilencvenkilencmilliárd-"));
+    ASSERT_GE(first, 0) << text.toStdString();
+    const qsizetype last = text.indexOf(QStringLiteral("kilencszázkilencvenkilenc*** HUF készpénzt"), first);
+    EXPECT_GT(last, first) << text.toStdString();
+    // The second line stands under the first, above the next line of the voucher.
+    const qsizetype next = text.indexOf(QStringLiteral("az alábbiak szerint bevételezni:"), first);
+    EXPECT_GT(next, last) << text.toStdString();
+    EXPECT_GT(text.mid(first, last - first).count(u'\n'), 0) << text.toStdString();
+}
+
 TEST_F(VoucherPrintEndToEnd, AQueueThatRefusesTheVoucherIsToldAndNothingIsStamped)
 {
     PrivateCups cups;
