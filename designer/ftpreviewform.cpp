@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -855,11 +856,31 @@ void TFormFtPreview::FormActivate()
     BtnOK->setText(StyleSettings.CrTab == 1 ? QStringLiteral("F9 Rendben") : QStringLiteral("&Rendben"));
     UpdatePageButtons();
     SplitAt(2);
+    if (!m_setupRun)
+        FitPageOnScreen();
     LayoutBars();
     if (PanelPrint->isVisible())
         EditFelsoMargo->setFocus();
     else
         FocusPage();
+}
+
+void TFormFtPreview::FitPageOnScreen()
+{
+    // Wide enough for a whole page beside the split pane, within the screen.
+    const int wanted = PanelElvalaszt->x() + 2 + m_engine->PageImageWidth() + 2 * ScrollBox1->frameWidth() +
+                       kScrollBarWidth;
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const int w = std::min(std::max(width(), wanted), available.width() - frame.width());
+    const int h = std::min(height(), available.height() - frame.height());
+    resize(w, h);
+    const QSize outer = QSize(w, h) + frame;
+    move(std::clamp(pos().x(), available.left(), std::max(available.right() + 1 - outer.width(), available.left())),
+         std::clamp(pos().y(), available.top(), std::max(available.bottom() + 1 - outer.height(), available.top())));
 }
 
 void TFormFtPreview::SplitAt(int x)

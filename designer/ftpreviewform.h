@@ -115,6 +115,8 @@ public:
     void ModeRule();
     void LoadPrintSettings();
     void SplitAt(int x);
+    // Wide enough for a page, within the screen.
+    void FitPageOnScreen();
 
     // The "PRINTERSETUP" run: the print panel alone, storing the settings in
     // `folder` + "FtPreview.ini".
