@@ -608,7 +608,8 @@ void TfrmBizbe::bbnOkClick()
         }
         // After the unlock, so the printout never holds the tables.
         if (stored && chbNyomtat->isChecked())
-            PrintVoucherAtOnce(window(), table.FieldByName(QStringLiteral("bizszam")).AsString().trimmed());
+            PrintVoucherAtOnce(window(), table.FieldByName(QStringLiteral("bizszam")).AsString().trimmed(),
+                               table.FieldByName(QStringLiteral("kibe")).AsString());
     }
     if (!stored) {
         // The entered voucher stays for another try.

@@ -244,7 +244,7 @@ void RunCommandFileImport(const QString& fileName, QWidget* printOwner)
             ++posted;
             // After the unlock, so the printout never holds the tables.
             ReportDatabaseScope printFrom(connection.database, connection.database.Databasename());
-            PrintVoucherAtOnce(printOwner, number);
+            PrintVoucherAtOnce(printOwner, number, kIncome);
         }
     } catch (const KarvoError& error) {
         // What was posted before the error stays posted: the operator is told how much.

@@ -92,10 +92,11 @@ TfrmNyomtat* PrepareVoucherPrint(QWidget* owner)
     return form;
 }
 
-void PrintVoucherAtOnce(QWidget* owner, const QString& number)
+void PrintVoucherAtOnce(QWidget* owner, const QString& number, const QString& kind)
 {
     TfrmNyomtat* form = PrepareVoucherPrint(owner);
     form->DirectPrint = true;
+    form->DirectKind = kind;
     form->SetRange(number, number);
     form->PrintVouchers();
     form->close();

@@ -34,7 +34,8 @@ private:
 TfrmNyomtat* VoucherPrintDialog();
 TfrmNyomtat* PrepareVoucherPrint(QWidget* owner);
 
-// Prints one stored voucher at once with the configured copies.
-void PrintVoucherAtOnce(QWidget* owner, const QString& number);
+// Prints one stored voucher (its number and kind) at once with the
+// configured copies.
+void PrintVoucherAtOnce(QWidget* owner, const QString& number, const QString& kind);
 
 } // namespace karvo

@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace karvo {
 
@@ -88,6 +90,40 @@ private:
     int m_shift = 0;
 };
 
+// A second line under an element of the header for one run: the element
+// wraps into it, what stands below moves down.
+class LineBelow {
+public:
+    LineBelow(QWidget* band, QLabel* element, int height)
+        : m_band(band), m_element(element), m_height(height)
+    {
+        for (QObject* child : band->children())
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->y() > element->y()) {
+                widget->move(widget->x(), widget->y() + height);
+                m_moved.push_back(widget);
+            }
+        band->resize(band->width(), band->height() + height);
+        element->resize(element->width(), element->height() + height);
+        element->setWordWrap(true);
+    }
+    ~LineBelow()
+    {
+        m_element->setWordWrap(false);
+        m_element->resize(m_element->width(), m_element->height() - m_height);
+        m_band->resize(m_band->width(), m_band->height() - m_height);
+        for (QWidget* widget : m_moved)
+            widget->move(widget->x(), widget->y() - m_height);
+    }
+    LineBelow(const LineBelow&) = delete;
+    LineBelow& operator=(const LineBelow&) = delete;
+
+private:
+    QWidget* m_band;
+    QLabel* m_element;
+    int m_height;
+    std::vector<QWidget*> m_moved;
+};
+
 } // namespace
 
 QString AmountInWords(double value)
@@ -148,9 +184,12 @@ TfrmNyomtat::TfrmNyomtat(ReportContextSource context, QWidget* parent)
 
     sqlJelent.setObjectName(QStringLiteral("sqlJelent"));
     sqlJelent.SetDatabase(m_context.Database);
-    sqlJelent.SetSQL({QStringLiteral("select * from penztar"),
+    // Incomes and expenses are numbered apart: a voucher is its number and its kind.
+    sqlJelent.SetSQL({QStringLiteral("select *, concat(coalesce(kibe, ''), '/', coalesce(bizszam, '')) as bizkulcs"),
+                      QStringLiteral("from penztar"),
                       QStringLiteral("where bizszam >= ':BSZAMTOL' and bizszam <= ':BSZAMIG'"),
-                      QStringLiteral("order by bizszam, datum")});
+                      QStringLiteral("and (':BKIBE' = '' or kibe = ':BKIBE')"),
+                      QStringLiteral("order by bizszam, kibe, datum")});
     sqlJelent.AddField<StringField>(QStringLiteral("bizszam"), 10);
     sqlJelent.AddField<StringField>(QStringLiteral("datum"), 8)->SetEditMask(QStringLiteral("!9999/99/00;0;_"));
     sqlJelent.AddField<StringField>(QStringLiteral("kibe"), 7);
@@ -165,6 +204,7 @@ TfrmNyomtat::TfrmNyomtat(ReportContextSource context, QWidget* parent)
     sqlJelent.AddField<StringField>(QStringLiteral("tartalek"), 18);
     sqlJelent.AddField<StringField>(QStringLiteral("storno"), 1);
     sqlJelent.AddField<FloatField>(QStringLiteral("foglalt"));
+    sqlJelent.AddField<StringField>(QStringLiteral("bizkulcs"), 18);
 
     connect(bbnOk, &QPushButton::clicked, this, Guarded([this] { PrintVouchers(); }));
     connect(bbnKerMegse, &QPushButton::clicked, this, &QDialog::reject);
@@ -184,7 +224,7 @@ void TfrmNyomtat::BuildReport(QWidget* holder)
     Wreport1->Datasource = &dsJelent;
     WGroup1 = PlaceComponent<TWGroup>(Wreport1, QStringLiteral("WGroup1"), 0, 0, 650, 329);
     WGroup1->Datasource = &dsJelent;
-    WGroup1->DataField = QStringLiteral("bizszam");
+    WGroup1->DataField = QStringLiteral("bizkulcs");
 
     WHeader1 = PlaceComponent<TWHeader>(WGroup1, QStringLiteral("WHeader1"), 0, 0, 650, 137);
     WHeader1->RepeatNewpage = true;
@@ -305,6 +345,7 @@ void TfrmNyomtat::PrintVouchers()
     sqlJelent.SetDatabase(m_context.Database);
     sqlJelent.SetParam(QStringLiteral("BSZAMTOL"), RangeFrom().trimmed());
     sqlJelent.SetParam(QStringLiteral("BSZAMIG"), RangeTo().trimmed());
+    sqlJelent.SetParam(QStringLiteral("BKIBE"), DirectPrint ? DirectKind : QString());
     sqlJelent.Open();
     sqlJelent.First();
     if (sqlJelent.Eof()) {
@@ -323,6 +364,10 @@ void TfrmNyomtat::PrintVouchers()
     {
         BandGrowth growth(WHeader1, WFooter1);
         growth.Grow(settings.ureselotte * blankLine, settings.uresutana * blankLine);
+        // Amounts near the column's limit need two lines for their words.
+        std::optional<LineBelow> secondLine;
+        if (!AllWordsFitOneLine())
+            secondLine.emplace(WHeader1, Hinted("wfdAzaz"), blankLine);
         name = Column("kibe") != kIncome ? QStringLiteral("biznyomtat_KI") : QStringLiteral("biznyomtat_BE");
         Wreport1->WriteLayout(common, name);
         Wreport1->BeginReportData(name);
@@ -344,13 +389,39 @@ void TfrmNyomtat::PrintVouchers()
                  DirectPrint ? QStringLiteral("PRINT") : QStringLiteral("PREVIEW")});
 }
 
+QString TfrmNyomtat::WordsLine() const
+{
+    const double total = sqlJelent.FieldByName(QStringLiteral("osszeg")).AsFloat();
+    const QString tail = QStringLiteral("*** ") + m_context.Settings.penznem + QStringLiteral(" készpénzt") +
+                         (Column("kibe") == kIncome ? QString() : QStringLiteral("."));
+    const QString words = AmountInWords(total);
+    const QString line = QStringLiteral("azaz ***") + words + tail;
+    if (WordsFitOneLine(line))
+        return line;
+    // A line may break after every part of the number.
+    return QStringLiteral("azaz ***") + QString(words).replace(u'-', QStringLiteral("- ")) + tail;
+}
+
+bool TfrmNyomtat::WordsFitOneLine(const QString& line) const
+{
+    const TWField* field = Hinted("wfdAzaz");
+    return QFontMetrics(field->font()).horizontalAdvance(line) <= field->width();
+}
+
+bool TfrmNyomtat::AllWordsFitOneLine()
+{
+    bool fit = true;
+    for (sqlJelent.First(); fit && !sqlJelent.Eof(); sqlJelent.Next())
+        fit = WordsFitOneLine(WordsLine());
+    sqlJelent.First();
+    return fit;
+}
+
 void TfrmNyomtat::WHeader1Enter()
 {
     const TReportSettings& settings = m_context.Settings;
     const double total = sqlJelent.FieldByName(QStringLiteral("osszeg")).AsFloat();
     Hinted("wfdOsszeg")->SetHint(FormatThousands(total));
-    QString words = QStringLiteral("azaz ***") + AmountInWords(total) + QStringLiteral("*** ") + settings.penznem +
-                    QStringLiteral(" készpénzt");
     const QString partner = Column("nev");
     if (Column("kibe") == kIncome) {
         Hinted("wfdCimsor")->SetHint(QStringLiteral("BEVÉTELI PÉNZTÁRBIZONYLAT"));
@@ -362,11 +433,10 @@ void TfrmNyomtat::WHeader1Enter()
         Hinted("wfdCimsor")->SetHint(QStringLiteral("KIADÁSI PÉNZTÁRBIZONYLAT"));
         Hinted("Wfdceg")->SetHint(QStringLiteral("Utalványozó:"));
         Hinted("wfdAtvevo")->SetHint(QStringLiteral("Átvevő"));
-        words += u'.';
         Hinted("wfdNev")->SetHint(QStringLiteral("Pénztár fizessen ") + partner + QStringLiteral(" részére"));
         Hinted("wfdBev")->SetHint(QString());
     }
-    Hinted("wfdAzaz")->SetHint(words);
+    Hinted("wfdAzaz")->SetHint(WordsLine());
 
     const bool external = settings.ebizszam == u"I";
     const QString line1 = Column("szoveg1");

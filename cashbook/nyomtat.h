@@ -27,6 +27,9 @@ public:
     explicit TfrmNyomtat(ReportContextSource context, QWidget* parent = nullptr);
 
     bool DirectPrint = false;
+    // With DirectPrint: the kind of the voucher to print ("Bevétel" or
+    // "Kiadás"); the other kind's voucher of the same number stays out.
+    QString DirectKind;
 
     void PrintVouchers();
     void WHeader1Enter();
@@ -58,6 +61,11 @@ private:
     void BuildReport(QWidget* holder);
     TWField* Hinted(const char* name) const;
     QString Column(const char* name) const;
+    // "azaz ***<words>*** <currency> készpénzt" of the current row; a line
+    // too long for its box may break after every part of the number.
+    QString WordsLine() const;
+    bool WordsFitOneLine(const QString& line) const;
+    bool AllWordsFitOneLine();
 
     ReportContextSource m_contextSource;
     TReportContext m_context; // read at the start of every run

@@ -12,12 +12,16 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace karvo {
 
 namespace {
+
+// The largest amount of a voucher (numeric(14,2)).
+constexpr double kLargestAmount = 999999999999.99;
 
 const QString kTemplateName = QStringLiteral("penztarjelento");
 
@@ -145,7 +149,13 @@ void TfrmPjelento::BuildReport(QWidget* holder)
         field->SetDataSource(&dsPjelent);
         field->SetDataField(QString::fromLatin1(b.field));
     }
-    PlaceElement<TWField>(WDetail1, QStringLiteral("wfdAktEgyenleg"), 592, 4, 81, 17, form, Qt::AlignRight);
+    // The balance column holds the widest amount a voucher can carry, either
+    // sign, as the designer draws it; it grows to the left, under its heading.
+    const QFontMetrics drawn(DrawnFont(form));
+    const int balanceWidth = std::max({81, drawn.horizontalAdvance(FormatThousands(kLargestAmount)) + 2,
+                                       drawn.horizontalAdvance(FormatThousands(-kLargestAmount)) + 2});
+    PlaceElement<TWField>(WDetail1, QStringLiteral("wfdAktEgyenleg"), 673 - balanceWidth, 4, balanceWidth, 17, form,
+                          Qt::AlignRight);
 
     WFooter1 = PlaceComponent<TWFooter>(WGroup1, QStringLiteral("WFooter1"), 0, 178, 681, 57);
     WFooter1->BorderSize = 1;

@@ -17,6 +17,15 @@
 
 namespace karvo {
 
+QString FontFamilyText(const QFont& font)
+{
+    const QString family = font.family().left(20);
+    if (family.startsWith(u'M'))
+        return QStringLiteral("Times New Roman");
+    return family;
+}
+
+
 namespace {
 
 constexpr int kMaxBandWidth = 1200;
@@ -141,13 +150,6 @@ int PointSize(const QFont& font)
     return font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
 }
 
-QString FontFamilyText(const QFont& font)
-{
-    const QString family = font.family().left(20);
-    if (family.startsWith(u'M'))
-        return QStringLiteral("Times New Roman");
-    return family;
-}
 
 int ElementBorderSize(const QWidget* element)
 {
@@ -158,12 +160,16 @@ int ElementBorderSize(const QWidget* element)
 void WriteElementBlock(TextFile& file, const QWidget* element)
 {
     const QFont font = element->font();
-    file.WriteLine(QStringLiteral("<block  top=\"%1\" left=\"%2\" width=\"%3\" height=\"%4\" border-width=\"%5\">")
+    // Only an element that wraps says so; the others read as not wrapping.
+    const auto* label = qobject_cast<const QLabel*>(element);
+    const QString wrap = label && label->wordWrap() ? QStringLiteral(" word-wrap=\"I\"") : QString();
+    file.WriteLine(QStringLiteral("<block  top=\"%1\" left=\"%2\" width=\"%3\" height=\"%4\"%6 border-width=\"%5\">")
                        .arg(element->y())
                        .arg(element->x())
                        .arg(element->width())
                        .arg(element->height())
-                       .arg(ElementBorderSize(element)));
+                       .arg(ElementBorderSize(element))
+                       .arg(wrap));
     QString line = QStringLiteral("<inline-sequence font-family=\"%1\" font-size=\"%2\"")
                        .arg(FontFamilyText(font))
                        .arg(PointSize(font));
@@ -261,6 +267,15 @@ void AddGroupFieldNames(QWidget* group, QString& line)
 }
 
 } // namespace
+
+QFont DrawnFont(const QFont& font)
+{
+    QFont drawn(FontFamilyText(font), PointSize(font));
+    drawn.setBold(font.bold());
+    drawn.setItalic(font.italic());
+    drawn.setUnderline(font.underline());
+    return drawn;
+}
 
 QString DetailHeightText(int height)
 {

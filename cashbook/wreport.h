@@ -12,6 +12,12 @@
 
 namespace karvo {
 
+// The font family an element's font is written into the template with (a
+// name beginning with "M" is written as "Times New Roman").
+QString FontFamilyText(const QFont& font);
+// An element's font as the designer draws it: the family the template names.
+QFont DrawnFont(const QFont& font);
+
 // The report components. A printout is laid out as a tree of these on a
 // hidden panel of its dialog; the writer turns the tree into the template
 // pair (".frm", ".def") and the report data file (".xml") for the designer.

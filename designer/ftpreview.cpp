@@ -379,14 +379,17 @@ void TFtPreview::ClearPageImage()
     ClearWithFrame(PageImage);
 }
 
+int TFtPreview::PageImageWidth() const
+{
+    return ToPixels(Landscape ? kPortraitHeightMM : kPortraitWidthMM, Screen.ScreenScaleX);
+}
+
 void TFtPreview::GotoPage(int index)
 {
     if (index < 0 || index >= PageCount())
         return;
-    const double widthMM = Landscape ? kPortraitHeightMM : kPortraitWidthMM;
     const double heightMM = Landscape ? kPortraitWidthMM : kPortraitHeightMM;
-    PageImage = NewScreenImage(ToPixels(widthMM, Screen.ScreenScaleX),
-                               ToPixels(heightMM, Screen.ScreenScaleY));
+    PageImage = NewScreenImage(PageImageWidth(), ToPixels(heightMM, Screen.ScreenScaleY));
     ClearPageImage();
     CurrentPage = index;
     TPage& page = Pages[static_cast<size_t>(index)];

@@ -174,6 +174,8 @@ public:
     void TextOut(const QString& text, QChar alignment, double x1, double y1, double x2, double y2,
                  bool wrap);
     void EndReport();
+    // The width of a page image at the current zoom, in screen pixels.
+    int PageImageWidth() const;
     void GotoPage(int index);
     void FirstPage() { GotoPage(0); }
     void LastPage() { GotoPage(PageCount() - 1); }

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -404,6 +405,7 @@ void TFormFtPreview::LoadPrintSettings()
     FromEdt->setValue(ini.ReadInteger(kInit, QStringLiteral("FROM"), 1));
     ToEdt->setValue(ini.ReadInteger(kInit, QStringLiteral("TO"), 9999));
     EditCopy->setValue(ini.ReadInteger(kInit, QStringLiteral("COPY"), 1));
+    m_panelCopies = EditCopy->value();
     EditXszorzo->setValue(ini.ReadInteger(kInit, QStringLiteral("XSZORZO"), 100));
     EditYszorzo->setValue(ini.ReadInteger(kInit, QStringLiteral("YSZORZO"), 100));
     EditFontsz->setValue(ini.ReadInteger(kInit, QStringLiteral("FONTSZ"), 100));
@@ -417,11 +419,36 @@ void TFormFtPreview::LoadPrintSettings()
     };
     index(Cbport, QStringLiteral("PORT"));
     index(CBPrTipus, QStringLiteral("PRTIPUS"));
-    index(cbPrinters, QStringLiteral("PRINTERS"));
+    // By name first: the queue list is sorted by name and changes whenever a
+    // queue comes or goes. The index is all that older files hold; without
+    // either, the print system's default queue (the first entry when it
+    // names none).
+    m_missingPrinter = ini.ReadString(kInit, QStringLiteral("PRINTERNAME"), QString());
+    if (!m_missingPrinter.isEmpty()) {
+        cbPrinters->setCurrentIndex(cbPrinters->findText(m_missingPrinter));
+        if (cbPrinters->currentIndex() >= 0)
+            m_missingPrinter.clear();
+    } else if (!ini.ReadString(kInit, QStringLiteral("PRINTERS"), QString()).isEmpty()) {
+        index(cbPrinters, QStringLiteral("PRINTERS"));
+    } else {
+        const int queue = m_printer.DefaultQueueIndex();
+        cbPrinters->setCurrentIndex(queue >= 0 ? queue : 0);
+    }
     try {
         m_printer.SetPrinterIndex(cbPrinters->currentIndex());
     } catch (const std::exception&) {
     }
+}
+
+QString TFormFtPreview::MissingPrinterText() const
+{
+    return QStringLiteral("A legutóbb választott nyomtató nem található: ") + m_missingPrinter +
+           QStringLiteral(". Válasszon nyomtatót!");
+}
+
+bool TFormFtPreview::PrinterMissing() const
+{
+    return !m_missingPrinter.isEmpty() && cbPrinters->currentIndex() < 0;
 }
 
 void TFormFtPreview::BtnPrnSaveClick()
@@ -431,7 +458,8 @@ void TFormFtPreview::BtnPrnSaveClick()
     ini.WriteString(kInit, QStringLiteral("RANGE"), YesNo(RangeRb->isChecked()));
     ini.WriteInteger(kInit, QStringLiteral("FROM"), FromEdt->value());
     ini.WriteInteger(kInit, QStringLiteral("TO"), ToEdt->value());
-    ini.WriteInteger(kInit, QStringLiteral("COPY"), EditCopy->value());
+    // A print at once takes its copies from its data; the count kept is the panel's own.
+    ini.WriteInteger(kInit, QStringLiteral("COPY"), CopiesAtOnce() ? m_panelCopies : EditCopy->value());
     ini.WriteInteger(kInit, QStringLiteral("XSZORZO"), EditXszorzo->value());
     ini.WriteInteger(kInit, QStringLiteral("YSZORZO"), EditYszorzo->value());
     ini.WriteInteger(kInit, QStringLiteral("FONTSZ"), EditFontsz->value());
@@ -442,6 +470,8 @@ void TFormFtPreview::BtnPrnSaveClick()
     ini.WriteInteger(kInit, QStringLiteral("PORT"), Cbport->currentIndex());
     ini.WriteInteger(kInit, QStringLiteral("PRTIPUS"), CBPrTipus->currentIndex());
     ini.WriteInteger(kInit, QStringLiteral("PRINTERS"), cbPrinters->currentIndex());
+    ini.WriteString(kInit, QStringLiteral("PRINTERNAME"),
+                    cbPrinters->currentIndex() < 0 ? m_missingPrinter : cbPrinters->currentText());
     ini.UpdateFile();
 }
 
@@ -826,11 +856,31 @@ void TFormFtPreview::FormActivate()
     BtnOK->setText(StyleSettings.CrTab == 1 ? QStringLiteral("F9 Rendben") : QStringLiteral("&Rendben"));
     UpdatePageButtons();
     SplitAt(2);
+    if (!m_setupRun)
+        FitPageOnScreen();
     LayoutBars();
     if (PanelPrint->isVisible())
         EditFelsoMargo->setFocus();
     else
         FocusPage();
+}
+
+void TFormFtPreview::FitPageOnScreen()
+{
+    // Wide enough for a whole page beside the split pane, within the screen.
+    const int wanted = PanelElvalaszt->x() + 2 + m_engine->PageImageWidth() + 2 * ScrollBox1->frameWidth() +
+                       kScrollBarWidth;
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const int w = std::min(std::max(width(), wanted), available.width() - frame.width());
+    const int h = std::min(height(), available.height() - frame.height());
+    resize(w, h);
+    const QSize outer = QSize(w, h) + frame;
+    move(std::clamp(pos().x(), available.left(), std::max(available.right() + 1 - outer.width(), available.left())),
+         std::clamp(pos().y(), available.top(), std::max(available.bottom() + 1 - outer.height(), available.top())));
 }
 
 void TFormFtPreview::SplitAt(int x)
@@ -959,6 +1009,8 @@ void TFormFtPreview::BtnPrintClick()
         EditCopy->setValue(1);
     } else {
         GroupBox2->setVisible(true);
+        if (CopiesAtOnce())
+            EditCopy->setValue(1);
     }
     LayoutBars();
     PanelPrint->setVisible(true);
@@ -970,6 +1022,8 @@ void TFormFtPreview::BtnPrintClick()
     ModeRule();
     PageRangeRule();
     BtnPrnOK->setFocus();
+    if (PrinterMissing())
+        ShowMessage(MissingPrinterText());
 }
 
 void TFormFtPreview::ClosePrintPanel()
@@ -1036,6 +1090,12 @@ void TFormFtPreview::PrintCharacterMode()
 
 void TFormFtPreview::BtnPrnOKClick()
 {
+    if (RbmodGr->isChecked() && PrinterMissing()) {
+        // Nothing goes to a printer the operator did not choose.
+        ShowMessage(MissingPrinterText());
+        cbPrinters->setFocus();
+        return;
+    }
     GroupBox1->setVisible(true);
     GroupBox2->setVisible(true);
     BtnPrnSave->setVisible(false);
@@ -1045,13 +1105,16 @@ void TFormFtPreview::BtnPrnOKClick()
     Print.PrintTopMargin = EditFelsoMargo->value() * 280 / 100.0;
     Print.PrintFontScale = EditFontsz->value() / 100.0;
     m_printConfirmed = true;
+    bool printed = true;
     if (RbmodGr->isChecked()) {
-        if (ComputePrinterScales()) {
+        printed = ComputePrinterScales();
+        if (printed) {
             try {
                 PrintGraphic();
             } catch (const PrintFailed&) {
                 if (PrintErrorEndsProgram(m_arguments))
                     EndProgramNow(0);
+                printed = false;
             }
         }
     } else {
@@ -1061,7 +1124,8 @@ void TFormFtPreview::BtnPrnOKClick()
         m_printer.SetLandscape(false);
     } catch (const std::exception&) {
     }
-    StampPrintTime(PreviewFolder());
+    if (printed)
+        StampPrintTime(PreviewFolder());
     ClosePrintPanel();
     if (PrintAtOnce())
         done(kResultOK);
@@ -1102,6 +1166,8 @@ int TFormFtPreview::PrinterSetup(const QString& folder)
     BtnPrnOK->setVisible(false);
     BtnPrnSave->setDefault(true);
     ModeRule();
+    if (PrinterMissing())
+        ShowMessage(MissingPrinterText());
     // The window sizes itself to the panel.
     resize(PanelPrint->width() + 24, PanelPrint->height() + 20);
     LayoutBars();

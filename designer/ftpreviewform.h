@@ -115,6 +115,8 @@ public:
     void ModeRule();
     void LoadPrintSettings();
     void SplitAt(int x);
+    // Wide enough for a page, within the screen.
+    void FitPageOnScreen();
 
     // The "PRINTERSETUP" run: the print panel alone, storing the settings in
     // `folder` + "FtPreview.ini".
@@ -157,6 +159,11 @@ private:
     ExportLayout CurrentExportLayout() const;
     QString Argument(int position) const;
     bool PrintAtOnce() const { return Argument(4) == u"PRINT"; }
+    // A print at once brings its copies in its data (the voucher's own count).
+    bool CopiesAtOnce() const { return PrintAtOnce() && Argument(5) != u"/NOPLDDLG"; }
+    // The printer chosen last is no longer in the list and none is chosen.
+    bool PrinterMissing() const;
+    QString MissingPrinterText() const;
 
     QStringList m_arguments;
     TPrinter& m_printer;
@@ -165,6 +172,8 @@ private:
     std::function<void()> m_fill;
     bool m_setupRun = false;
     bool m_printConfirmed = false; // the exports take the margins only after a print
+    QString m_missingPrinter;      // the stored printer's name, when no printer has it
+    int m_panelCopies = 1;         // the copies stored by the panel
 };
 
 // Whether a failed print ends the program started with `arguments`.

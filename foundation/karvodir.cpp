@@ -128,7 +128,7 @@ void LoadUserSettings()
     }
     ReadStyleKeys(ini);
     StyleSettings.PrinterIndex = ini.ReadInteger(QStringLiteral("PRINTER"), QStringLiteral("PRINTERNO"), -1);
-    SelectProgramPrinter(StyleSettings.PrinterIndex);
+    SelectProgramPrinter(StyleSettings.PrinterIndex, ini.ReadString(QStringLiteral("PRINTER"), QStringLiteral("PRINTERNAME"), {}));
 }
 
 void RewriteMainSettings(TBigIniFile& ini)

@@ -108,7 +108,8 @@ void StilusUnitStart(const QString& programFolder)
     g_styleIni = std::make_unique<StyleIniFile>(programFolder + QStringLiteral("KARVO.ini"));
     LoadStyleSettings();
     StyleSettings.PrinterIndex = g_styleIni->ReadInteger(QStringLiteral("PRINTER"), KeyOf("PRINTERNO"), -1);
-    SelectProgramPrinter(StyleSettings.PrinterIndex);
+    SelectProgramPrinter(StyleSettings.PrinterIndex,
+                         g_styleIni->ReadString(QStringLiteral("PRINTER"), KeyOf("PRINTERNAME"), {}));
     if (g_exitHook == 0)
         g_exitHook = AddExitHook(ExitOrder::SettingsSave, [] { StilusUnitEnd(); });
 }

@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
+
+#include <cups/cups.h>
 
 namespace karvo {
 
@@ -22,6 +25,18 @@ QStringList InstalledPrinters()
     QStringList names = QPrinterInfo::availablePrinterNames();
     names.removeAll(TPrinter::FilePrinterName());
     return names;
+}
+
+// Hands a finished print to a queue; the print system's refusal is an error.
+void HandToQueue(const QString& queue, const QString& file, const QString& title)
+{
+    // "name/instance": the instance's options live on this side only.
+    const QByteArray name = queue.section(u'/', 0, 0).toLocal8Bit();
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, name.constData(), QFile::encodeName(file).constData(),
+                                   title.toUtf8().constData(), 0, nullptr);
+    if (job <= 0)
+        throw PrinterError(QStringLiteral("A nyomtatási sor nem fogadta el a nyomtatást: %1: %2")
+                               .arg(queue, QString::fromUtf8(cupsLastErrorString())));
 }
 
 } // namespace
@@ -40,13 +55,8 @@ TPrinter::~TPrinter()
 
 PrintSession::~PrintSession()
 {
-    if (m_ended)
-        return;
-    try {
-        m_printer.EndPrint();
-    } catch (const PrinterError&) {
-        // Ending after a failure that has been reported already.
-    }
+    if (!m_ended)
+        m_printer.AbortPrint(); // a failure, reported already: nothing reaches a queue
 }
 
 void PrintSession::End()
@@ -65,13 +75,8 @@ void TPrinter::Select(int index)
     if (m_painter || m_inPrint)
         throw PrinterError(QStringLiteral("Nyomtatás közben nem választható nyomtató"));
     const bool landscape = m_printer && Landscape();
-    int chosen = index;
-    if (chosen < 0) {
-        const QString defaultName = QPrinterInfo::defaultPrinterName();
-        chosen = defaultName.isEmpty() ? int(m_printers.size()) - 1 : int(m_printers.indexOf(defaultName));
-        if (chosen < 0)
-            chosen = int(m_printers.size()) - 1;
-    }
+    const int queue = DefaultQueueIndex();
+    const int chosen = index >= 0 ? index : queue >= 0 ? queue : int(m_printers.size()) - 1;
     if (chosen >= m_printers.size())
         throw PrinterError(QStringLiteral("Nincs ilyen nyomtató"));
     std::unique_ptr<QPrinter> printer;
@@ -89,11 +94,18 @@ void TPrinter::Select(int index)
     printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     m_printer = std::move(printer);
     m_index = index < 0 ? -1 : chosen;
+    m_chosen = chosen;
 }
 
 void TPrinter::SetPrinterIndex(int index)
 {
     Select(index);
+}
+
+int TPrinter::DefaultQueueIndex() const
+{
+    const int found = int(m_printers.indexOf(QPrinterInfo::defaultPrinterName()));
+    return found < m_printers.size() - 1 ? found : -1;
 }
 
 bool TPrinter::IsFilePrinter() const
@@ -162,7 +174,27 @@ void TPrinter::EndPrint()
     m_inPrint = false;
     m_jobOpen = false;
     if (m_painter)
-        ClosePainter();
+        ClosePainter(true);
+}
+
+void TPrinter::AbortPrint()
+{
+    if (!m_inPrint)
+        return;
+    m_inPrint = false;
+    m_jobOpen = false;
+    if (!m_painter)
+        return;
+    try {
+        ClosePainter(false);
+    } catch (const PrinterError&) {
+        // the print is dropped anyway
+    }
+}
+
+QPrinter& TPrinter::Target() const
+{
+    return m_jobPrinter ? *m_jobPrinter : *m_printer;
 }
 
 void TPrinter::OpenPainter()
@@ -172,9 +204,25 @@ void TPrinter::OpenPainter()
     if (IsFilePrinter()) {
         fileName = NextFileName();
         m_printer->setOutputFileName(ResolvePath(fileName));
+    } else {
+        // The job is written first, so the queue's answer to it can be read.
+        m_jobFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/karvo-print-XXXXXX.pdf"));
+        if (!m_jobFile->open()) {
+            m_jobFile.reset();
+            throw PrinterError(QStringLiteral("A nyomtatás nem indítható: ") + m_printers.value(m_chosen));
+        }
+        m_jobFile->close();
+        m_jobPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_jobPrinter->setOutputFormat(QPrinter::PdfFormat);
+        m_jobPrinter->setResolution(m_printer->resolution());
+        m_jobPrinter->setPageLayout(m_printer->pageLayout());
+        m_jobPrinter->setDocName(Title);
+        m_jobPrinter->setOutputFileName(m_jobFile->fileName());
     }
     auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(m_printer.get())) {
+    if (!painter->begin(&Target())) {
+        m_jobPrinter.reset();
+        m_jobFile.reset();
         if (!fileName.isEmpty())
             throw PrintFileError(QStringLiteral("A fájl nem írható: ") + fileName);
         throw PrinterError(QStringLiteral("A nyomtatás nem indítható: ") + m_printers.value(m_index));
@@ -187,21 +235,25 @@ void TPrinter::OpenPainter()
     m_painter = std::move(painter);
 }
 
-void TPrinter::ClosePainter()
+void TPrinter::ClosePainter(bool handOver)
 {
     const bool ended = m_painter->end();
     m_painter.reset();
+    m_jobPrinter.reset();
+    const std::unique_ptr<QTemporaryFile> job = std::move(m_jobFile);
     if (!ended)
         throw PrinterError(QStringLiteral("A nyomtatás nem zárható le"));
+    if (job && handOver)
+        HandToQueue(m_printers.value(m_chosen), job->fileName(), Title);
 }
 
 void TPrinter::BeginDoc()
 {
     if (m_jobOpen)
         throw PrinterError(QStringLiteral("A nyomtatás már folyik"));
-    if (m_painter && m_inPrint && IsFilePrinter()) {
-        // The next job of the print goes on in the print's file.
-        if (!m_printer->newPage())
+    if (m_painter && m_inPrint) {
+        // The next job of the print goes on in the print's file or queue job.
+        if (!Target().newPage())
             throw PrinterError(QStringLiteral("Új lap nem kezdhető"));
     } else {
         OpenPainter();
@@ -218,7 +270,7 @@ QPainter& TPrinter::Canvas()
 
 void TPrinter::NewPage()
 {
-    if (!m_jobOpen || !m_printer->newPage())
+    if (!m_jobOpen || !Target().newPage())
         throw PrinterError(QStringLiteral("Új lap nem kezdhető"));
 }
 
@@ -227,9 +279,9 @@ void TPrinter::EndDoc()
     if (!m_jobOpen)
         throw PrinterError(QStringLiteral("Nincs megkezdett nyomtatás"));
     m_jobOpen = false;
-    if (m_inPrint && IsFilePrinter())
-        return; // the file ends with the print
-    ClosePainter();
+    if (m_inPrint)
+        return; // the file or queue job ends with the print
+    ClosePainter(true);
 }
 
 TPrinter& ProgramPrinter()
@@ -238,8 +290,13 @@ TPrinter& ProgramPrinter()
     return printer;
 }
 
-void SelectProgramPrinter(int index)
+void SelectProgramPrinter(int index, const QString& name)
 {
+    if (!name.isEmpty()) {
+        index = int(ProgramPrinter().Printers().indexOf(name));
+        if (index < 0)
+            return;
+    }
     if (index < -1)
         return;
     try {

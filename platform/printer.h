@@ -8,6 +8,7 @@
 
 class QPainter;
 class QPrinter;
+class QTemporaryFile;
 
 namespace karvo {
 
@@ -23,9 +24,10 @@ public:
     using PrinterError::PrinterError;
 };
 
-// The printer object of the program: the installed printers (CUPS) and, last
-// in the list, a file printer (600 dpi) that writes one numbered PDF file per
-// print, every job of the print in it.
+// The printer object of the program: the print system's queues (CUPS) and,
+// last in the list, a file printer (600 dpi) that writes one numbered PDF file
+// per print, every job of the print in it. A queue gets each print as one job
+// too, handed over when the print ends; a queue that refuses it is an error.
 class TPrinter {
 public:
     TPrinter();
@@ -41,6 +43,9 @@ public:
     int PrinterIndex() const { return m_index; }
     // -1: the system's default printer (the file printer when none).
     void SetPrinterIndex(int index);
+    // The list entry of the print system's default queue; -1 when it names
+    // none.
+    int DefaultQueueIndex() const;
     bool IsFilePrinter() const;
 
     // The title of the next job.
@@ -57,10 +62,13 @@ public:
     int PageWidthPixels() const;
     int PageHeightPixels() const;
 
-    // One print: on the file printer every job between these goes into one
-    // file. Jobs outside a print each get a file of their own.
+    // One print: every job between these goes into one file (the file
+    // printer) or one job of the queue. Jobs outside a print each get a file
+    // or a queue job of their own. EndPrint hands the print over and throws
+    // PrinterError when the print system refuses it; AbortPrint drops it.
     void BeginPrint();
     void EndPrint();
+    void AbortPrint();
 
     void BeginDoc();
     QPainter& Canvas();
@@ -71,12 +79,17 @@ public:
 private:
     void Select(int index);
     QString NextFileName() const;
+    QPrinter& Target() const;
     void OpenPainter();
-    void ClosePainter();
+    void ClosePainter(bool handOver);
 
     QStringList m_printers;
     int m_index = -1;
+    int m_chosen = -1; // the list entry in use
     std::unique_ptr<QPrinter> m_printer;
+    // A queue's job is written here and handed to the queue when it ends.
+    std::unique_ptr<QPrinter> m_jobPrinter;
+    std::unique_ptr<QTemporaryFile> m_jobFile;
     std::unique_ptr<QPainter> m_painter;
     QString m_fileFolder;
     QString m_fileBase = QStringLiteral("Lista");
@@ -104,6 +117,8 @@ private:
 TPrinter& ProgramPrinter();
 // Makes `index` (-1: the default printer) the program printer's index; an
 // index that no printer has is ignored and the printer chosen before stays.
-void SelectProgramPrinter(int index);
+// A printer `name`, when given, wins over the index (the list changes as
+// queues come and go); a name no printer has keeps the printer chosen before.
+void SelectProgramPrinter(int index, const QString& name = {});
 
 } // namespace karvo

@@ -135,6 +135,95 @@ TEST_F(VoucherPrint, HeaderTextsOfAnIncomeAndAnExpense)
     EXPECT_EQ(Hint("wfdDb"), u"0 db");
 }
 
+// The values of `name` in the captured data file, in order.
+QStringList CapturedValues(const PrintoutFixture& fixture, const QString& file, const QString& name)
+{
+    QStringList values;
+    for (const QString& line : FileLines(fixture.Captured(file)))
+        if (line.startsWith(name + u'='))
+            values << line.mid(name.size() + 1).remove(QStringLiteral("<CR>"));
+    return values;
+}
+
+// An income and an expense share the number 0000000002; a voucher prints as
+// itself alone, by the menu's range and at once alike.
+TEST_F(VoucherPrint, AnIncomeAndAnExpenseOfOneNumberPrintApart)
+{
+    ScriptedDialogs dialogs;
+    fixture.context.Settings.ebizszam = QStringLiteral("N");
+    fixture.Exec(QStringLiteral("INSERT INTO penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, osszeg, storno)"
+                                " VALUES ('0000000002', '20040105', 'Bevétel', 'Kis Anna', 'Befizetés', 900, 900, 'N')"));
+    struct Case {
+        bool direct;
+        QString kind;
+        QString file;
+        QStringList titles, amounts, lines;
+    } const cases[] = {
+        {false, QString(), QStringLiteral("biznyomtat_BE.xml"),
+         {QStringLiteral("BEVÉTELI PÉNZTÁRBIZONYLAT"), QStringLiteral("KIADÁSI PÉNZTÁRBIZONYLAT")},
+         {QStringLiteral("900.00"), QStringLiteral("2 500.00")},
+         {QStringLiteral("Befizetés"), QStringLiteral("Irodaszer vásárlás a hónap elején")}},
+        {true, QStringLiteral("Kiadás"), QStringLiteral("biznyomtat_KI.xml"),
+         {QStringLiteral("KIADÁSI PÉNZTÁRBIZONYLAT"), QStringLiteral("KIADÁSI PÉNZTÁRBIZONYLAT")},
+         {QStringLiteral("2 500.00"), QStringLiteral("2 500.00")},
+         {QStringLiteral("Irodaszer vásárlás a hónap elején"), QStringLiteral("Irodaszer vásárlás a hónap elején")}},
+        {true, QStringLiteral("Bevétel"), QStringLiteral("biznyomtat_BE.xml"),
+         {QStringLiteral("BEVÉTELI PÉNZTÁRBIZONYLAT"), QStringLiteral("BEVÉTELI PÉNZTÁRBIZONYLAT")},
+         {QStringLiteral("900.00"), QStringLiteral("900.00")},
+         {QStringLiteral("Befizetés"), QStringLiteral("Befizetés")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        fixture.ForgetDesignerRun();
+        dialog.DirectPrint = c.direct;
+        dialog.DirectKind = c.kind;
+        dialog.SetRange(QStringLiteral("0000000002"), QStringLiteral("0000000002"));
+        dialog.PrintVouchers();
+        ASSERT_EQ(fixture.DesignerArguments().value(0), fixture.context.WorkDir + c.file);
+        EXPECT_EQ(CapturedValues(fixture, c.file, QStringLiteral("wfdCimsor")), c.titles);
+        EXPECT_EQ(CapturedValues(fixture, c.file, QStringLiteral("wfdOsszeg")), c.amounts);
+        EXPECT_EQ(CapturedValues(fixture, c.file, QStringLiteral("wfdSzoveg1")), c.lines);
+        EXPECT_EQ(CapturedValues(fixture, c.file, QStringLiteral("wfdSorsz")),
+                  QStringList(2, QStringLiteral("0000000002")));
+    }
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// The largest amount the column holds: its words wrap within their box on a
+// line of their own, only in the run that needs it.
+TEST_F(VoucherPrint, TheWordsOfTheLargestAmountWrapWithinTheirBox)
+{
+    ScriptedDialogs dialogs;
+    fixture.Exec(QStringLiteral("INSERT INTO penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, osszeg, storno)"
+                                " VALUES ('0000000009', '20040105', 'Bevétel', 'Kis Anna', 'Befizetés',"
+                                " 999999999999.99, 999999999999.99, 'N')"));
+    dialog.SetRange(QStringLiteral("0000000009"), QStringLiteral("0000000009"));
+    dialog.PrintVouchers();
+    EXPECT_EQ(Hint("wfdAzaz"), QStringLiteral("azaz ***Kilencszázkilencvenkilencmilliárd- kilencszázkilencvenkilencmillió-"
+                                              " kilencszázkilencvenkilencezer- kilencszázkilencvenkilenc*** HUF készpénzt"));
+    const QStringList frm = FileLines(fixture.Captured(QStringLiteral("biznyomtat_BE.frm")));
+    EXPECT_TRUE(frm.contains(QStringLiteral("<block ID=\"WHeader1\" top=\"0\" left=\"0\" width=\"650\" height=\"154\" "
+                                            "minspace=\"100\" repeatnewpage=\"TRUE\" border-width=\"0\"><CR>")))
+        << frm.join(u'\n').toStdString();
+    const qsizetype words = frm.indexOf(QStringLiteral("[wfdAzaz]<CR>"));
+    ASSERT_GT(words, 1);
+    EXPECT_EQ(frm[words - 2],
+              QStringLiteral("<block  top=\"88\" left=\"32\" width=\"601\" height=\"34\" word-wrap=\"I\" border-width=\"0\"><CR>"));
+    EXPECT_EQ(frm[words + 3], QStringLiteral("<block  top=\"121\" left=\"8\" width=\"537\" height=\"17\" border-width=\"0\"><CR>"));
+    // Every word stays in the box: no part is wider than it.
+    const QFontMetrics metrics(dialog.Wreport1->findChild<TWField*>(QStringLiteral("wfdAzaz"))->font());
+    for (const QString& part : Hint("wfdAzaz").split(u' '))
+        EXPECT_LT(metrics.horizontalAdvance(part), 601 / 2) << part.toStdString();
+    // The header is as it was for the next run, whose words fit one line.
+    EXPECT_EQ(dialog.WHeader1->height(), 137);
+    EXPECT_EQ(dialog.Wreport1->findChild<TWField*>(QStringLiteral("wfdBev"))->y(), 104);
+    fixture.ForgetDesignerRun();
+    dialog.SetRange(QStringLiteral("0000000001"), QStringLiteral("0000000002"));
+    dialog.PrintVouchers();
+    fixture.ExpectCapturedAsFixture(QStringLiteral("biznyomtat_BE.frm"));
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
 TEST_F(VoucherPrint, DesignerThatCannotBeStartedIsNamed)
 {
     ScriptedDialogs dialogs;

@@ -1,8 +1,12 @@
 #include "cashbook/pjelento.h"
 
+#include "foundation/uzeno.h"
 #include "tests/cashbook/printouts_helper.h"
 
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,30 @@ TEST_F(PeriodReport, JanuaryWithCarriedOverBalanceAndACancelledVoucher)
     fixture.ExpectCapturedAsFixture(QStringLiteral("penztarjelento.xml"));
     fixture.ExpectCapturedAsFixture(QStringLiteral("penztarjelento.frm"));
     fixture.ExpectCapturedAsFixture(QStringLiteral("penztarjelento.def"));
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(PeriodReport, TheBalanceColumnHoldsTheWidestAmountUnderItsHeading)
+{
+    ScriptedDialogs dialogs;
+    Run(EncodeDate(2004, 1, 1), EncodeDate(2004, 1, 31), false);
+    // The template's block of the balance: as wide as the widest amount a
+    // voucher can carry, negative, in the font the designer draws it with.
+    const QStringList frm = FileLines(fixture.Captured(QStringLiteral("penztarjelento.frm")));
+    const qsizetype balance = frm.indexOf(QStringLiteral("[wfdAktEgyenleg]<CR>"));
+    ASSERT_GT(balance, 1);
+    const QRegularExpressionMatch block =
+        QRegularExpression(QStringLiteral("^<block  top=\"4\" left=\"(\\d+)\" width=\"(\\d+)\" height=\"17\""))
+            .match(frm[balance - 2]);
+    ASSERT_TRUE(block.hasMatch()) << frm[balance - 2].toStdString();
+    const int left = block.captured(1).toInt(), width = block.captured(2).toInt();
+    QFont drawn(QStringLiteral("Times New Roman"));
+    drawn.setPointSize(frm[balance - 1].contains(QStringLiteral("font-size=\"8\"")) ? 8 : 0);
+    ASSERT_EQ(drawn.pointSize(), 8) << frm[balance - 1].toStdString();
+    for (const double amount : {999999999999.99, -999999999999.99})
+        EXPECT_GE(width, QFontMetrics(drawn).horizontalAdvance(FormatThousands(amount))) << amount;
+    // Its right edge stays under "Egyenleg".
+    EXPECT_EQ(left + width, 592 + 81);
     EXPECT_TRUE(dialogs.shown().empty());
 }
 

@@ -6,6 +6,7 @@
 #include "designer/previewtrace.h"
 #include "platform/printer.h"
 #include "tests/designer/fill_helper.h"
+#include "tests/foundation/forms_testing.h"
 #include "tests/support/testsupport.h"
 
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -87,6 +89,42 @@ TEST_F(PreviewWindow, PagingKeysAndButtonsFollowThePageList)
     }
     form->BtnFirst->click();
     EXPECT_EQ(engine->CurrentPage, 0);
+}
+
+// The window as it opens for the report fill, measured before the fill runs.
+struct OpenedWindow {
+    QRect geometry, available;
+    int viewport = 0, page = 0;
+};
+
+OpenedWindow OpenForFill(TFormFtPreview& form, TFtPreview& engine)
+{
+    OpenedWindow opened;
+    form.ShowModal([&] {
+        opened.geometry = form.frameGeometry();
+        opened.available = form.screen()->availableGeometry();
+        opened.viewport = form.ScrollBox1->viewport()->width();
+        opened.page = engine.PageImageWidth();
+        form.done(TFormFtPreview::kResultCancel);
+    });
+    return opened;
+}
+
+// The preview opens wide enough for a whole page where the screen allows
+// it, and never past the screen's edge.
+TEST_F(PreviewWindow, OpensWideEnoughForAPageWithinTheScreen)
+{
+    if (!qEnvironmentVariableIsSet("KARVO_TEST_SCREEN1024")) {
+        // The test program's screen (800 pixels) is narrower than a page.
+        const OpenedWindow opened = OpenForFill(*form, *engine);
+        EXPECT_TRUE(opened.available.contains(opened.geometry)) << opened.geometry.width();
+        EXPECT_EQ(opened.geometry.width(), opened.available.width());
+        ASSERT_EQ(RerunCurrentTestWith(OffscreenWith1024Screen(), QStringLiteral("KARVO_TEST_SCREEN1024")), 0);
+        return;
+    }
+    const OpenedWindow opened = OpenForFill(*form, *engine);
+    EXPECT_TRUE(opened.available.contains(opened.geometry)) << opened.geometry.width();
+    EXPECT_GE(opened.viewport, opened.page) << opened.geometry.width();
 }
 
 TEST_F(PreviewWindow, ZoomStepsHalfAMillimetreBetweenTwoAndSix)
@@ -189,7 +227,7 @@ TEST_F(PreviewWindow, PrintSettingsAreLoadedClampedAndStoredWithTheirKeys)
     EXPECT_EQ(File(QStringLiteral("FtPreview.ini")).toStdString(),
               std::string("[INIT]\r\nALLPAGES=N\r\nRANGE=I\r\nFROM=2\r\nTO=32000\r\nCOPY=3\r\nFELSO=50\r\nBAL=5\r\n"
                           "XSZORZO=50\r\nFONTSZ=120\r\nPORT=2\r\nPRTIPUS=1\r\nPRINTERS=-1\r\nYSZORZO=100\r\n"
-                          "ModGR=I\r\nModTXT=N\r\n\r\n"));
+                          "ModGR=I\r\nModTXT=N\r\nPRINTERNAME=\r\n\r\n"));
 }
 
 TEST_F(PreviewWindow, PrintPanelSetsTheParametersPrintsTheRangeAndStamps)

@@ -6,6 +6,7 @@
 #include "platform/codec1250.h"
 #include "platform/sysinfo.h"
 #include "tests/designer/fill_helper.h"
+#include "tests/support/privatecups.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -290,15 +291,129 @@ TEST_F(DesignerRun, NoCopiesBoxPrintsOneCopyWhateverTheStoredCopies)
     EXPECT_TRUE(ini.contains(QStringLiteral("COPY=1\r\n"))) << ini.toStdString();
 }
 
-TEST_F(DesignerRun, WithoutNoCopiesArgumentTheStoredCopiesArePrinted)
+TEST_F(DesignerRun, APrintAtOnceTakesItsCopiesFromItsDataNotFromThePanelsLastCount)
 {
+    // The panel's last count (2) serves prints started from the panel (the
+    // preview window's tests); a print at once brings the voucher's own copies.
     InstallTemplate(common());
     WriteData(3);
     WriteFileBytes(work() + QStringLiteral("FtPreview.ini"), "[INIT]\r\nCOPY=2\r\n");
     programs.setPresses({QStringLiteral("BtnPrnOK")});
     const auto result = RunVoucherPrint(QStringLiteral("PRINT"));
     ASSERT_TRUE(result.finished) << result.output.toStdString();
-    EXPECT_EQ(PdfFiles().size(), 2);
+    EXPECT_EQ(PdfFiles().size(), 1);
+    // The panel's own count stays for the next print from the panel.
+    const QString ini = QString::fromLatin1(ReadFileBytes(work() + QStringLiteral("FtPreview.ini")));
+    EXPECT_TRUE(ini.contains(QStringLiteral("COPY=2\r\n"))) << ini.toStdString();
+}
+
+// Prints through a print system of the test's own: raw queues whose jobs a
+// backend keeps in files.
+class QueuePrint : public DesignerRun {
+protected:
+    void SetUp() override
+    {
+        DesignerRun::SetUp();
+        if (!cups.SkipReason().isEmpty())
+            GTEST_SKIP() << cups.SkipReason().toStdString();
+        InstallTemplate(common());
+    }
+    // The voucher print at once, Enter on the panel, then Mégsem when the
+    // panel stays open.
+    TempProgramFolder::Result PrintAtOnce() const
+    {
+        programs.setPresses({QStringLiteral("BtnPrnOK"), QStringLiteral("BtnPrnCancel")});
+        auto result = RunVoucherPrint(QStringLiteral("PRINT"));
+        EXPECT_TRUE(result.finished) << result.output.toStdString();
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(cups.WaitUntilIdle());
+        return result;
+    }
+    QStringList JobQueues() const
+    {
+        QStringList queues;
+        for (const PrivateCups::Job& job : cups.Jobs())
+            queues << job.queue;
+        return queues;
+    }
+    QString Settings() const { return QString::fromUtf8(ReadFileBytes(work() + QStringLiteral("FtPreview.ini"))); }
+
+    PrivateCups cups;
+};
+
+TEST_F(QueuePrint, APrintIsOneJobOfTheQueueWithEveryPage)
+{
+    cups.AddQueue(QStringLiteral("Iroda"));
+    WriteData(41);
+    ASSERT_EQ(PagesOfFill(), 9);
+    PrintAtOnce();
+    const QList<PrivateCups::Job> jobs = cups.Jobs();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].queue, u"Iroda");
+    EXPECT_EQ(jobs[0].title, u"biznyomtat_BE.xml");
+    EXPECT_EQ(PdfPages(jobs[0].file), 9);
+    const QString text = RunTool(QStringLiteral("pdftotext"), {jobs[0].file, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(DetailNumber(1)) && text.contains(DetailNumber(41))) << text.toStdString();
+    EXPECT_TRUE(PdfFiles().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(work() + QStringLiteral("Nyomtatva.txt")));
+    EXPECT_TRUE(programs.traceLines().isEmpty()) << programs.traceLines().join(u'\n').toStdString();
+}
+
+TEST_F(QueuePrint, AQueueThatRefusesThePrintIsToldAndNothingIsStamped)
+{
+    cups.AddQueue(QStringLiteral("Iroda"));
+    cups.RejectJobs(QStringLiteral("Iroda"));
+    WriteData(3);
+    PrintAtOnce();
+    EXPECT_TRUE(cups.Jobs().isEmpty());
+    EXPECT_TRUE(PdfFiles().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(work() + QStringLiteral("Nyomtatva.txt")));
+    const QStringList trace = programs.traceLines();
+    ASSERT_EQ(trace.size(), 1) << trace.join(u'\n').toStdString();
+    EXPECT_TRUE(trace[0].contains(QStringLiteral("Hiba a nyomtatás közben(1), probálja meg késöbb!"))) << trace[0].toStdString();
+}
+
+TEST_F(QueuePrint, TheFirstPrintGoesToThePrintSystemsDefaultQueue)
+{
+    cups.AddQueue(QStringLiteral("Alfa"));
+    cups.AddQueue(QStringLiteral("Beta"));
+    cups.SetDefault(QStringLiteral("Beta"));
+    WriteData(3);
+    PrintAtOnce();
+    EXPECT_EQ(JobQueues(), QStringList{QStringLiteral("Beta")});
+    EXPECT_TRUE(Settings().contains(QStringLiteral("PRINTERS=1\r\nPRINTERNAME=Beta\r\n"))) << Settings().toStdString();
+}
+
+TEST_F(QueuePrint, TheChosenPrinterIsFoundByNameAndItsLossIsToldBeforePrinting)
+{
+    cups.AddQueue(QStringLiteral("Alfa"));
+    cups.AddQueue(QStringLiteral("Beta"));
+    WriteData(3);
+    // Beta chosen: the second of the list.
+    WriteFileBytes(work() + QStringLiteral("FtPreview.ini"), "[INIT]\r\nPRINTERS=1\r\n");
+    PrintAtOnce();
+    ASSERT_EQ(JobQueues(), QStringList{QStringLiteral("Beta")});
+    // A queue that sorts before it moves it down the list.
+    cups.AddQueue(QStringLiteral("AAA"));
+    PrintAtOnce();
+    EXPECT_EQ(JobQueues(), (QStringList{QStringLiteral("Beta"), QStringLiteral("Beta")}));
+    EXPECT_TRUE(Settings().contains(QStringLiteral("PRINTERS=2\r\n"))) << Settings().toStdString();
+    EXPECT_TRUE(Settings().contains(QStringLiteral("PRINTERNAME=Beta\r\n"))) << Settings().toStdString();
+    EXPECT_TRUE(programs.traceLines().isEmpty()) << programs.traceLines().join(u'\n').toStdString();
+
+    // Gone: said when the panel opens and again at Enter; nothing is printed
+    // anywhere and the name stays for when the queue comes back.
+    cups.DeleteQueue(QStringLiteral("Beta"));
+    PrintAtOnce();
+    EXPECT_EQ(JobQueues().size(), 2);
+    EXPECT_TRUE(PdfFiles().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(work() + QStringLiteral("Nyomtatva.txt")));
+    const QStringList trace = programs.traceLines();
+    ASSERT_EQ(trace.size(), 2) << trace.join(u'\n').toStdString();
+    for (const QString& line : trace)
+        EXPECT_TRUE(line.contains(QStringLiteral("A legutóbb választott nyomtató nem található: Beta. Válasszon nyomtatót!")))
+            << line.toStdString();
+    EXPECT_TRUE(Settings().contains(QStringLiteral("PRINTERNAME=Beta\r\n"))) << Settings().toStdString();
 }
 
 TEST_F(DesignerRun, PrinterSetupStoresThePrintSettingsInTheNamedFolder)
@@ -320,7 +435,7 @@ TEST_F(DesignerRun, PrinterSetupStoresThePrintSettingsInTheNamedFolder)
         const QString ini = QString::fromLatin1(ReadFileBytes(c.folder + QStringLiteral("FtPreview.ini")));
         EXPECT_EQ(ini.toStdString(), std::string("[INIT]\r\nALLPAGES=I\r\nRANGE=N\r\nFROM=1\r\nTO=32000\r\nCOPY=1\r\nXSZORZO=100\r\n"
                                       "YSZORZO=100\r\nFONTSZ=100\r\nFELSO=2\r\nBAL=2\r\nModGR=I\r\nModTXT=N\r\nPORT=0\r\n"
-                                      "PRTIPUS=0\r\nPRINTERS=0\r\n\r\n"))
+                                      "PRTIPUS=0\r\nPRINTERS=0\r\nPRINTERNAME=PDF fájl\r\n\r\n"))
             << c.folder.toStdString();
     }
 }

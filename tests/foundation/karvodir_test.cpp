@@ -8,6 +8,7 @@
 #include "platform/printer.h"
 #include "platform/sysinfo.h"
 #include "tests/foundation/foundation_testing.h"
+#include "tests/support/privatecups.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -287,6 +288,34 @@ TEST(KarvoDir, TheStoredPrinterNumberSelectsTheProgramsPrinter)
         // A number that no printer has leaves the one chosen before.
         EXPECT_EQ(ProgramPrinter().PrinterIndex(), filePrinter);
         EXPECT_TRUE(ProgramPrinter().IsFilePrinter());
+    }
+    SelectProgramPrinter(-1);
+}
+
+TEST(KarvoDir, TheStoredPrinterNameWinsOverItsNumber)
+{
+    // Queues of a print system of the test's own, before the printer list is read.
+    PrivateCups cups;
+    if (!cups.SkipReason().isEmpty())
+        GTEST_SKIP() << cups.SkipReason().toStdString();
+    cups.AddQueue(QStringLiteral("Alfa"));
+    cups.AddQueue(QStringLiteral("Beta"));
+    ASSERT_EQ(ProgramPrinter().Printers(),
+              (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta"), TPrinter::FilePrinterName()}));
+    struct Case {
+        QByteArray keys;
+        int chosen;
+    };
+    // The number of an older file alone; a name that the list holds; a name
+    // no printer has keeps the printer chosen before, whatever the number.
+    for (const Case& c : {Case{"PRINTERNO=0\r\n", 0}, Case{"PRINTERNO=0\r\nPRINTERNAME=Beta\r\n", 1},
+                          Case{"PRINTERNO=0\r\nPRINTERNAME=Gamma\r\n", 1}}) {
+        SCOPED_TRACE(c.keys.toStdString());
+        StartupFolder folder;
+        QDir().mkpath(folder.file(QStringLiteral("PC01")));
+        WriteFileBytes(folder.file(QStringLiteral("PC01/KarvoUser.ini")), "[PRINTER]\r\n" + c.keys);
+        folder.run();
+        EXPECT_EQ(ProgramPrinter().PrinterIndex(), c.chosen);
     }
     SelectProgramPrinter(-1);
 }
