@@ -75,6 +75,7 @@ DataGridModel::Shape DataGridModel::ReadShape() const
     shape.recordCount = set->RecordCount();
     shape.deleted = set->DeletedRecords();
     shape.inserting = set->State() == DataSetState::Insert;
+    shape.orderVersion = set->RowOrderVersion();
     if (m_columns.empty()) {
         for (int i = 0; i < set->FieldCount(); ++i)
             if (set->Fields(i).Visible())

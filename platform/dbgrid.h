@@ -72,6 +72,7 @@ private:
         int recordCount = 0;
         std::vector<int> deleted;
         bool inserting = false;
+        int orderVersion = 0;
         std::vector<Field*> fields;
         bool operator==(const Shape&) const = default;
     };
