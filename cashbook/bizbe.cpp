@@ -24,6 +24,7 @@
 #include "platform/guard.h"
 #include "platform/numconv.h"
 #include "platform/pascaldate.h"
+#include "platform/pascalfmt.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -253,9 +254,13 @@ void TfrmBizbe::BuildControls()
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Amounts as the form's amount fields show them.
     std::vector<GridColumn> columns = VoucherGridColumns();
-    for (GridColumn& column : columns)
-        if (column.fieldName == u"OSSZEG")
+    // The widest amount the column holds (numeric(14,2)) on one line.
+    for (GridColumn& column : columns) {
+        if (column.fieldName == u"OSSZEG") {
             column.displayFormat = ceOsszesen->DisplayFormat();
+            column.widestText = FormatFloat(column.displayFormat, -999999999999.99);
+        }
+    }
     DBGrid1->SetColumns(std::move(columns));
     DBGrid1->SetDataSource(m_dsPenztar.get());
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,

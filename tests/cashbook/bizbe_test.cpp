@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -1097,6 +1098,25 @@ TEST_F(VoucherForm, TheNameSearchLandsOnTheFoundVoucherOfItsKind)
     EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("0001"));
     EXPECT_EQ(f.cmbTipus->currentText(), kIncomeKind);
     EXPECT_EQ(f.edtPartner->currentText(), QStringLiteral("Tőzsér Ödön"));
+}
+
+TEST_F(VoucherForm, TheGridShowsTheWidestAmountOnOneLine)
+{
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 999999999999.99);
+    ReopenVouchers();
+    TfrmBizbe& f = OpenForm();
+    f.StartBrowse();
+    const QString shown = f.DBGrid1->gridModel().index(0, 4).data().toString();
+    EXPECT_EQ(shown, QStringLiteral("999 999 999 999.99"));
+    const int margin = f.DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, f.DBGrid1) + 1;
+    for (const QString& text : {shown, QStringLiteral("-") + shown})
+        EXPECT_GE(f.DBGrid1->columnWidth(4), f.DBGrid1->fontMetrics().horizontalAdvance(text) + 2 * margin + 1)
+            << text.toStdString();
+    // A larger font widens the column with it.
+    QFont font = f.DBGrid1->font();
+    font.setPointSize(font.pointSize() * 2);
+    f.DBGrid1->setFont(font);
+    EXPECT_GE(f.DBGrid1->columnWidth(4), f.DBGrid1->fontMetrics().horizontalAdvance(shown) + 2 * margin + 1);
 }
 
 } // namespace
