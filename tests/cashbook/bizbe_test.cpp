@@ -140,6 +140,24 @@ protected:
         return f;
     }
 
+    // F7 in the browse form, the text typed into the search dialog and
+    // "PgDn Ugrás": whether the dialog closed (the search found it).
+    bool SearchFinds(TfrmBizbe& f, const QString& text)
+    {
+        bool stayedOpen = true;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = dynamic_cast<TfrmKeres*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->edtBizszam->setEditText(text);
+            dialog->bbnKerOk->click();
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen)
+                dialog->bbnKerMegse->click();
+        });
+        QTest::keyClick(f.bbnKerElozo, Qt::Key_F7);
+        return !stayedOpen;
+    }
+
     FormPrepScope m_prep;
     TestDatabase m_db;
     std::unique_ptr<CompanyScope> m_company;
@@ -833,18 +851,7 @@ TEST_F(VoucherForm, ATitleClickSortsAndTheSearchFindsByTheSortColumn)
     TfrmBizbe& f = OpenForm();
     f.StartBrowse();
     auto search = [&](const QString& text, bool expectClose) {
-        bool stayedOpen = false;
-        WhenModal([&, text](QWidget* modal) {
-            auto* dialog = dynamic_cast<TfrmKeres*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            dialog->edtBizszam->setEditText(text);
-            dialog->bbnKerOk->click();
-            stayedOpen = dialog->isVisible();
-            if (stayedOpen)
-                dialog->bbnKerMegse->click();
-        });
-        QTest::keyClick(f.bbnKerElozo, Qt::Key_F7);
-        EXPECT_EQ(stayedOpen, !expectClose) << text.toStdString();
+        EXPECT_EQ(SearchFinds(f, text), expectClose) << text.toStdString();
     };
 
     // By voucher number (the first sort column).
@@ -949,6 +956,16 @@ TEST_F(VoucherForm, AHundredAndOneVouchersOfAlternatingKindsKeepTheirOwnNumbersA
     EXPECT_EQ(PnzBeall.kovki, 100050);
     EXPECT_EQ(f.cmbTipus->currentText(), kIncomeKind);
     EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200051"));
+
+    // The first vouchers of each kind are found by number for a reversal,
+    // on the table as the session left it.
+    delete m_form.data();
+    TfrmBizbe& browse = OpenForm();
+    browse.StartBrowse();
+    for (const char* number : {"200000", "100000", "200050"}) {
+        EXPECT_TRUE(SearchFinds(browse, QString::fromLatin1(number))) << number;
+        EXPECT_EQ(browse.lblBizszam->text(), QString::fromLatin1(number));
+    }
 }
 
 TEST_F(VoucherForm, VouchersEnteredInTheSessionAreFoundByNumber)
@@ -968,18 +985,7 @@ TEST_F(VoucherForm, VouchersEnteredInTheSessionAreFoundByNumber)
     f.StartBrowse();
     f.DeleteMode = true;
     for (const char* number : {"200000", "100001", "200001", "100000"}) {
-        bool stayedOpen = true;
-        WhenModal([&](QWidget* modal) {
-            auto* dialog = dynamic_cast<TfrmKeres*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            dialog->edtBizszam->setEditText(QString::fromLatin1(number));
-            dialog->bbnKerOk->click();
-            stayedOpen = dialog->isVisible();
-            if (stayedOpen)
-                dialog->bbnKerMegse->click();
-        });
-        QTest::keyClick(f.bbnKerElozo, Qt::Key_F7);
-        EXPECT_FALSE(stayedOpen) << number;
+        EXPECT_TRUE(SearchFinds(f, QString::fromLatin1(number))) << number;
         EXPECT_EQ(f.lblBizszam->text(), QString::fromLatin1(number));
     }
     EXPECT_TRUE(m_dialogs.shown().empty()) << m_dialogs.shown().front().text.toStdString();
@@ -1088,13 +1094,7 @@ TEST_F(VoucherForm, TheNameSearchLandsOnTheFoundVoucherOfItsKind)
     f.StartBrowse();
     f.DBGrid1->horizontalHeader()->sectionClicked(3);
     VoucherTable->Last();
-    WhenModal([&](QWidget* modal) {
-        auto* dialog = dynamic_cast<TfrmKeres*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        dialog->edtBizszam->setEditText(QStringLiteral("tőzs"));
-        dialog->bbnKerOk->click();
-    });
-    QTest::keyClick(f.bbnKerElozo, Qt::Key_F7);
+    EXPECT_TRUE(SearchFinds(f, QStringLiteral("tőzs")));
     EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("0001"));
     EXPECT_EQ(f.cmbTipus->currentText(), kIncomeKind);
     EXPECT_EQ(f.edtPartner->currentText(), QStringLiteral("Tőzsér Ödön"));
