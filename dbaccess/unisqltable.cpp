@@ -1208,7 +1208,8 @@ void TUniSQLTable::PlaceInIndexOrder()
         return v;
     };
     const std::vector<QVariant> stored = values();
-    // <0: the record at `recNo` orders before the stored one; 0: deleted.
+    // `order` < 0: the record at `recNo` orders before the stored one, > 0
+    // after it; false (nothing compared) when that record is deleted.
     auto compare = [&](int recNo, int& order) {
         std::vector<QVariant> other;
         if (!ReadRecordAt(recNo, [&] { other = values(); }))
