@@ -5,12 +5,17 @@
 // straight through the client library in the same run. Both sides start on
 // the same empty voucher table, so their scans see the same rows. Target:
 // the form takes at most 1.3 times as long and at most twice the client CPU.
-// The figures printed last are medians of rounds that run the two in turn.
+// The figures printed are medians of rounds that run the two in turn (the
+// single runs before them only fill the table). Afterwards every voucher
+// the form stored is checked against what was typed, and the next numbers
+// against the highest stored ones; a wrong one fails the run.
 // scripts/bench creates the empty company database KARVO_BENCH_COMPANY_DB.
 
 #include "cashbook/bizbe.h"
+#include "cashbook/penzdb.h"
 #include "cashbook/vouchernumber.h"
 #include "dbaccess/sqldriver.h"
+#include "dbaccess/unisqltable.h"
 #include "foundation/curredit.h"
 #include "platform/application.h"
 #include "tests/cashbook/company_helper.h"
@@ -23,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -81,10 +87,91 @@ public:
         }
     }
 
+    int Stored() const { return m_stored; }
+    // What the form typed for its `n`-th voucher (0-based).
+    static QString Kind(int n) { return n % 2 ? QStringLiteral("Kiadás") : QStringLiteral("Bevétel"); }
+    static QString Text(int n) { return QStringLiteral("bench %1").arg(n); }
+    static QString Partner(int n) { return QStringLiteral("Partner %1").arg(n % 50); }
+    static double Amount(int n) { return 10 + n; }
+
 private:
     std::unique_ptr<TfrmBizbe> m_form = std::make_unique<TfrmBizbe>();
     int m_stored = 0;
 };
+
+// Every voucher the form stored, as the table holds it (the text after its
+// blank external number): each once, with
+// what was typed, numbered without a gap or a repeat in its kind in the
+// order of storing; the next numbers one above the highest of each kind.
+// Prints the outcome; false when something is wrong.
+bool CheckStoredVouchers(int count)
+{
+    struct Row {
+        QString number;
+        QString kind;
+        QString partner;
+        double amount;
+    };
+    std::map<QString, std::vector<Row>> byText;
+    int rows = 0;
+    {
+        TUniSQLQuery query;
+        query.SetDatabase(&frmPenzDb->dbLodrim);
+        query.SetSQL({QStringLiteral("select trim(bizszam) bizszam, kibe, nev, trim(szoveg1) szoveg1, osszeg1, osszeg from penztar")});
+        query.Open();
+        for (query.First(); !query.Eof(); query.Next(), ++rows) {
+            auto text = [&query](const char* name) { return query.FieldByName(QString::fromLatin1(name)).AsString(); };
+            const double amount = query.FieldByName(QStringLiteral("osszeg")).AsFloat();
+            const double line = query.FieldByName(QStringLiteral("osszeg1")).AsFloat();
+            byText[text("szoveg1")].push_back({text("bizszam"), text("kibe"), text("nev"), amount == line ? amount : -1});
+        }
+        query.Close();
+    }
+    auto fail = [](const QString& what) {
+        std::printf("stored vouchers check FAILED: %s\n", qPrintable(what));
+        return false;
+    };
+    if (rows != count)
+        return fail(QStringLiteral("%1 rows in penztar, %2 stored").arg(rows).arg(count));
+    std::map<QString, long long> last; // by kind: the number of its latest voucher
+    std::map<QString, long long> first;
+    for (int n = 0; n < count; ++n) {
+        const auto found = byText.find(FormStorer::Text(n));
+        if (found == byText.end() || found->second.size() != 1)
+            return fail(QStringLiteral("\"%1\" stored %2 times").arg(FormStorer::Text(n))
+                            .arg(found == byText.end() ? 0 : found->second.size()));
+        const Row& row = found->second.front();
+        const QString kind = FormStorer::Kind(n);
+        if (row.kind != kind || row.partner != FormStorer::Partner(n) || row.amount != FormStorer::Amount(n))
+            return fail(QStringLiteral("\"%1\" stored as %2, %3, %4").arg(FormStorer::Text(n), row.kind, row.partner)
+                            .arg(row.amount));
+        bool digits = false;
+        const long long number = row.number.toLongLong(&digits);
+        if (!digits)
+            return fail(QStringLiteral("\"%1\" has the number %2").arg(FormStorer::Text(n), row.number));
+        if (last.count(kind) && number != last[kind] + 1)
+            return fail(QStringLiteral("\"%1\" has the number %2 after %3").arg(FormStorer::Text(n), row.number)
+                            .arg(last[kind]));
+        if (!first.count(kind))
+            first[kind] = number;
+        last[kind] = number;
+    }
+    TUniSQLQuery settings;
+    settings.SetDatabase(&frmPenzDb->dbLodrim);
+    settings.SetSQL({QStringLiteral("select kovbe, kovki from pnzbeall")});
+    settings.Open();
+    const long long kovbe = settings.FieldByName(QStringLiteral("kovbe")).AsInteger();
+    const long long kovki = settings.FieldByName(QStringLiteral("kovki")).AsInteger();
+    settings.Close();
+    const QString income = FormStorer::Kind(0);
+    const QString expense = FormStorer::Kind(1);
+    if (kovbe != last[income] + 1 || kovki != last[expense] + 1)
+        return fail(QStringLiteral("kovbe %1, kovki %2 after the highest income %3 and expense %4")
+                        .arg(kovbe).arg(kovki).arg(last[income]).arg(last[expense]));
+    std::printf("stored vouchers checked: %d (incomes %lld-%lld, expenses %lld-%lld), kovbe %lld, kovki %lld\n",
+                count, first[income], last[income], first[expense], last[expense], kovbe, kovki);
+    return true;
+}
 
 // The same statements sent straight through the client library. Its rows
 // and next numbers are taken back afterwards, so the form finds the table
@@ -169,20 +256,17 @@ DirectStorer& Direct()
     return *DirectSlot();
 }
 
-Cost g_form;
-Cost g_direct;
-
 void DirectStore(benchmark::State& state)
 {
     for (auto _ : state)
-        g_direct = Measure([] { Direct().Store(kVouchers); });
+        Direct().Store(kVouchers);
     Direct().TakeBack();
 }
 
 void FormStore(benchmark::State& state)
 {
     for (auto _ : state)
-        g_form = Measure([] { Form().Store(kVouchers); });
+        Form().Store(kVouchers);
 }
 
 BENCHMARK(DirectStore)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -226,14 +310,9 @@ int main(int argc, char** argv)
     const karvo::test::CompanyScope company(CompanyDb());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_direct.seconds > 0 && g_form.seconds > 0)
-        std::printf("vouchers %d: form %.3f s, direct %.3f s, ratio %.2f (target at most 1.30)\n", kVouchers,
-                    g_form.seconds, g_direct.seconds, g_form.seconds / g_direct.seconds);
-    if (g_direct.cpu > 0 && g_form.cpu > 0)
-        std::printf("client CPU per voucher: form %.3f ms, direct %.3f ms, ratio %.2f (target at most 2.00)\n",
-                    g_form.cpu * 1000 / kVouchers, g_direct.cpu * 1000 / kVouchers, g_form.cpu / g_direct.cpu);
     CompareInRounds();
+    const bool stored = CheckStoredVouchers(Form().Stored());
     FormSlot().reset();
     DirectSlot().reset();
-    return 0;
+    return stored ? 0 : 1;
 }

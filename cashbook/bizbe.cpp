@@ -24,6 +24,7 @@
 #include "platform/guard.h"
 #include "platform/numconv.h"
 #include "platform/pascaldate.h"
+#include "platform/pascalfmt.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -45,6 +46,13 @@ namespace karvo {
 
 TfrmBizbe* frmBizbe = nullptr;
 
+void ReadVouchersAtLast()
+{
+    VoucherTable->CancelPending();
+    VoucherTable->RefreshKeepPosition();
+    VoucherTable->Last();
+}
+
 namespace {
 
 constexpr std::uint32_t kBalancePanelColour = 0xE8AFAA; // stored as 0x00BBGGRR
@@ -64,16 +72,17 @@ const std::vector<GridColumn>& VoucherGridColumns()
 
 void Fill(QWidget* widget, std::uint32_t stored) { SetBackgroundColor(widget, stored); }
 
-// A failed post is reported by the form; a lost connection is not a
-// failure it can judge (the row may have arrived) and goes on.
-void Post(TUniSQLTable& table, bool& failed)
+// A failed post is reported by the form with the reason the dataset gave
+// (`failure`); a lost connection is not a failure it can judge (the row
+// may have arrived) and goes on.
+void Post(TUniSQLTable& table, QString& failure)
 {
     try {
         table.Post();
     } catch (const KarvoError& error) {
         if (IsConnectionLost(error))
             throw;
-        failed = true;
+        failure = error.message();
     }
 }
 
@@ -245,9 +254,13 @@ void TfrmBizbe::BuildControls()
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Amounts as the form's amount fields show them.
     std::vector<GridColumn> columns = VoucherGridColumns();
-    for (GridColumn& column : columns)
-        if (column.fieldName == u"OSSZEG")
+    // The widest amount the column holds (numeric(14,2)) on one line.
+    for (GridColumn& column : columns) {
+        if (column.fieldName == u"OSSZEG") {
             column.displayFormat = ceOsszesen->DisplayFormat();
+            column.widestText = FormatFloat(column.displayFormat, -999999999999.99);
+        }
+    }
     DBGrid1->SetColumns(std::move(columns));
     DBGrid1->SetDataSource(m_dsPenztar.get());
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -440,13 +453,21 @@ void TfrmBizbe::bizonyKi()
     const QString kind = KindText();
     const HighestVoucherNumber highest = QueryHighestVoucherNumber(frmPenzDb->dbLodrim, kind);
     const int width = VoucherNumberWidth(highest);
+    Field& bizszam = table.FieldByName(QStringLiteral("bizszam"));
+    const bool inserting = table.State() != DataSetState::Edit;
+    // A number the column cannot hold would be cut to one that exists.
+    const QString number = LeftPad(
+        (inserting ? NextVoucherNumber(highest, kind == kExpenseKind ? PnzBeall.kovki : PnzBeall.kovbe)
+                   : bizszam.AsString())
+            .trimmed(),
+        width, u'0');
+    if (inserting)
+        CheckVoucherNumberFits(kind, number, bizszam.Size());
     table.FieldByName(QStringLiteral("kibe")).SetAsString(kind);
     table.FieldByName(QStringLiteral("datum")).SetAsString(StripDateSeparators(dteDate->Text()));
     table.FieldByName(QStringLiteral("nev")).SetAsString(edtPartner->currentText());
-    Field& bizszam = table.FieldByName(QStringLiteral("bizszam"));
-    if (table.State() != DataSetState::Edit)
-        bizszam.SetAsString(NextVoucherNumber(highest, kind == kExpenseKind ? PnzBeall.kovki : PnzBeall.kovbe));
-    bizszam.SetAsString(LeftPad(bizszam.AsString().trimmed(), width, u'0'));
+    bizszam.SetAsString(number);
+    m_filled = {number, kind};
     table.FieldByName(QStringLiteral("tartalek")).SetAsString(u' ' + MaskedText(*medMellek, m_mellekMask));
     const bool external = UsesExternalNumbers();
     for (int i = 0; i < 3; ++i) {
@@ -472,6 +493,8 @@ void TfrmBizbe::AppendBlankVoucher()
 
 void TfrmBizbe::StartNew()
 {
+    // Other copies store too: the next numbers and the balance as the tables hold them now.
+    ReadNextNumbers(frmPenzDb->dbLodrim);
     ShowBalance(true);
     DeleteMode = false;
     ClearFields();
@@ -552,6 +575,8 @@ void TfrmBizbe::bbnOkClick()
         SetMaskedText(*medMellek, m_mellekMask, QStringLiteral("0"));
     bool failed = false;
     bool stored = false;
+    QString failure; // why the post was refused
+    QString refusal; // why nothing was sent
     // A voucher kept for another try keeps the focus on the store button
     // (the busy state took it away), also when an error ends the store.
     struct FocusWhenKept {
@@ -578,25 +603,24 @@ void TfrmBizbe::bbnOkClick()
                 // and only the kind's next number and the print switch are written.
                 ReadNextNumbers(database);
                 bizonyKi();
-                Post(table, failed);
-                if (failed)
-                    ShowMessageKind(QStringLiteral("A művelet nem hajtható végre a következő táblán: ") + DatabaseName
-                                        + QStringLiteral(": ") + kVoucherTable,
-                                    kMsgError);
+                Post(table, failure);
+                failed = !failure.isEmpty();
                 std::int64_t number = 0;
                 std::int64_t* next = nullptr;
                 // A voucher that was not stored leaves the next number alone, so the
-                // next try gets the same number and no number is skipped.
-                if (!failed && Mode != 2
-                    && PascalValInt(table.FieldByName(QStringLiteral("bizszam")).AsString().trimmed(), number) == 0) {
+                // next try gets the same number and no number is skipped. The number
+                // is the one the voucher was given, wherever the table put its row.
+                if (!failed && Mode != 2 && PascalValInt(m_filled.number, number) == 0) {
                     next = kind == 1 ? &PnzBeall.kovki : &PnzBeall.kovbe;
-                    *next = number + 1;
+                    *next = NextNumberSetting(number);
                 }
                 PnzBeall.azonnalnyomtat = chbNyomtat->isChecked() ? QStringLiteral("I") : QStringLiteral("N");
                 SaveNextNumber(database, next == &PnzBeall.kovki ? QStringLiteral("kovki") : QStringLiteral("kovbe"),
                                next ? *next : -1, PnzBeall.azonnalnyomtat);
                 lock.Release();
                 stored = !failed;
+            } catch (const VoucherNumbersExhausted& error) {
+                refusal = error.message();
             } catch (const KarvoError& error) {
                 if (!IsConnectionLost(error))
                     throw;
@@ -606,10 +630,23 @@ void TfrmBizbe::bbnOkClick()
                 failed = !stored;
             }
         }
+        // Boxes after the unlock, so no other copy waits for the operator.
+        if (!refusal.isEmpty())
+            ShowMessageKind(refusal, kMsgError);
+        if (failed && !failure.isEmpty())
+            ShowMessageKind(QStringLiteral("A művelet nem hajtható végre a következő táblán: ") + DatabaseName
+                                + QStringLiteral(": ") + kVoucherTable + QStringLiteral("\n") + failure,
+                            kMsgError);
         // After the unlock, so the printout never holds the tables.
         if (stored && chbNyomtat->isChecked())
-            PrintVoucherAtOnce(window(), table.FieldByName(QStringLiteral("bizszam")).AsString().trimmed(),
-                               table.FieldByName(QStringLiteral("kibe")).AsString());
+            PrintVoucherAtOnce(window(), m_filled.number, m_filled.kind);
+    }
+    if (!stored && failed && Mode == 2) {
+        // The correction was refused: the form shows the voucher as it is stored now.
+        table.Cancel();
+        table.RefreshKeepPosition();
+        StartModify();
+        return;
     }
     if (!stored) {
         // The entered voucher stays for another try.

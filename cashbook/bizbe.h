@@ -148,9 +148,18 @@ private:
     // too): looked up before the voucher is stored again.
     std::optional<SentVoucher> m_unsure;
     std::unique_ptr<DataSource> m_dsPenztar;
+    // What bizonyKi gave the voucher being stored.
+    struct Filled {
+        QString number;
+        QString kind;
+    } m_filled;
 };
 
 // The voucher form while it exists.
 extern TfrmBizbe* frmBizbe;
+
+// The voucher table read again and on its last voucher: correction and
+// deletion start from the table as it stands, not as this copy last read it.
+void ReadVouchersAtLast();
 
 } // namespace karvo

@@ -114,9 +114,16 @@ void TfrmKeres::Search(bool closeWhenFound)
         find.SetParam(QStringLiteral("PERTEK"), typed);
         find.Open();
         if (!find.IsEmpty()) {
+            // Income and expense numbers are separate sequences: the number
+            // and the kind name one voucher.
             const QString number = find.FieldByName(QStringLiteral("BIZSZAM")).AsString();
+            const QString kind = find.FieldByName(QStringLiteral("KIBE")).AsString();
+            auto found = [&] {
+                return vouchers.FieldByName(QStringLiteral("BIZSZAM")).AsString() == number
+                       && vouchers.FieldByName(QStringLiteral("KIBE")).AsString() == kind;
+            };
             vouchers.First();
-            while (!vouchers.Eof() && vouchers.FieldByName(QStringLiteral("BIZSZAM")).AsString() != number)
+            while (!vouchers.Eof() && !found())
                 vouchers.Next();
         } else {
             vouchers.Last();

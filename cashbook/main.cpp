@@ -799,6 +799,7 @@ void TfrmMain::bbnJavClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
+    ReadVouchersAtLast();
     RunWorkForm([this] { OpenVoucherForm(*this, QStringLiteral("BIZONYLAT JAVÍTÁS"), 1100)->StartModify(); });
 }
 
@@ -813,6 +814,7 @@ void TfrmMain::bbnDelClick()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
+    ReadVouchersAtLast();
     RunWorkForm([this] {
         TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT TÖRLÉS"), 1100);
         form->StartBrowse();

@@ -465,7 +465,7 @@ TfrmPenzDb::TfrmPenzDb(QObject* owner) : QObject(owner)
     SetupQuery(sqlMezoErtekek, dbLodrim,
                {QStringLiteral("select DISTINCT :PMEZONEV from penztar order by :PMEZONEV")});
     SetupQuery(sqlStringKereses, dbLodrim,
-               {QStringLiteral("select bizszam, upper(:PMEZONEV) ertek from penztar"),
+               {QStringLiteral("select bizszam, kibe, upper(:PMEZONEV) ertek from penztar"),
                 QStringLiteral("where upper(:PMEZONEV) >= upper(':PERTEK')"),
                 QStringLiteral("order by upper(:PMEZONEV) limit 1")});
 }

@@ -84,6 +84,22 @@ QString NextVoucherNumber(const HighestVoucherNumber& highest, std::int64_t next
     return ZeroPad(std::max(VoucherNumberWidth(highest), kMinimumWidth), nextSetting);
 }
 
+void CheckVoucherNumberFits(const QString& kind, const QString& number, int columnWidth)
+{
+    if (columnWidth <= 0 || number.size() <= columnWidth)
+        return;
+    const QString which = kind == QStringLiteral("Kiadás") ? QStringLiteral("kiadási") : QStringLiteral("bevételi");
+    throw VoucherNumbersExhausted(
+        QStringLiteral("Elfogytak a %1 bizonylatszámok: a következő szám (%2) már nem fér el a %3 jegyű "
+                       "bizonylatszám mezőben. A bizonylat nem került tárolásra.")
+            .arg(which, number, QString::number(columnWidth)));
+}
+
+std::int64_t NextNumberSetting(std::int64_t stored)
+{
+    return std::min(stored + 1, kLargestVoucherNumber);
+}
+
 // The next numbers as the settings row holds them now (tables locked).
 void ReadNextNumbers(TUniSQLDatabase& database)
 {

@@ -5,6 +5,8 @@
 // strings, so numbers of different widths (999999 -> 1000000, an imported
 // short number) never make a number be drawn twice.
 
+#include "platform/errors.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -48,6 +50,21 @@ QString NextVoucherNumber(const HighestVoucherNumber& highest, std::int64_t next
 
 // The width a stored number is written in: the highest's, at least 6.
 int VoucherNumberWidth(const HighestVoucherNumber& highest);
+
+// The largest number the number columns hold (ten digits).
+inline constexpr std::int64_t kLargestVoucherNumber = 9999999999;
+
+// A kind whose next number no longer fits its column: nothing is stored.
+class VoucherNumbersExhausted : public KarvoError {
+public:
+    using KarvoError::KarvoError;
+};
+// Raises VoucherNumbersExhausted when `number`, the next number of `kind`,
+// is wider than the `columnWidth` characters of the number column.
+void CheckVoucherNumberFits(const QString& kind, const QString& number, int columnWidth);
+
+// The next-number setting after a stored number, within what its column holds.
+std::int64_t NextNumberSetting(std::int64_t stored);
 
 // The next numbers as the settings row holds them now (read inside the
 // voucher lock) into the settings record.

@@ -6,9 +6,12 @@
 #include "platform/numconv.h"
 #include "platform/paths.h"
 
+#include <QCollator>
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLocale>
+#include <QVariant>
 
 #include <algorithm>
 #include <cstring>
@@ -376,6 +379,7 @@ void Tunisqldataset::InternalClose()
     UnbindFields();
     DestroyDefaultFields();
     m_overlay.clear();
+    m_order.clear();
     m_fieldDefsMade = false;
     m_recordCount = 0;
     m_recordSize = 0;
@@ -402,10 +406,13 @@ int Tunisqldataset::RowOf(const char* buffer) const
     return row;
 }
 
+// A bookmark names the stored row, so it still finds its record after
+// other records moved; a buffer holds the record's position.
 Bookmark Tunisqldataset::GetBookmarkData(const char* buffer)
 {
     Bookmark bookmark(8, '\0');
-    std::memcpy(bookmark.data(), buffer + m_recordSize, 4);
+    const std::int32_t row = StoredRow(RowOf(buffer));
+    std::memcpy(bookmark.data(), &row, sizeof row);
     return bookmark;
 }
 
@@ -414,7 +421,41 @@ void Tunisqldataset::SetBookmarkData(char* buffer, const Bookmark& bookmark)
     std::int32_t row = -1;
     if (bookmark.size() >= 4)
         std::memcpy(&row, bookmark.constData(), sizeof row);
+    row = PositionOf(row);
     std::memcpy(buffer + m_recordSize, &row, sizeof row);
+}
+
+int Tunisqldataset::PositionOf(int storedRow) const
+{
+    if (m_order.empty() || storedRow < 0)
+        return storedRow;
+    const auto found = std::find(m_order.begin(), m_order.end(), storedRow);
+    return found == m_order.end() ? storedRow : int(found - m_order.begin());
+}
+
+void Tunisqldataset::SetRecordCount(int count)
+{
+    m_recordCount = count;
+    // Rows inserted since opening are stored after the result's.
+    while (!m_order.empty() && m_order.size() < size_t(count))
+        m_order.push_back(int(m_order.size()));
+}
+
+void Tunisqldataset::MoveRecord(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= m_recordCount || to >= m_recordCount)
+        return;
+    if (m_order.empty()) {
+        m_order.resize(size_t(m_recordCount));
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_order[i] = int(i);
+    }
+    const auto first = m_order.begin();
+    if (from < to)
+        std::rotate(first + from, first + from + 1, first + to + 1);
+    else
+        std::rotate(first + to, first + from, first + from + 1);
+    NoteRowsMoved();
 }
 
 BookmarkFlag Tunisqldataset::GetBookmarkFlag(const char* buffer)
@@ -432,7 +473,7 @@ void Tunisqldataset::InternalGotoBookmark(const Bookmark& bookmark)
     std::int32_t row = -1;
     if (bookmark.size() >= 4)
         std::memcpy(&row, bookmark.constData(), sizeof row);
-    m_currentRow = row;
+    m_currentRow = PositionOf(row);
 }
 
 void Tunisqldataset::InternalSetToRecord(const char* buffer)
@@ -459,22 +500,23 @@ void Tunisqldataset::SetRecNo(int recNo)
     MoveCursor([&] { m_currentRow = recNo - 1; });
 }
 
-const Tunisqldataset::OverlayEntry* Tunisqldataset::FindOverlay(int row) const
+const Tunisqldataset::OverlayEntry* Tunisqldataset::FindOverlay(int storedRow) const
 {
     for (auto entry = m_overlay.rbegin(); entry != m_overlay.rend(); ++entry)
-        if (entry->row == row)
+        if (entry->row == storedRow)
             return &*entry;
     return nullptr;
 }
 
-bool Tunisqldataset::IsDeleted(int row) const
+bool Tunisqldataset::IsDeleted(int position) const
 {
-    const OverlayEntry* entry = FindOverlay(row);
+    const OverlayEntry* entry = FindOverlay(StoredRow(position));
     return entry && !entry->data;
 }
 
-void Tunisqldataset::OverlayStore(int row, const char* buffer)
+void Tunisqldataset::OverlayStore(int position, const char* buffer)
 {
+    const int row = StoredRow(position);
     auto data = std::make_unique<char[]>(size_t(m_recordSize));
     std::memcpy(data.get(), buffer, size_t(m_recordSize));
     for (auto entry = m_overlay.rbegin(); entry != m_overlay.rend(); ++entry) {
@@ -486,8 +528,9 @@ void Tunisqldataset::OverlayStore(int row, const char* buffer)
     m_overlay.push_back({row, std::move(data)});
 }
 
-void Tunisqldataset::OverlayDelete(int row)
+void Tunisqldataset::OverlayDelete(int position)
 {
+    const int row = StoredRow(position);
     for (auto entry = m_overlay.rbegin(); entry != m_overlay.rend(); ++entry) {
         if (entry->row == row) {
             entry->data.reset();
@@ -497,13 +540,14 @@ void Tunisqldataset::OverlayDelete(int row)
     m_overlay.push_back({row, nullptr});
 }
 
-void Tunisqldataset::ReadRow(int row, char* buffer)
+void Tunisqldataset::ReadRow(int position, char* buffer)
 {
+    const int row = StoredRow(position);
     if (const OverlayEntry* entry = FindOverlay(row); entry && entry->data)
         std::memcpy(buffer, entry->data.get(), size_t(m_recordSize));
     else if (!m_result || !m_result->FetchRow(row, buffer))
         throw DatabaseError(GetErrorText(m_database ? m_database->Handle() : nullptr));
-    std::int32_t stored = row;
+    std::int32_t stored = position;
     std::memcpy(buffer + m_recordSize, &stored, sizeof stored);
     SetBookmarkFlag(buffer, BookmarkFlag::Current);
 }
@@ -560,10 +604,16 @@ bool Tunisqldataset::GetRecordAt(int recNo, char* buffer)
 std::vector<int> Tunisqldataset::GetDeletedRecords()
 {
     std::vector<int> deleted;
+    std::vector<int> positions; // stored row -> position, when records moved
+    if (!m_order.empty()) {
+        positions.resize(m_order.size());
+        for (size_t i = 0; i < m_order.size(); ++i)
+            positions[size_t(m_order[i])] = int(i);
+    }
     // A row has one entry at most (a store or deletion takes over the row's entry).
     for (const OverlayEntry& entry : m_overlay)
         if (!entry.data && entry.row >= 0 && entry.row < m_recordCount)
-            deleted.push_back(entry.row + 1);
+            deleted.push_back((positions.empty() ? entry.row : positions[size_t(entry.row)]) + 1);
     std::sort(deleted.begin(), deleted.end());
     deleted.erase(std::unique(deleted.begin(), deleted.end()), deleted.end());
     return deleted;
@@ -1033,7 +1083,8 @@ void TUniSQLTable::InternalPost()
         if (field->DataType() == FieldType::Date)
             field->Clear();
     OverlayStore(CurrentRow(), ActiveBuffer());
-    FlushOverlayWhenFull();
+    PlaceInIndexOrder();
+    FlushOverlayWhenFull(RecordTexts());
 }
 
 void TUniSQLTable::InternalDelete()
@@ -1041,19 +1092,39 @@ void TUniSQLTable::InternalDelete()
     RunWrite({QStringLiteral("DELETE FROM ") + TableText(), WhereClause() + QStringLiteral(" LIMIT 1;")},
              true);
     OverlayDelete(CurrentRow());
-    FlushOverlayWhenFull();
+    FlushOverlayWhenFull(); // the next record comes to the deleted one's place
 }
 
-void TUniSQLTable::FlushOverlayWhenFull()
+void TUniSQLTable::FlushOverlayWhenFull(const QStringList& stored)
 {
     if (OverlayCount() < 100)
         return;
     OverlayClear();
-    Bookmark bookmark(8, '\0');
-    const std::int32_t row = CurrentRow();
-    std::memcpy(bookmark.data(), &row, sizeof row);
+    const int position = CurrentRow();
     Close();
     Open();
+    // The reread gives the rows in the server's order, where other copies'
+    // rows may stand between ours: a posted record is looked up by its
+    // values, nearest to where it stood.
+    int found = 0;
+    auto look = [&](int recNo) {
+        ReadRecordAt(recNo, [&] {
+            if (RecordTexts() == stored)
+                found = recNo;
+        });
+    };
+    for (int distance = 0; !stored.isEmpty() && found == 0 && distance <= RecordCount(); ++distance) {
+        look(position + 1 - distance);
+        if (distance > 0 && found == 0)
+            look(position + 1 + distance);
+    }
+    if (found > 0) {
+        SetRecNo(found);
+        return;
+    }
+    Bookmark bookmark(8, '\0');
+    const std::int32_t row = position;
+    std::memcpy(bookmark.data(), &row, sizeof row);
     try {
         GotoBookmark(bookmark);
     } catch (const KarvoError&) {
@@ -1061,4 +1132,132 @@ void TUniSQLTable::FlushOverlayWhenFull()
     }
 }
 
+std::vector<TUniSQLTable::IndexKey> TUniSQLTable::IndexKeys() const
+{
+    std::vector<IndexKey> keys;
+    for (const QString& part : m_indexFields.split(u',', Qt::SkipEmptyParts)) {
+        QStringList words = part.simplified().split(u' ');
+        bool descending = false;
+        if (words.size() == 2 && words.at(1).compare(QStringLiteral("desc"), Qt::CaseInsensitive) == 0)
+            descending = true;
+        else if (words.size() == 2 && words.at(1).compare(QStringLiteral("asc"), Qt::CaseInsensitive) == 0)
+            descending = false;
+        else if (words.size() != 1)
+            return {};
+        Field* field = FindField(words.at(0));
+        if (!field)
+            return {};
+        keys.push_back({field, descending});
+    }
+    return keys;
+}
+
+namespace {
+
+// One field's value as the server orders it: NULL first, numbers and dates
+// by value, texts by the Hungarian collation ignoring case and trailing
+// blanks.
+int CompareForOrder(const Field& field, const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return int(!a.isNull()) - int(!b.isNull());
+    if (field.DataType() != FieldType::String) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    thread_local const QCollator collator = [] {
+        QCollator c{QLocale(QLocale::Hungarian, QLocale::Hungary)};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int order = collator.compare(a.toString(), b.toString());
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+QVariant OrderValue(const Field& field)
+{
+    if (field.IsNull())
+        return {};
+    switch (field.DataType()) {
+    case FieldType::String: {
+        QString text = field.AsString();
+        qsizetype end = text.size();
+        while (end > 0 && text.at(end - 1) == u' ')
+            --end;
+        text.truncate(end);
+        return text;
+    }
+    case FieldType::Integer: return double(field.AsInteger());
+    default: return field.AsFloat();
+    }
+}
+
+} // namespace
+
+void TUniSQLTable::PlaceInIndexOrder()
+{
+    const std::vector<IndexKey> keys = IndexKeys();
+    const int position = CurrentRow();
+    if (keys.empty() || position < 0 || position >= RecordCount())
+        return;
+    auto values = [&keys] {
+        std::vector<QVariant> v;
+        for (const IndexKey& key : keys)
+            v.push_back(OrderValue(*key.field));
+        return v;
+    };
+    const std::vector<QVariant> stored = values();
+    // `order` < 0: the record at `recNo` orders before the stored one, > 0
+    // after it; false (nothing compared) when that record is deleted.
+    auto compare = [&](int recNo, int& order) {
+        std::vector<QVariant> other;
+        if (!ReadRecordAt(recNo, [&] { other = values(); }))
+            return false;
+        order = 0;
+        for (size_t i = 0; i < keys.size() && order == 0; ++i) {
+            order = CompareForOrder(*keys[i].field, other[i], stored[i]);
+            if (keys[i].descending)
+                order = -order;
+        }
+        return true;
+    };
+    // The first record (by position, 0-based) in [lo, hi) that orders after
+    // the stored one; the others are in order, deleted ones are passed over.
+    auto upperBound = [&](int lo, int hi) {
+        while (lo < hi) {
+            int probe = lo + (hi - lo) / 2;
+            int order = 0;
+            while (probe >= lo && !compare(probe + 1, order))
+                --probe;
+            if (probe < lo) {
+                probe = lo + (hi - lo) / 2 + 1;
+                while (probe < hi && !compare(probe + 1, order))
+                    ++probe;
+                if (probe >= hi)
+                    return lo;
+            }
+            if (order > 0)
+                hi = probe;
+            else
+                lo = probe + 1;
+        }
+        return lo;
+    };
+    // Already in place (a new highest key, a correction that keeps it): nothing moves.
+    int order = 0;
+    int before = position - 1;
+    while (before >= 0 && !compare(before + 1, order))
+        --before;
+    const bool afterPrevious = before < 0 || order <= 0;
+    int after = position + 1;
+    while (after < RecordCount() && !compare(after + 1, order))
+        ++after;
+    const bool beforeNext = after >= RecordCount() || order >= 0;
+    if (afterPrevious && beforeNext)
+        return;
+    const int target = afterPrevious ? upperBound(position + 1, RecordCount()) - 1 : upperBound(0, position);
+    MoveRecord(position, target);
+    SetCurrentRow(target);
+}
 } // namespace karvo

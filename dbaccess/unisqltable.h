@@ -135,8 +135,15 @@ protected:
         m_fieldDefsMade = false;
         ClearFieldDefs();
     }
+    // The cursor is a position in the dataset's order; rows inserted since
+    // opening, and rows moved to keep an order, are kept apart from the
+    // result's own row numbers.
     int CurrentRow() const { return m_currentRow; }
-    void SetRecordCount(int count) { m_recordCount = count; }
+    void SetCurrentRow(int position) { m_currentRow = position; }
+    void SetRecordCount(int count);
+    // The record at position `from` goes to position `to`; the rows between
+    // move by one.
+    void MoveRecord(int from, int to);
     // Runs one statement on the dataset's connection (see
     // TUniSQLDatabase::Execute); "Database not defined!" without one.
     SqlConnection& Run(const QStringList& lines, bool repeatable);
@@ -183,8 +190,13 @@ private:
     std::unique_ptr<SqlResult> RunStatement();
     void DetachFromDatabase();
     int RowWithData(const QByteArray& data, int near);
-    const OverlayEntry* FindOverlay(int row) const;
-    bool IsDeleted(int row) const;
+    const OverlayEntry* FindOverlay(int storedRow) const;
+    bool IsDeleted(int position) const;
+    int StoredRow(int position) const
+    {
+        return position >= 0 && size_t(position) < m_order.size() ? m_order[size_t(position)] : position;
+    }
+    int PositionOf(int storedRow) const;
     void ReadRow(int row, char* buffer);
     int RowOf(const char* buffer) const;
 
@@ -197,7 +209,8 @@ private:
     int m_currentRow = -1;
     int m_recordCount = 0;
     bool m_fieldDefsMade = false;
-    std::vector<OverlayEntry> m_overlay;
+    std::vector<OverlayEntry> m_overlay; // by stored row
+    std::vector<int> m_order;            // position -> stored row; empty: the same
 };
 
 // `text` cut to `width` characters (a width of 0 or less: whole), or to the
@@ -307,7 +320,18 @@ private:
     // Runs a generated statement on the dataset's handle; with
     // `oneRow` it must have touched exactly one row.
     void RunWrite(const QStringList& lines, bool oneRow);
-    void FlushOverlayWhenFull();
+    // The fields of `IndexFields` (none when one is no plain field name).
+    struct IndexKey {
+        Field* field;
+        bool descending;
+    };
+    std::vector<IndexKey> IndexKeys() const;
+    // Moves the record just posted to where `IndexFields` orders it among
+    // the others, so a walk in that order meets every row.
+    void PlaceInIndexOrder();
+    // With `stored` the values of a posted record, to be stood on again
+    // after the reopen; without, the position is kept.
+    void FlushOverlayWhenFull(const QStringList& stored = {});
 
     bool m_readOnly = false;
     QString m_tableName;

@@ -326,12 +326,17 @@ void DataSet::GotoBookmark(const Bookmark& bookmark)
     Fire(AfterScroll);
 }
 
-void DataSet::Resync()
+void DataSet::FetchAtCursor()
 {
     if (!Fetch(GetMode::Current) && !Fetch(GetMode::Next) && !Fetch(GetMode::Prior))
         m_hasRecord = false;
     m_bof = !m_hasRecord;
     m_eof = !m_hasRecord;
+}
+
+void DataSet::Resync()
+{
+    FetchAtCursor();
     DataEvent(DataEventKind::DataSetChange);
 }
 
@@ -398,18 +403,15 @@ void DataSet::Post()
         InternalLast(); // the new record goes after the last one
     else
         SyncCursor();
-    InternalPost(); // a failure leaves the record in its edit or insert state
+    // A failure leaves the record in its edit or insert state. Otherwise the
+    // descendant leaves its cursor on the stored record, wherever its order
+    // (or a reread) put it, and that record becomes the current one.
+    InternalPost();
     m_modified = false;
+    // Read before the state changes: whoever hears of it reads the cursor.
+    FetchAtCursor();
     SetState(DataSetState::Browse);
-    if (inserting) {
-        InternalLast();
-        m_hasRecord = Fetch(GetMode::Prior);
-        m_bof = m_eof = !m_hasRecord;
-        DataEvent(DataEventKind::DataSetChange);
-    } else {
-        SyncCursor();
-        Resync();
-    }
+    DataEvent(DataEventKind::DataSetChange);
     Fire(AfterPost);
 }
 
@@ -478,6 +480,22 @@ bool DataSet::ReadRecordAt(int recNo, const std::function<void()>& read)
     } scope(m_peeking);
     read();
     return true;
+}
+
+QStringList DataSet::RecordTexts() const
+{
+    QStringList texts;
+    for (const auto& field : m_fields) {
+        QString text = field->Text();
+        if (field->DataType() == FieldType::String) {
+            qsizetype end = text.size();
+            while (end > 0 && text.at(end - 1) == u' ')
+                --end;
+            text.truncate(end);
+        }
+        texts << text;
+    }
+    return texts;
 }
 
 void DataSet::InternalHandleException(std::exception_ptr error)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -158,6 +159,13 @@ public:
     // deleted and so hidden, without reading any record.
     std::vector<int> DeletedRecords() { return Active() ? GetDeletedRecords() : std::vector<int>{}; }
 
+    // Grows whenever records change places (an order kept after a post).
+    int RowOrderVersion() const { return m_rowOrderVersion; }
+    // The texts of the current record's fields, strings without trailing
+    // blanks (as the server gives them back): a record compared across a
+    // reread.
+    QStringList RecordTexts() const;
+
     // Hands an error of a data-aware control to the dataset's handler.
     void HandleException(std::exception_ptr error) { InternalHandleException(error); }
 
@@ -211,6 +219,7 @@ protected:
     void MoveCursor(const std::function<void()>& place);
     void DataEvent(DataEventKind kind, Field* field = nullptr);
     void SetModified(bool modified) { m_modified = modified; }
+    void NoteRowsMoved() { ++m_rowOrderVersion; }
     void ClearFieldDefs() { m_fieldDefs.clear(); }
     void AddFieldDef(const FieldDef& def) { m_fieldDefs.push_back(def); }
     void CreateDefaultFields();
@@ -238,6 +247,7 @@ private:
     void CheckCanModify();
     bool CheckOperation(const std::function<void()>& operation, const DataSetErrorEvent& onError);
     void SyncCursor();
+    void FetchAtCursor();
     void SetState(DataSetState state);
     void FreeBuffers();
     bool Fetch(GetMode mode);
@@ -261,6 +271,7 @@ private:
     bool m_savedEof = true;
     bool m_modified = false;
     bool m_destroying = false;
+    int m_rowOrderVersion = 0;
 };
 
 } // namespace karvo

@@ -3,8 +3,10 @@
 #include "platform/guard.h"
 #include "platform/pascalfmt.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -75,6 +77,7 @@ DataGridModel::Shape DataGridModel::ReadShape() const
     shape.recordCount = set->RecordCount();
     shape.deleted = set->DeletedRecords();
     shape.inserting = set->State() == DataSetState::Insert;
+    shape.orderVersion = set->RowOrderVersion();
     if (m_columns.empty()) {
         for (int i = 0; i < set->FieldCount(); ++i)
             if (set->Fields(i).Visible())
@@ -278,9 +281,27 @@ void DBGrid::SetColumns(std::vector<GridColumn> columns)
 void DBGrid::ApplyWidths()
 {
     const std::vector<GridColumn>& columns = m_model.Columns();
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].width > 0)
-            setColumnWidth(int(i), columns[i].width);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        int width = columns[i].width;
+        if (!columns[i].widestText.isEmpty())
+            width = std::max(width, WidthForText(columns[i].widestText));
+        if (width > 0)
+            setColumnWidth(int(i), width);
+    }
+}
+
+int DBGrid::WidthForText(const QString& text) const
+{
+    // The cell's text margin on both sides and the grid line.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(text) + 2 * margin + (showGrid() ? 1 : 0) + 2;
+}
+
+void DBGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        ApplyWidths();
 }
 
 void DBGrid::ShowCurrentRow(int row)

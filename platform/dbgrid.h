@@ -15,19 +15,21 @@
 namespace karvo {
 
 // A column of a data-aware grid: the field it shows, its title (empty: the
-// field's display label), its width in pixels (0: the view's default) and,
-// for a number, the float format it is shown with (empty: the field's own
-// display text).
+// field's display label), its width in pixels (0: the view's default), for
+// a number the float format it is shown with (empty: the field's own
+// display text) and the widest text it must show on one line (the column is
+// made wide enough for it in the grid's font; empty: none).
 struct GridColumn {
-    GridColumn(QString field, QString columnTitle, int columnWidth = 0, QString format = {})
+    GridColumn(QString field, QString columnTitle, int columnWidth = 0, QString format = {}, QString widest = {})
         : fieldName(std::move(field)), title(std::move(columnTitle)), width(columnWidth),
-          displayFormat(std::move(format))
+          displayFormat(std::move(format)), widestText(std::move(widest))
     {
     }
     QString fieldName;
     QString title;
     int width = 0;
     QString displayFormat;
+    QString widestText;
 };
 
 // The rows of a dataset for a QTableView. Rows are read through the dataset's
@@ -72,6 +74,7 @@ private:
         int recordCount = 0;
         std::vector<int> deleted;
         bool inserting = false;
+        int orderVersion = 0;
         std::vector<Field*> fields;
         bool operator==(const Shape&) const = default;
     };
@@ -109,10 +112,13 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void ShowCurrentRow(int row);
     void ApplyWidths();
+    // The width a column needs to show `text` on one line in a cell.
+    int WidthForText(const QString& text) const;
     void AlignTopRow();
 
     DataGridModel m_model;

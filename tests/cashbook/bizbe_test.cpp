@@ -1,6 +1,7 @@
 #include "cashbook/autopartner.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/kereses.h"
+#include "cashbook/penzdb.h"
 #include "cashbook/tablelock.h"
 #include "dbaccess/sqldriver.h"
 #include "dbaccess/unisqltable.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,24 @@ protected:
         m_dialogs.queue(YesButton);
         f.bbnKerOk->click();
         return f;
+    }
+
+    // F7 in the browse form, the text typed into the search dialog and
+    // "PgDn Ugrás": whether the dialog closed (the search found it).
+    bool SearchFinds(TfrmBizbe& f, const QString& text)
+    {
+        bool stayedOpen = true;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = dynamic_cast<TfrmKeres*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->edtBizszam->setEditText(text);
+            dialog->bbnKerOk->click();
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen)
+                dialog->bbnKerMegse->click();
+        });
+        QTest::keyClick(f.bbnKerElozo, Qt::Key_F7);
+        return !stayedOpen;
     }
 
     FormPrepScope m_prep;
@@ -490,7 +510,8 @@ TEST_F(VoucherForm, AFailedPostShowsItsErrorKeepsTheVoucherAndReleasesTheLocks)
     ASSERT_EQ(m_dialogs.shown().size(), 1U);
     EXPECT_EQ(m_dialogs.shown().at(0).caption, QStringLiteral("HIBA!"));
     EXPECT_EQ(m_dialogs.shown().at(0).text,
-              QStringLiteral("A művelet nem hajtható végre a következő táblán: ") + m_db.name() + QStringLiteral(": penztar"));
+              QStringLiteral("A művelet nem hajtható végre a következő táblán: ") + m_db.name()
+                  + QStringLiteral(": penztar\nMySQL Error refused"));
     EXPECT_EQ(f.edtSzoveg[0]->text(), QStringLiteral("megmarad"));
     EXPECT_EQ(f.ceOsszesen->Value(), 12);
     EXPECT_EQ(VoucherTable->State(), DataSetState::Insert);
@@ -830,18 +851,7 @@ TEST_F(VoucherForm, ATitleClickSortsAndTheSearchFindsByTheSortColumn)
     TfrmBizbe& f = OpenForm();
     f.StartBrowse();
     auto search = [&](const QString& text, bool expectClose) {
-        bool stayedOpen = false;
-        WhenModal([&, text](QWidget* modal) {
-            auto* dialog = dynamic_cast<TfrmKeres*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            dialog->edtBizszam->setEditText(text);
-            dialog->bbnKerOk->click();
-            stayedOpen = dialog->isVisible();
-            if (stayedOpen)
-                dialog->bbnKerMegse->click();
-        });
-        QTest::keyClick(f.bbnKerElozo, Qt::Key_F7);
-        EXPECT_EQ(stayedOpen, !expectClose) << text.toStdString();
+        EXPECT_EQ(SearchFinds(f, text), expectClose) << text.toStdString();
     };
 
     // By voucher number (the first sort column).
@@ -900,6 +910,213 @@ TEST_F(VoucherForm, ATitleClickSortsAndTheSearchFindsByTheSortColumn)
     // The grid's STORNO column does not sort.
     f.DBGrid1->horizontalHeader()->sectionClicked(5);
     EXPECT_EQ(VoucherTable->IndexFields(), QStringLiteral("NEV"));
+}
+
+TEST_F(VoucherForm, AHundredAndOneVouchersOfAlternatingKindsKeepTheirOwnNumbersAndPrintouts)
+{
+    // A designer that only ends: the print leaves its data file in the work folder.
+    const QString designer = ProgramDir + QStringLiteral("lapterv");
+    WriteFileBytes(designer, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(designer, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    TfrmBizbe& f = OpenNew();
+    QString posted;
+    VoucherTable->AfterPost = [&posted](DataSet& table) {
+        posted = table.FieldByName(QStringLiteral("bizszam")).AsString();
+    };
+    struct Detach {
+        ~Detach() { VoucherTable->AfterPost = nullptr; }
+    } detach;
+    QStringList expected;
+    for (int i = 1; i <= 101; ++i) {
+        const bool income = i % 2 == 1;
+        const QString number = QString::number((income ? 200000 : 100000) + (i - 1) / 2);
+        f.chbNyomtat->setChecked(i == 100);
+        Type(income ? u'b' : u'k', {}, QStringLiteral("tetel %1").arg(i), income ? QStringLiteral("1000") : QStringLiteral("1"));
+        ASSERT_EQ(f.lblBizszam->text(), number) << "voucher " << i; // the number the form offers
+        PgDn();
+        ASSERT_TRUE(m_dialogs.shown().empty()) << m_dialogs.shown().front().text.toStdString();
+        // The form's table stood on the voucher just stored.
+        ASSERT_EQ(posted, number) << "voucher " << i;
+        expected << number + QStringLiteral("\ttetel %1").arg(i);
+        if (i == 100) {
+            const QString data = QString::fromLatin1(ReadFileBytes(WorkDir + QStringLiteral("biznyomtat_KI.xml")));
+            EXPECT_TRUE(data.contains(QStringLiteral("100049"))) << data.toStdString();
+            EXPECT_TRUE(data.contains(QStringLiteral("tetel 100"))) << data.toStdString();
+            EXPECT_FALSE(data.contains(QStringLiteral("200049"))) << data.toStdString();
+            EXPECT_FALSE(data.contains(QStringLiteral("tetel 99"))) << data.toStdString();
+        }
+        ASSERT_EQ(Settings(), QStringLiteral("%1\t%2\n")
+                                  .arg(200000 + (i + 1) / 2)
+                                  .arg(100000 + i / 2))
+            << "voucher " << i;
+    }
+    expected.sort();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1")), expected.join(u'\n') + u'\n');
+    EXPECT_EQ(PnzBeall.kovbe, 200051);
+    EXPECT_EQ(PnzBeall.kovki, 100050);
+    EXPECT_EQ(f.cmbTipus->currentText(), kIncomeKind);
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200051"));
+
+    // The first vouchers of each kind are found by number for a reversal,
+    // on the table as the session left it.
+    delete m_form.data();
+    TfrmBizbe& browse = OpenForm();
+    browse.StartBrowse();
+    for (const char* number : {"200000", "100000", "200050"}) {
+        EXPECT_TRUE(SearchFinds(browse, QString::fromLatin1(number))) << number;
+        EXPECT_EQ(browse.lblBizszam->text(), QString::fromLatin1(number));
+    }
+}
+
+TEST_F(VoucherForm, VouchersEnteredInTheSessionAreFoundByNumber)
+{
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 500);
+    ReopenVouchers();
+    OpenNew();
+    Type(u'k', {}, QStringLiteral("egy"), QStringLiteral("100"));
+    PgDn();
+    Type(u'b', {}, QStringLiteral("kettő"), QStringLiteral("200"));
+    PgDn();
+    Type(u'k', {}, QStringLiteral("három"), QStringLiteral("50"));
+    PgDn();
+    delete m_form.data();
+    // Deletion mode on the table as this session left it, not read again.
+    TfrmBizbe& f = OpenForm();
+    f.StartBrowse();
+    f.DeleteMode = true;
+    for (const char* number : {"200000", "100001", "200001", "100000"}) {
+        EXPECT_TRUE(SearchFinds(f, QString::fromLatin1(number))) << number;
+        EXPECT_EQ(f.lblBizszam->text(), QString::fromLatin1(number));
+    }
+    EXPECT_TRUE(m_dialogs.shown().empty()) << m_dialogs.shown().front().text.toStdString();
+}
+
+TEST_F(VoucherForm, ANumberTheColumnCannotHoldIsRefusedAndNothingIsStored)
+{
+    // The last number that fits is stored; the next-number setting stays within its column.
+    SetSettings(QStringLiteral("kovbe=9999999999"));
+    ReopenVouchers();
+    TfrmBizbe& f = OpenNew();
+    Type(u'b', {}, QStringLiteral("utolsó"), QStringLiteral("1"));
+    PgDn();
+    ASSERT_TRUE(m_dialogs.shown().empty()) << m_dialogs.shown().front().text.toStdString();
+    EXPECT_EQ(Settings(), QStringLiteral("9999999999\t100000\n"));
+    Type(u'b', {}, QStringLiteral("túl"), QStringLiteral("2"));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        PgDn();
+        ASSERT_EQ(m_dialogs.shown().size(), size_t(attempt));
+        EXPECT_EQ(m_dialogs.shown().back().caption, QStringLiteral("HIBA!"));
+        EXPECT_EQ(m_dialogs.shown().back().text,
+                  QStringLiteral("Elfogytak a bevételi bizonylatszámok: a következő szám (10000000000) már nem fér el "
+                                 "a 10 jegyű bizonylatszám mezőben. A bizonylat nem került tárolásra."));
+        EXPECT_EQ(f.edtSzoveg[0]->text(), QStringLiteral("túl")); // kept
+    }
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1")), QStringLiteral("9999999999\tutolsó\n"));
+    EXPECT_EQ(Settings(), QStringLiteral("9999999999\t100000\n"));
+    // The other kind goes on.
+    f.edtSzoveg[0]->clear();
+    Type(u'k', {}, QStringLiteral("kiadás"), QStringLiteral(""));
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1"), QStringLiteral("kibe, bizszam")),
+              QStringLiteral("9999999999\tutolsó\n100000\tkiadás\n"));
+    // The tables are unlocked after every refusal.
+    const ClientResult other = RunSqlClient(QStringLiteral("set lock_wait_timeout=2; update pnzbeall set cegnev='X'"),
+                                            m_db.name());
+    EXPECT_EQ(other.exitCode, 0) << other.errors.toStdString();
+}
+
+TEST_F(VoucherForm, ARefusedCorrectionSaysWhyAndShowsTheVoucherAsStored)
+{
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 10, QStringLiteral("N"), QStringLiteral("Régi Név"));
+    ReopenVouchers();
+    TfrmBizbe& f = OpenForm();
+    VoucherTable->First();
+    f.StartModify();
+    // Another copy renumbers the voucher meanwhile.
+    m_db.exec(QStringLiteral("update penztar set bizszam='200007'"));
+    f.edtPartner->setEditText(QStringLiteral("Új Név"));
+    PgDn();
+    ASSERT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_EQ(m_dialogs.shown().at(0).caption, QStringLiteral("HIBA!"));
+    EXPECT_EQ(m_dialogs.shown().at(0).text,
+              QStringLiteral("A művelet nem hajtható végre a következő táblán: ") + m_db.name()
+                  + QStringLiteral(": penztar\nA rekordot időközben módosították vagy törölték, a változás nem "
+                                   "került mentésre!"));
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, nev")), QStringLiteral("200007\tRégi Név\n"));
+    // The form and its grid show what is stored, ready for the correction again.
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200007"));
+    EXPECT_EQ(f.edtPartner->currentText(), QStringLiteral("Régi Név"));
+    EXPECT_EQ(f.DBGrid1->gridModel().index(0, 3).data().toString(), QStringLiteral("Régi Név"));
+    EXPECT_EQ(VoucherTable->State(), DataSetState::Edit);
+    EXPECT_EQ(f.Mode, 2);
+    f.edtPartner->setEditText(QStringLiteral("Új Név"));
+    PgDn();
+    EXPECT_EQ(m_dialogs.shown().size(), 1U);
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, nev")), QStringLiteral("200007\tÚj Név\n"));
+}
+
+TEST_F(VoucherForm, ANewVoucherShowsTheNextNumberAndBalanceAsTheTablesHoldThem)
+{
+    // Another copy stores an income after this copy read the settings.
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 1399);
+    m_db.exec(QStringLiteral("update pnzbeall set kovbe=200001"));
+    TfrmBizbe& f = OpenNew();
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
+    EXPECT_EQ(f.CEEgyenleg->Value(), 1399);
+    Type(u'k', {}, QStringLiteral("kiadás"), QStringLiteral("99"));
+    PgDn();
+    // And once more while the form stays open.
+    Insert(QStringLiteral("100001"), QStringLiteral("Kiadás"), 300);
+    m_db.exec(QStringLiteral("update pnzbeall set kovki=100002"));
+    f.StartNew();
+    EXPECT_EQ(f.cmbTipus->currentText(), kExpenseKind);
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("100002"));
+    EXPECT_EQ(f.CEEgyenleg->Value(), 1000);
+}
+
+TEST_F(VoucherForm, CorrectionAndDeletionStartOnTheLastVoucherAsTheTableHoldsIt)
+{
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 1);
+    ReopenVouchers();
+    VoucherTable->First();
+    Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 2); // another copy's
+    ReadVouchersAtLast();
+    EXPECT_EQ(VoucherTable->FieldByName(QStringLiteral("bizszam")).AsString(), QStringLiteral("200001"));
+    EXPECT_EQ(VoucherTable->RecordCount(), 2);
+}
+
+TEST_F(VoucherForm, TheNameSearchLandsOnTheFoundVoucherOfItsKind)
+{
+    Insert(QStringLiteral("0001"), QStringLiteral("Kiadás"), 1, QStringLiteral("N"), QStringLiteral("Fűrő Kft"));
+    Insert(QStringLiteral("0001"), QStringLiteral("Bevétel"), 2, QStringLiteral("N"), QStringLiteral("Tőzsér Ödön"));
+    ReopenVouchers();
+    TfrmBizbe& f = OpenForm();
+    f.StartBrowse();
+    f.DBGrid1->horizontalHeader()->sectionClicked(3);
+    VoucherTable->Last();
+    EXPECT_TRUE(SearchFinds(f, QStringLiteral("tőzs")));
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("0001"));
+    EXPECT_EQ(f.cmbTipus->currentText(), kIncomeKind);
+    EXPECT_EQ(f.edtPartner->currentText(), QStringLiteral("Tőzsér Ödön"));
+}
+
+TEST_F(VoucherForm, TheGridShowsTheWidestAmountOnOneLine)
+{
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 999999999999.99);
+    ReopenVouchers();
+    TfrmBizbe& f = OpenForm();
+    f.StartBrowse();
+    const QString shown = f.DBGrid1->gridModel().index(0, 4).data().toString();
+    EXPECT_EQ(shown, QStringLiteral("999 999 999 999.99"));
+    const int margin = f.DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, f.DBGrid1) + 1;
+    for (const QString& text : {shown, QStringLiteral("-") + shown})
+        EXPECT_GE(f.DBGrid1->columnWidth(4), f.DBGrid1->fontMetrics().horizontalAdvance(text) + 2 * margin + 1)
+            << text.toStdString();
+    // A larger font widens the column with it.
+    QFont font = f.DBGrid1->font();
+    font.setPointSize(font.pointSize() * 2);
+    f.DBGrid1->setFont(font);
+    EXPECT_GE(f.DBGrid1->columnWidth(4), f.DBGrid1->fontMetrics().horizontalAdvance(shown) + 2 * margin + 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "dbaccess/unisqltable.h"
 #include "platform/codec1250.h"
+#include "platform/dbgrid.h"
 #include "platform/errors.h"
 #include "tests/dbaccess/dbtest.h"
 #include "tests/dbaccess/statementtrace.h"
@@ -289,6 +290,113 @@ TEST_F(TableDataset, NumberingDrawsTheNextNumberUnderALockThatIsAlwaysReleased)
         RunSqlClient(QStringLiteral("SET SESSION lock_wait_timeout=2; INSERT INTO sorok VALUES (9,'z');"),
                      database.name());
     EXPECT_EQ(other.exitCode, 0) << other.errors.toStdString();
+}
+
+// The values of `column` in a walk from the first record to the end.
+QStringList Walk(DataSet& d, const char* column)
+{
+    QStringList values;
+    for (d.First(); !d.Eof(); d.Next())
+        values << d.FieldByName(QString::fromLatin1(column)).AsString();
+    return values;
+}
+
+TEST_F(TableDataset, RowsPostedInTheSessionStandInIndexOrderAndThePostedOneIsCurrent)
+{
+    database.exec(QStringLiteral("INSERT INTO sorok VALUES (10,'tiz'),(30,'harminc'),(50,'otven');"));
+    Table t(db.get(), QStringLiteral("sorok"), QStringLiteral("n"));
+    t.Open();
+    t.Last();
+    const Bookmark fifty = t.GetBookmark();
+    struct Case {
+        int n;
+        int recNo; // where the posted record stands
+    };
+    for (const Case c : {Case{40, 3}, Case{5, 1}, Case{60, 6}, Case{30, 4}}) {
+        t.Append();
+        F(t, "n").SetAsInteger(c.n);
+        F(t, "v").SetAsString(QStringLiteral("uj"));
+        t.Post();
+        EXPECT_EQ(F(t, "n").AsInteger(), c.n);
+        EXPECT_EQ(t.RecNo(), c.recNo) << c.n;
+    }
+    EXPECT_EQ(Walk(t, "n"), QStringList({"5", "10", "30", "30", "40", "50", "60"}));
+    EXPECT_EQ(t.opened, 1); // kept in order without reading the table again
+    t.GotoBookmark(fifty);
+    EXPECT_EQ(F(t, "n").AsInteger(), 50);
+
+    // A corrected key moves its record; a deleted one is passed over.
+    t.First();
+    t.Next(); // 10
+    t.Delete();
+    EXPECT_EQ(F(t, "v").AsString(), u"harminc"); // the first 30
+    t.Edit();
+    F(t, "n").SetAsInteger(55);
+    t.Post();
+    EXPECT_EQ(F(t, "n").AsInteger(), 55);
+    EXPECT_EQ(Walk(t, "n"), QStringList({"5", "30", "40", "50", "55", "60"}));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT group_concat(n ORDER BY n) FROM sorok")), u"5,30,40,50,55,60");
+}
+
+TEST_F(TableDataset, AnEmptyTableKeepsItsPostedRowsInOrder)
+{
+    Table t(db.get(), QStringLiteral("sorok"), QStringLiteral("v"));
+    // A grid follows the table, reading its cursor at every change.
+    DataSource source(&t);
+    DataGridModel grid;
+    grid.SetDataSource(&source);
+    t.Open();
+    for (const char* v : {"200000", "100000", "200001", "100001", "200002"}) {
+        t.Append();
+        F(t, "v").SetAsString(QString::fromLatin1(v));
+        t.Post();
+        EXPECT_EQ(F(t, "v").AsString(), QString::fromLatin1(v));
+    }
+    EXPECT_EQ(Walk(t, "v"), QStringList({"100000", "100001", "200000", "200001", "200002"}));
+}
+
+TEST_F(TableDataset, TextKeysFollowTheHungarianOrderIgnoringCase)
+{
+    database.exec(QStringLiteral("INSERT INTO sorok VALUES (1,'alma'),(2,'Cica'),(3,'zebra');"));
+    Table t(db.get(), QStringLiteral("sorok"), QStringLiteral("v"));
+    t.Open();
+    for (const char* v : {"Béla", "csiga", "ZA", "ábel"}) {
+        t.Append();
+        F(t, "v").SetAsString(QString::fromUtf8(v));
+        t.Post();
+        EXPECT_EQ(F(t, "v").AsString(), QString::fromUtf8(v));
+    }
+    // Where the server orders them: the same walk after reading the table again.
+    const QStringList kept = Walk(t, "v");
+    t.Close();
+    t.Open();
+    EXPECT_EQ(kept, Walk(t, "v"));
+}
+
+TEST_F(TableDataset, AfterTheReopenOfAHundredPostsThePostedRecordIsCurrent)
+{
+    database.exec(QStringLiteral("INSERT INTO sorok VALUES (100000,'K'),(200000,'B');"));
+    Table t(db.get(), QStringLiteral("sorok"), QStringLiteral("v, n"));
+    t.Open();
+    for (int i = 1; i <= 201; ++i) {
+        // Another copy's rows come between ours at the reread.
+        if (i == 100)
+            database.exec(QStringLiteral("INSERT INTO sorok VALUES (150000,'B'),(150001,'K');"));
+        const bool income = i % 2 == 1;
+        const int n = (income ? 200000 : 100000) + (i + 1) / 2;
+        t.Append();
+        F(t, "n").SetAsInteger(n);
+        F(t, "v").SetAsString(income ? QStringLiteral("B") : QStringLiteral("K"));
+        t.Post();
+        ASSERT_EQ(F(t, "n").AsInteger(), n) << "post " << i;
+        ASSERT_EQ(F(t, "v").AsString(), income ? u"B" : u"K") << "post " << i;
+    }
+    EXPECT_EQ(t.opened, 3);
+    const QStringList walked = Walk(t, "n");
+    t.Close();
+    t.Open();
+    EXPECT_EQ(walked, Walk(t, "n"));
+    EXPECT_EQ(walked.size(), 205);
 }
 
 TEST_F(TableDataset, AReadOnlyTableRefusesEdits)

@@ -1,0 +1,108 @@
+// The real cash book typed at by the keyboard alone: more than a hundred
+// vouchers of alternating kinds in one session, each printed at once, then
+// the first one looked up for a reversal.
+#include "tests/cashbook/lodrim_helper.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace karvo::test {
+namespace {
+
+// xdotool key names typing `text`.
+QStringList Typing(const QString& text)
+{
+    QStringList keys;
+    for (const QChar c : text)
+        keys << (c == u' ' ? QStringLiteral("space") : QString(c));
+    return keys;
+}
+
+TEST(VoucherStoreEndToEnd, VouchersTypedInOneSessionKeepTheirNumbersPrintoutsAndAreFoundForAReversal)
+{
+    Installation inst;
+    // A designer that keeps each data file it is given, in the order of the prints.
+    const QString printed = inst.folder.file(QStringLiteral("printed/"));
+    QDir().mkpath(printed);
+    const QString designer = inst.folder.lapterv();
+    QFile::remove(designer);
+    WriteFileBytes(designer, QStringLiteral("#!/bin/sh\nn=$(ls %1 | wc -l)\ncp \"$1\" %1/$(printf %03d $((n+1))).xml\n")
+                                 .arg(printed)
+                                 .toUtf8());
+    QFile::setPermissions(designer, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    inst.folder.setAnswers({QStringLiteral("no")}); // the reversal question
+    auto sql = [&](const QString& statement) { return RunSqlClient(statement, inst.database.name()).output.trimmed(); };
+    // The first start makes the company; the second reads its settings: every voucher prints at once.
+    auto app = inst.start({});
+    ASSERT_TRUE(inst.windowShown()) << inst.trace();
+    ASSERT_TRUE(WaitFor([&] { return sql(QStringLiteral("select count(*) from pnzbeall")) == u"1"; }));
+    Installation::end(*app);
+    sql(QStringLiteral("update pnzbeall set azonnalnyomtat='I', cegnev='Proba Kft'"));
+    app = inst.start({});
+    ASSERT_TRUE(inst.windowShown()) << inst.trace();
+    auto shown = [&](const QString& title) {
+        return WaitFor([&] {
+            return !inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                            QStringLiteral("--name"), title})
+                        .trimmed()
+                        .isEmpty();
+        });
+    };
+    auto menu = [&](const QString& item) {
+        const qsizetype before = inst.x.visibleWindowsOf(app->processId()).size();
+        inst.x.keys({QStringLiteral("alt+b")});
+        ASSERT_TRUE(WaitFor([&] { return inst.x.visibleWindowsOf(app->processId()).size() > before; }))
+            << inst.trace();
+        inst.x.keys({item});
+    };
+    menu(QStringLiteral("b"));
+    ASSERT_TRUE(shown(QStringLiteral("\\[Bizonylat bevitel\\]"))) << inst.trace();
+
+    constexpr int kVouchers = 101;
+    for (int i = 1; i <= kVouchers; ++i) {
+        const bool income = i % 2 == 1;
+        // Kind, date, partner, external number, text, amount, PgDn.
+        QStringList keys{income ? QStringLiteral("b") : QStringLiteral("k"), QStringLiteral("Tab"),
+                         QStringLiteral("Tab"), QStringLiteral("Tab")};
+        keys << Typing(QStringLiteral("tetel %1").arg(i)) << QStringLiteral("Tab")
+             << Typing(income ? QStringLiteral("1000") : QStringLiteral("1")) << QStringLiteral("Next");
+        inst.x.keys(keys);
+        ASSERT_TRUE(WaitFor([&] {
+            return sql(QStringLiteral("select count(*) from penztar")) == QString::number(i)
+                   && QDir(printed).entryList(QDir::Files).size() == i;
+        })) << "voucher " << i << inst.trace();
+    }
+    // Every voucher under its own number, the next numbers right after them.
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from penztar where trim(szoveg1) = concat('tetel ', "
+                                 "if(kibe='Bevétel', (bizszam - 200000) * 2 + 1, (bizszam - 100000) * 2 + 2))")),
+              QString::number(kVouchers));
+    EXPECT_EQ(sql(QStringLiteral("select kovbe, kovki from pnzbeall")), QStringLiteral("200051\t100050"));
+    // The hundredth printout is the hundredth voucher's, the expense 100049.
+    const QString hundredth = QString::fromLatin1(ReadFileBytes(printed + QStringLiteral("100.xml")));
+    EXPECT_TRUE(hundredth.contains(QStringLiteral("100049"))) << hundredth.toStdString();
+    EXPECT_TRUE(hundredth.contains(QStringLiteral("tetel 100"))) << hundredth.toStdString();
+    EXPECT_FALSE(hundredth.contains(QStringLiteral("200049"))) << hundredth.toStdString();
+
+    // Stornó: the first voucher found by its number in the same session.
+    inst.x.keys({QStringLiteral("Escape")});
+    menu(QStringLiteral("s"));
+    ASSERT_TRUE(WaitFor([&] { return !inst.x.windows(QStringLiteral("Keresés"), true).isEmpty(); })) << inst.trace();
+    QStringList search = Typing(QStringLiteral("200000"));
+    search << QStringLiteral("Return");
+    inst.x.keys(search);
+    ASSERT_TRUE(WaitFor([&] { return inst.x.windows(QStringLiteral("Keresés"), true).isEmpty(); })) << inst.trace();
+    inst.x.keys({QStringLiteral("Next")});
+    ASSERT_TRUE(WaitFor([&] { return inst.folder.traceLines().join(u'\n').contains(QStringLiteral("stornírozza")); }))
+        << inst.trace();
+    EXPECT_TRUE(inst.folder.traceLines().join(u'\n').contains(
+        QStringLiteral("Biztos hogy stornírozza a \"200000\" számú bizonylatot?")))
+        << inst.trace();
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from penztar")), QString::number(kVouchers));
+    Installation::end(*app);
+}
+
+} // namespace
+} // namespace karvo::test
