@@ -207,15 +207,12 @@ SqlFragment VoucherImportWriter::InsertValues(const std::vector<SqlFragment>& ro
     return values;
 }
 
-void VoucherImportWriter::Execute(TUniSQLDatabase& database, const SqlFragment& values)
+SqlFragment VoucherImportWriter::InsertStatement(const SqlFragment& values)
 {
     // The values go in in one pass and are never read again as SQL.
-    TUniSQLQuery insert;
-    insert.SetDatabase(&database);
-    insert.SetSQL({QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, "
-                                  "szoveg3, osszeg3, osszeg, tipus, pazon, tartalek, storno, foglalt) values :PROWS")});
-    insert.SetParamFragment(QStringLiteral("PROWS"), values);
-    insert.ExecSQL();
+    return SqlFragment("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, szoveg3, "
+                       "osszeg3, osszeg, tipus, pazon, tartalek, storno, foglalt) values ")
+        .Append(values);
 }
 
 bool VoucherImportWriter::Settle()
@@ -229,7 +226,8 @@ bool VoucherImportWriter::Settle()
         // Row by row, so that every row before the failing one is stored.
         for (std::size_t i = 0; i < m_inFlightRows.size() && !m_stopped; ++i) {
             try {
-                Execute(m_database, InsertValues(m_inFlightRows, i, i + 1));
+                m_database.Execute(InsertStatement(InsertValues(m_inFlightRows, i, i + 1)).Text(), nullptr, false)
+                    .DiscardPendingResults();
                 ++m_stored;
             } catch (const KarvoError& error) {
                 if (!m_onRowError(error))
@@ -252,9 +250,11 @@ bool VoucherImportWriter::Send()
     m_pending.clear();
     m_pendingCharacters = 0;
     // The server stores these rows while the next ones are read from the file.
-    SqlFragment values = InsertValues(m_inFlightRows, 0, m_inFlightRows.size());
-    m_inFlight = std::async(std::launch::async,
-                            [&database = m_database, values = std::move(values)] { Execute(database, values); });
+    // The worker talks to the session alone: no dataset, no cursor, no GUI.
+    QString statement = InsertStatement(InsertValues(m_inFlightRows, 0, m_inFlightRows.size())).Text();
+    m_inFlight = std::async(std::launch::async, [&session = m_database.Session(), statement = std::move(statement)] {
+        session.Execute(statement, false).DiscardPendingResults();
+    });
     return true;
 }
 

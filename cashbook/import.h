@@ -86,7 +86,7 @@ public:
 private:
     SqlFragment Values(const ImportRow& row) const;
     static SqlFragment InsertValues(const std::vector<SqlFragment>& rows, std::size_t from, std::size_t to);
-    static void Execute(TUniSQLDatabase& database, const SqlFragment& values);
+    static SqlFragment InsertStatement(const SqlFragment& values);
     // Sends the rows gathered so far as one statement.
     bool Send();
     // Waits for the statement on its way; a failed one is run again row by row.

@@ -3,6 +3,7 @@
 #include "platform/codec1250.h"
 #include "platform/dialogs.h"
 #include "tests/cashbook/company_helper.h"
+#include "tests/cashbook/guithread_helper.h"
 #include "tests/foundation/forms_testing.h"
 #include "tests/support/testsupport.h"
 
@@ -216,6 +217,23 @@ TEST_F(VoucherImport, AnsweringNoToARowErrorKeepsTheRowsBeforeAndSaysHowMany)
 TEST_F(VoucherImport, AnsweringNoToARowErrorStoresNoRowTwiceInATableWithoutTransactions)
 {
     StopsAtTheServersRowError(*this, "MyISAM");
+}
+
+TEST_F(VoucherImport, TheStatementsSentWhileTheFileIsReadMakeNoGuiCallOffTheGuiThread)
+{
+    // Rows for three statements, each sent while the next rows are read.
+    QString text;
+    for (int i = 1; i <= 12000; ++i)
+        text += QStringLiteral("%1;;Bevétel;2004.08.%2;t;;;P;%3\n").arg(i).arg(1 + i % 28, 2, 10, u'0').arg(i);
+    Scan(WriteImportFile(text));
+    m_dialogs.queue(YesButton);
+    {
+        const OffGuiThreadCalls offThread;
+        m_form->bbnBeolvOk->click();
+        EXPECT_EQ(offThread.calls(), QStringList());
+    }
+    EXPECT_EQ(m_db.exec(QStringLiteral("select count(*), sum(osszeg) from penztar where datum like '200408%'")),
+              QStringLiteral("12000\t72006000.00\n"));
 }
 
 TEST_F(VoucherImport, OverLongTextsAreCutToTheColumns)
