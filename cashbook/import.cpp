@@ -667,7 +667,10 @@ void TfrmImport::bbnBeolvOkClick()
         csv.Next();
         TakeOpeningBalance();
     }
-    if (!csv.Eof() && !m_scan.earliest.trimmed().isEmpty() && !m_scan.latest.trimmed().isEmpty())
+    // Every scanned voucher row has its date; a file emptied since the scan is said.
+    if (m_scan.count > 0 && csv.Eof())
+        ShowErrorBox(QStringLiteral("Az adatállomány nem tartalmaz bizonylatsort: ") + csv.CSVnev, QStringLiteral("HIBA!"));
+    else if (m_scan.count > 0)
         ImportRows();
     csv.Close();
 }

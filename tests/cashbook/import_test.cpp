@@ -238,6 +238,16 @@ TEST_F(VoucherImport, ALineThatGoesBadAfterTheScanIsARowErrorNamingTheLine)
     EXPECT_TRUE(m_form->memBeolv->toPlainText().endsWith(QStringLiteral("\n\nBeolvasott bizonylatok: 2")));
 }
 
+TEST_F(VoucherImport, AFileEmptiedAfterTheScanIsSaidAndNothingIsDeleted)
+{
+    const QString path = WriteImportFile(QStringLiteral("1;;Bevétel;2004.05.01;a;;;P;10\n"));
+    Scan(path);
+    WriteImportFile(QString());
+    m_form->bbnBeolvOk->click();
+    EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("HIBA! | Az adatállomány nem tartalmaz bizonylatsort: ") + path});
+    EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar")), QStringLiteral("4\n"));
+}
+
 TEST_F(VoucherImport, TextsReachTheTableAsWrittenAndNeverAsSql)
 {
     Scan(WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n"
