@@ -595,9 +595,11 @@ void TfrmImport::ImportRows()
     std::int64_t unsure = 0;
     bool stopped = false;
     bool lost = false;
+    bool periodDeleted = false;
     try {
         TableLock lock(database, VoucherLockStatement());
         DeleteImportPeriod(database, m_scan);
+        periodDeleted = true;
         pbBeolv->setValue(1);
         VoucherImportWriter writer(database, [](const KarvoError& error) {
             return AskAfterError(error.message() + QStringLiteral(" (0)\nFolytatás?"), QStringLiteral("HIBA!"));
@@ -621,7 +623,7 @@ void TfrmImport::ImportRows()
             throw;
         stopped = lost = true;
     }
-    const QString lostNote = lost ? AfterLostConnection(stored, unsure) : QString();
+    const QString lostNote = lost ? AfterLostConnection(stored, unsure, periodDeleted) : QString();
     // Without the server the table is read again when the connection is back.
     if (VoucherTable && VoucherTable->Active() && (!lost || database.Handle()))
         VoucherTable->RefreshKeepPosition();
@@ -633,14 +635,15 @@ void TfrmImport::ImportRows()
                         kMsgWarning);
 }
 
-QString TfrmImport::AfterLostConnection(std::int64_t& stored, std::int64_t unsure)
+QString TfrmImport::AfterLostConnection(std::int64_t& stored, std::int64_t unsure, bool periodDeleted)
 {
     TUniSQLDatabase& database = frmPenzDb->dbLodrim;
     const QString lost = QStringLiteral("\n\nMegszakadt a kapcsolat az adatbázis-kiszolgálóval.");
     try {
         // The next statement connects again; only this import wrote the period since its deletion.
         TableLock lock(database, VoucherLockStatement());
-        stored = CountImportPeriod(database, m_scan);
+        if (periodDeleted)
+            stored = CountImportPeriod(database, m_scan);
         SetNextNumbersAfterImport(database);
         lock.Release();
         return lost + QStringLiteral(" A kapcsolat helyreállt: a következő bizonylatszámok a tárolt bizonylatok után "

@@ -176,9 +176,9 @@ private:
     void TakeOpeningBalance();
     void ImportRows();
     // After a connection lost in the import: once the server answers again
-    // the stored rows are counted and the next numbers set after them. What
-    // the operator is told about it.
-    QString AfterLostConnection(std::int64_t& stored, std::int64_t unsure);
+    // the stored rows are counted (when the period's deletion was done) and
+    // the next numbers set after them. What the operator is told about it.
+    QString AfterLostConnection(std::int64_t& stored, std::int64_t unsure, bool periodDeleted);
 
     ImportScan m_scan;
     bool m_firstShow = true;
