@@ -44,7 +44,9 @@ double Amount(const QStringList& fields, int number)
     const QString text = FieldAt(fields, number).trimmed();
     double value = 0;
     if (!IsSqlDecimalNumber(text) || !TryStrToFloat(text, value))
-        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(FieldAt(fields, number)));
+        throw ConversionError(QStringLiteral("a(z) %1. mező (összeg) nem tizedespontos szám: \"%2\"")
+                                  .arg(number)
+                                  .arg(FieldAt(fields, number)));
     return value;
 }
 
@@ -231,8 +233,10 @@ void RunCommandFileImport(const QString& fileName, QWidget* printOwner)
 
     ImportConnection connection;
     int posted = 0;
+    int lineNumber = 0;
     try {
         for (const QString& rawLine : lines) {
+            ++lineNumber;
             const QString line = rawLine.trimmed();
             if (!line.startsWith(QStringLiteral("SZLA ")))
                 continue;
@@ -248,7 +252,7 @@ void RunCommandFileImport(const QString& fileName, QWidget* printOwner)
         }
     } catch (const KarvoError& error) {
         // What was posted before the error stays posted: the operator is told how much.
-        throw KarvoError(error.message() +
+        throw KarvoError(QStringLiteral("A parancsfájl %1. sora nem dolgozható fel: ").arg(lineNumber) + error.message() +
                          QStringLiteral("\n\nA parancsfájl feldolgozása megszakadt. Feladott bizonylatok: %1").arg(posted));
     }
 }

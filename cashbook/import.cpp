@@ -15,6 +15,7 @@
 #include "platform/numconv.h"
 #include "platform/paths.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QToolButton>
 
@@ -36,6 +38,8 @@ const QString kExpense = QStringLiteral("Kiadás");
 constexpr qsizetype kRowsPerStatement = 5000;
 // Well below the 1 MB packet limit older servers default to.
 constexpr qsizetype kCharactersPerStatement = 400 * 1024;
+// Lines a refusal names one by one; the rest are counted.
+constexpr std::size_t kLineErrorsShown = 20;
 
 // The text columns a row fills from the file, in the order of ImportRow.
 const QStringList& ImportTextColumns()
@@ -49,29 +53,84 @@ const QStringList& ImportTextColumns()
 
 // --- Scan ---------------------------------------------------------------------
 
+bool IsImportDate(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})\\.(\\d{2})\\.(\\d{2})\\.?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    return match.hasMatch() && QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()).isValid();
+}
+
+QString ImportLineProblem(const TCSVEXPIMP& csv)
+{
+    if (csv.FieldCount() == 0)
+        return QStringLiteral("üres sor");
+    if (csv.FieldCount() == 1)
+        return QStringLiteral("nincsenek benne pontosvesszővel elválasztott mezők");
+    QStringList problems;
+    const QString kind = csv.Field(2);
+    if (kind != kIncome && kind != kExpense)
+        problems << QStringLiteral("a bizonylat típusa (3. mező) nem \"Bevétel\" és nem \"Kiadás\", hanem \"%1\"").arg(kind);
+    const QString date = csv.Field(3);
+    if (date.isEmpty())
+        problems << QStringLiteral("nincs dátuma (4. mező)");
+    else if (!IsImportDate(date))
+        problems << QStringLiteral("a dátuma (4. mező) nem valódi év.hó.nap dátum: \"%1\"").arg(date);
+    const QString amount = csv.Field(8);
+    if (amount.trimmed().isEmpty())
+        problems << QStringLiteral("nincs összege (9. mező)");
+    else if (!IsSqlDecimalNumber(amount.trimmed()))
+        problems << QStringLiteral("az összege (9. mező) nem tizedespontos szám: \"%1\"").arg(amount);
+    return problems.join(QStringLiteral("; "));
+}
+
 ImportScan ScanImportRows(TCSVEXPIMP& csv)
 {
     ImportScan scan;
+    std::int64_t line = 1;
     if (!csv.Eof() && csv.Field(2) == QLatin1String(kOpeningBalanceMark)) {
         scan.openingBalance = csv.Field(8);
         csv.Next();
+        ++line;
     }
-    bool anyDate = false;
-    for (; !csv.Eof(); csv.Next()) {
+    QString earliestDigits;
+    QString latestDigits;
+    for (; !csv.Eof(); csv.Next(), ++line) {
         ++scan.count;
+        if (const QString problem = ImportLineProblem(csv); !problem.isEmpty()) {
+            if (scan.errors.size() < kLineErrorsShown)
+                scan.errors.push_back({line, problem});
+            ++scan.errorCount;
+            continue;
+        }
+        // Compared as the stored dates, so a closing "." changes no order.
         const QString date = csv.Field(3);
-        if (date > scan.latest)
+        const QString digits = QString(date).remove(u'.');
+        if (digits > latestDigits) {
+            latestDigits = digits;
             scan.latest = date;
-        if (!anyDate || date < scan.earliest)
+        }
+        if (earliestDigits.isEmpty() || digits < earliestDigits) {
+            earliestDigits = digits;
             scan.earliest = date;
-        anyDate = true;
-        const QString kind = csv.Field(2);
-        if (kind == kIncome)
+        }
+        if (csv.Field(2) == kIncome)
             scan.income = true;
-        else if (kind == kExpense)
+        else
             scan.expense = true;
     }
     return scan;
+}
+
+QString ImportLineErrorsText(const ImportScan& scan)
+{
+    QStringList lines{QStringLiteral("Az adatállomány nem olvasható be, mert %1 sora nem bizonylatsor. Az adatbázis "
+                                     "nem változott; javítsa ki az állományt, majd nyissa meg újra.\n")
+                          .arg(scan.errorCount)};
+    for (const ImportLineError& error : scan.errors)
+        lines << QStringLiteral("%1. sor: %2").arg(error.line).arg(error.reason);
+    if (scan.errorCount > static_cast<std::int64_t>(scan.errors.size()))
+        lines << QStringLiteral("... és még %1 hibás sor.").arg(scan.errorCount - static_cast<std::int64_t>(scan.errors.size()));
+    return lines.join(u'\n');
 }
 
 QString ImportKindWords(const ImportScan& scan)
@@ -116,18 +175,19 @@ QString ImportVoucherNumber(const QString& exported)
     return number;
 }
 
-ImportRow ReadImportRow(const TCSVEXPIMP& csv, bool externalNumbers)
+ImportRow ReadImportRow(const TCSVEXPIMP& csv, bool externalNumbers, std::int64_t line)
 {
+    // The file may have changed since it was scanned.
+    if (const QString problem = ImportLineProblem(csv); !problem.isEmpty())
+        throw ConversionError(QStringLiteral("Az adatállomány %1. sora nem olvasható be: %2").arg(line).arg(problem));
     ImportRow row;
     row.bizszam = ImportVoucherNumber(csv.Field(0));
     row.datum = csv.Field(3).remove(u'.');
     row.kibe = csv.Field(2);
     row.nev = csv.Field(7);
     row.szoveg1 = externalNumbers ? csv.Field(1).leftJustified(12, u' ', true) + csv.Field(4) : csv.Field(4);
-    // Only a plain "." decimal may stand in the statement.
+    // Only a plain "." decimal may stand in the statement (checked above).
     row.amount = csv.Field(8).trimmed();
-    if (!IsSqlDecimalNumber(row.amount))
-        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(csv.Field(8)));
     return row;
 }
 
@@ -191,8 +251,19 @@ bool VoucherImportWriter::RowFailed(const KarvoError& error)
     // The rows before it are stored before the question.
     if (!Flush())
         return false;
-    if (!m_onRowError(error))
+    return RowError(error, 0);
+}
+
+bool VoucherImportWriter::RowError(const KarvoError& error, std::int64_t rowsUnsure)
+{
+    if (IsConnectionLost(error)) {
+        // No row can go on without the connection: no question for each.
+        m_lost = true;
+        m_unsure = rowsUnsure;
         m_stopped = true;
+    } else if (!m_onRowError(error)) {
+        m_stopped = true;
+    }
     return !m_stopped;
 }
 
@@ -207,15 +278,12 @@ SqlFragment VoucherImportWriter::InsertValues(const std::vector<SqlFragment>& ro
     return values;
 }
 
-void VoucherImportWriter::Execute(TUniSQLDatabase& database, const SqlFragment& values)
+SqlFragment VoucherImportWriter::InsertStatement(const SqlFragment& values)
 {
     // The values go in in one pass and are never read again as SQL.
-    TUniSQLQuery insert;
-    insert.SetDatabase(&database);
-    insert.SetSQL({QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, "
-                                  "szoveg3, osszeg3, osszeg, tipus, pazon, tartalek, storno, foglalt) values :PROWS")});
-    insert.SetParamFragment(QStringLiteral("PROWS"), values);
-    insert.ExecSQL();
+    return SqlFragment("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, szoveg3, "
+                       "osszeg3, osszeg, tipus, pazon, tartalek, storno, foglalt) values ")
+        .Append(values);
 }
 
 bool VoucherImportWriter::Settle()
@@ -225,15 +293,17 @@ bool VoucherImportWriter::Settle()
     try {
         m_inFlight.get();
         m_stored += static_cast<std::int64_t>(m_inFlightRows.size());
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& error) {
+        if (IsConnectionLost(error))
+            RowError(error, static_cast<std::int64_t>(m_inFlightRows.size()));
         // Row by row, so that every row before the failing one is stored.
         for (std::size_t i = 0; i < m_inFlightRows.size() && !m_stopped; ++i) {
             try {
-                Execute(m_database, InsertValues(m_inFlightRows, i, i + 1));
+                m_database.Execute(InsertStatement(InsertValues(m_inFlightRows, i, i + 1)).Text(), nullptr, false)
+                    .DiscardPendingResults();
                 ++m_stored;
             } catch (const KarvoError& error) {
-                if (!m_onRowError(error))
-                    m_stopped = true;
+                RowError(error, 1);
             }
         }
     }
@@ -252,9 +322,11 @@ bool VoucherImportWriter::Send()
     m_pending.clear();
     m_pendingCharacters = 0;
     // The server stores these rows while the next ones are read from the file.
-    SqlFragment values = InsertValues(m_inFlightRows, 0, m_inFlightRows.size());
-    m_inFlight = std::async(std::launch::async,
-                            [&database = m_database, values = std::move(values)] { Execute(database, values); });
+    // The worker talks to the session alone: no dataset, no cursor, no GUI.
+    QString statement = InsertStatement(InsertValues(m_inFlightRows, 0, m_inFlightRows.size())).Text();
+    m_inFlight = std::async(std::launch::async, [&session = m_database.Session(), statement = std::move(statement)] {
+        session.Execute(statement, false).DiscardPendingResults();
+    });
     return true;
 }
 
@@ -268,26 +340,31 @@ bool VoucherImportWriter::Flush()
     return Send() && Settle();
 }
 
-bool ImportVoucherRows(TCSVEXPIMP& csv, VoucherImportWriter& writer, bool externalNumbers,
+bool ImportVoucherRows(TCSVEXPIMP& csv, VoucherImportWriter& writer, bool externalNumbers, std::int64_t firstLine,
                        const std::function<void(std::int64_t row)>& afterRow)
 {
     std::int64_t row = 0;
     for (; !csv.Eof(); csv.Next()) {
         bool goOn = true;
         try {
-            goOn = writer.Add(ReadImportRow(csv, externalNumbers));
+            goOn = writer.Add(ReadImportRow(csv, externalNumbers, firstLine + row));
         } catch (const ConversionError& error) {
             goOn = writer.RowFailed(error);
         }
         if (!goOn)
             return false;
+        ++row;
         if (afterRow)
-            afterRow(++row);
+            afterRow(row);
     }
     return writer.Flush();
 }
 
-void DeleteImportPeriod(TUniSQLDatabase& database, const ImportScan& scan)
+namespace {
+
+// The statement `head` + " where " + the scanned period and kinds.
+void PreparePeriodStatement(TUniSQLQuery& query, TUniSQLDatabase& database, const QString& head,
+                            const ImportScan& scan)
 {
     QString kinds;
     if (scan.income && scan.expense)
@@ -299,12 +376,29 @@ void DeleteImportPeriod(TUniSQLDatabase& database, const ImportScan& scan)
     else
         throw KarvoError(QStringLiteral("Az adatállomány egyetlen sorában sincs \"Bevétel\" vagy \"Kiadás\" "
                                         "bizonylattípus: nincs mit beolvasni."));
+    query.SetDatabase(&database);
+    query.SetSQL({head + QStringLiteral(" where datum >= ':PTOL' and datum <= ':PIG' and ") + kinds});
+    query.SetParam(QStringLiteral("PTOL"), QString(scan.earliest).remove(u'.'));
+    query.SetParam(QStringLiteral("PIG"), QString(scan.latest).remove(u'.'));
+}
+
+} // namespace
+
+void DeleteImportPeriod(TUniSQLDatabase& database, const ImportScan& scan)
+{
     TUniSQLQuery remove;
-    remove.SetDatabase(&database);
-    remove.SetSQL({QStringLiteral("delete from penztar where datum >= ':PTOL' and datum <= ':PIG' and ") + kinds});
-    remove.SetParam(QStringLiteral("PTOL"), QString(scan.earliest).remove(u'.'));
-    remove.SetParam(QStringLiteral("PIG"), QString(scan.latest).remove(u'.'));
+    PreparePeriodStatement(remove, database, QStringLiteral("delete from penztar"), scan);
     remove.ExecSQL();
+}
+
+std::int64_t CountImportPeriod(TUniSQLDatabase& database, const ImportScan& scan)
+{
+    TUniSQLQuery count;
+    PreparePeriodStatement(count, database, QStringLiteral("select count(*) from penztar"), scan);
+    count.Open();
+    const std::int64_t rows = count.Fields(0).AsInteger();
+    count.Close();
+    return rows;
 }
 
 void SetNextNumbersAfterImport(TUniSQLDatabase& database)
@@ -449,6 +543,16 @@ void TfrmImport::bbnMegnyitClick()
     m_scan = ScanImportRows(csv);
     csv.Close();
     pbBeolv->setValue(pbBeolv->maximum());
+    // Nothing is offered that the import could not use whole.
+    if (m_scan.errorCount > 0 || (m_scan.count == 0 && m_scan.openingBalance.isEmpty())) {
+        const QString refusal = m_scan.errorCount > 0
+                                    ? ImportLineErrorsText(m_scan)
+                                    : QStringLiteral("Az adatállomány nem tartalmaz bizonylatsort: ") + fileName;
+        m_scan = {};
+        pbBeolv->setValue(0);
+        ShowErrorBox(refusal, QStringLiteral("HIBA!"));
+        return;
+    }
     SetChoosing(false);
     memBeolv->setPlainText(ImportSummary(fileName, m_scan));
 }
@@ -488,15 +592,20 @@ void TfrmImport::ImportRows()
     pbBeolv->setValue(0);
     TUniSQLDatabase& database = frmPenzDb->dbLodrim;
     std::int64_t stored = 0;
+    std::int64_t unsure = 0;
     bool stopped = false;
-    {
+    bool lost = false;
+    bool periodDeleted = false;
+    try {
         TableLock lock(database, VoucherLockStatement());
         DeleteImportPeriod(database, m_scan);
+        periodDeleted = true;
         pbBeolv->setValue(1);
         VoucherImportWriter writer(database, [](const KarvoError& error) {
             return AskAfterError(error.message() + QStringLiteral(" (0)\nFolytatás?"), QStringLiteral("HIBA!"));
         });
-        stopped = !ImportVoucherRows(csv, writer, PnzBeall.ebizszam == u'I', [this](std::int64_t row) {
+        const std::int64_t firstLine = m_scan.openingBalance.isEmpty() ? 1 : 2;
+        stopped = !ImportVoucherRows(csv, writer, PnzBeall.ebizszam == u'I', firstLine, [this](std::int64_t row) {
             pbBeolv->setValue(static_cast<int>(std::min<std::int64_t>(row + 1, pbBeolv->maximum())));
             if (row % 100 == 0) {
                 repaint();
@@ -504,16 +613,50 @@ void TfrmImport::ImportRows()
             }
         });
         stored = writer.Stored();
-        SetNextNumbersAfterImport(database);
+        unsure = writer.RowsUnsure();
+        lost = writer.ConnectionLost();
+        if (!lost)
+            SetNextNumbersAfterImport(database);
         lock.Release();
+    } catch (const KarvoError& error) {
+        if (!IsConnectionLost(error))
+            throw;
+        stopped = lost = true;
     }
-    if (VoucherTable && VoucherTable->Active())
+    const QString lostNote = lost ? AfterLostConnection(stored, unsure, periodDeleted) : QString();
+    // Without the server the table is read again when the connection is back.
+    if (VoucherTable && VoucherTable->Active() && (!lost || database.Handle()))
         VoucherTable->RefreshKeepPosition();
     pbBeolv->setValue(pbBeolv->maximum());
     bbnBeolvOk->setEnabled(false);
+    memBeolv->appendPlainText(QStringLiteral("\nBeolvasott bizonylatok: %1").arg(stored));
     if (stopped)
-        ShowMessageKind(QStringLiteral("A beolvasás megszakadt. Beolvasott bizonylatok: %1").arg(stored),
+        ShowMessageKind(QStringLiteral("A beolvasás megszakadt. Beolvasott bizonylatok: %1").arg(stored) + lostNote,
                         kMsgWarning);
+}
+
+QString TfrmImport::AfterLostConnection(std::int64_t& stored, std::int64_t unsure, bool periodDeleted)
+{
+    TUniSQLDatabase& database = frmPenzDb->dbLodrim;
+    const QString lost = QStringLiteral("\n\nMegszakadt a kapcsolat az adatbázis-kiszolgálóval.");
+    try {
+        // The next statement connects again; only this import wrote the period since its deletion.
+        TableLock lock(database, VoucherLockStatement());
+        if (periodDeleted)
+            stored = CountImportPeriod(database, m_scan);
+        SetNextNumbersAfterImport(database);
+        lock.Release();
+        return lost + QStringLiteral(" A kapcsolat helyreállt: a következő bizonylatszámok a tárolt bizonylatok után "
+                                     "következnek. Az állomány újbóli beolvasása a hiányzó sorokat is betölti, "
+                                     "kétszer egyet sem.");
+    } catch (const KarvoError& error) {
+        QString text = lost + QStringLiteral(" A kapcsolat nem állt helyre (%1).").arg(error.message());
+        if (unsure > 0)
+            text += QStringLiteral(" Az utolsó %1 sor tárolása nem ismert.").arg(unsure);
+        return text + QStringLiteral(" Ha a kiszolgáló újra elérhető, olvassa be újra az állományt: a hiányzó sorok "
+                                     "is betöltődnek, kétszer egy sem, és a következő bizonylatszámok is helyesek "
+                                     "lesznek.");
+    }
 }
 
 void TfrmImport::bbnBeolvOkClick()
@@ -527,7 +670,10 @@ void TfrmImport::bbnBeolvOkClick()
         csv.Next();
         TakeOpeningBalance();
     }
-    if (!csv.Eof() && !m_scan.earliest.trimmed().isEmpty() && !m_scan.latest.trimmed().isEmpty())
+    // Every scanned voucher row has its date; a file emptied since the scan is said.
+    if (m_scan.count > 0 && csv.Eof())
+        ShowErrorBox(QStringLiteral("Az adatállomány nem tartalmaz bizonylatsort: ") + csv.CSVnev, QStringLiteral("HIBA!"));
+    else if (m_scan.count > 0)
         ImportRows();
     csv.Close();
 }

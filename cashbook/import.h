@@ -31,18 +31,35 @@ class TUniSQLDatabase;
 
 inline constexpr char kOpeningBalanceMark[] = "@@NYITO";
 
+// A line of the file that cannot be imported, and why.
+struct ImportLineError {
+    std::int64_t line = 0; // from 1, as an editor counts them
+    QString reason;
+};
+
 // What a scan found in the file.
 struct ImportScan {
-    QString earliest; // date texts as in the file, compared byte-wise
+    QString earliest; // date texts as in the file
     QString latest;
     std::int64_t count = 0; // voucher rows
     bool income = false;
     bool expense = false;
     QString openingBalance; // "" without an opening-balance line
+    std::vector<ImportLineError> errors; // the first few lines that cannot be imported
+    std::int64_t errorCount = 0;         // all of them
 };
+
+// Why the voucher line under the reader cannot be imported; "" when it can.
+QString ImportLineProblem(const TCSVEXPIMP& csv);
+// Whether a date text of the file is a real date written year.month.day
+// ("2026.06.01", also with the closing "." of Hungarian writing).
+bool IsImportDate(const QString& text);
 
 // Reads the whole file through `csv` (opened by the caller at its first line).
 ImportScan ScanImportRows(TCSVEXPIMP& csv);
+// The refusal of a file that has lines the import cannot use: each named by
+// its line number and why.
+QString ImportLineErrorsText(const ImportScan& scan);
 // "Bevételi", "Kiadási" or both joined by " és "; "" when neither was seen.
 QString ImportKindWords(const ImportScan& scan);
 // The summary lines shown after a scan.
@@ -60,9 +77,9 @@ struct ImportRow {
     QString szoveg1;
     QString amount; // a checked "." decimal
 };
-// The row under the reader; an amount that is no "." decimal raises
-// ConversionError.
-ImportRow ReadImportRow(const TCSVEXPIMP& csv, bool externalNumbers);
+// The row under the reader, line `line` of the file; a line that cannot be
+// imported raises ConversionError naming the line and why.
+ImportRow ReadImportRow(const TCSVEXPIMP& csv, bool externalNumbers, std::int64_t line);
 
 // Inserts rows into penztar, many to a statement. A statement that fails is
 // run again row by row so that every row before the failing one is stored;
@@ -82,15 +99,21 @@ public:
     // Stores every row given so far; false when the import stopped.
     bool Flush();
     std::int64_t Stored() const { return m_stored; }
+    // The connection went: the import stopped without a question, and the
+    // rows of the statement on its way then may or may not be stored.
+    bool ConnectionLost() const { return m_lost; }
+    std::int64_t RowsUnsure() const { return m_unsure; }
 
 private:
     SqlFragment Values(const ImportRow& row) const;
     static SqlFragment InsertValues(const std::vector<SqlFragment>& rows, std::size_t from, std::size_t to);
-    static void Execute(TUniSQLDatabase& database, const SqlFragment& values);
+    static SqlFragment InsertStatement(const SqlFragment& values);
     // Sends the rows gathered so far as one statement.
     bool Send();
     // Waits for the statement on its way; a failed one is run again row by row.
     bool Settle();
+    // Tells the operator about a row's error; false when the import stops.
+    bool RowError(const KarvoError& error, std::int64_t rowsUnsure);
 
     TUniSQLDatabase& m_database;
     RowErrorHandler m_onRowError;
@@ -101,17 +124,22 @@ private:
     std::vector<SqlFragment> m_inFlightRows;
     std::future<void> m_inFlight;
     std::int64_t m_stored = 0;
+    std::int64_t m_unsure = 0;
     bool m_stopped = false;
+    bool m_lost = false;
 };
 
-// Reads the voucher rows from the reader's current line to the end of the
-// file into `writer`, `afterRow` after each; false when the import stopped.
-bool ImportVoucherRows(TCSVEXPIMP& csv, VoucherImportWriter& writer, bool externalNumbers,
+// Reads the voucher rows from the reader's current line (line `firstLine` of
+// the file) to the end of the file into `writer`, `afterRow` after each;
+// false when the import stopped.
+bool ImportVoucherRows(TCSVEXPIMP& csv, VoucherImportWriter& writer, bool externalNumbers, std::int64_t firstLine,
                        const std::function<void(std::int64_t row)>& afterRow = {});
 
 // Deletes the vouchers of the scanned period and kinds (nothing when the scan
 // saw neither kind).
 void DeleteImportPeriod(TUniSQLDatabase& database, const ImportScan& scan);
+// The vouchers stored in the scanned period and kinds.
+std::int64_t CountImportPeriod(TUniSQLDatabase& database, const ImportScan& scan);
 
 // Sets the next numbers of both kinds after the highest stored numbers and
 // writes them into the settings row.
@@ -147,6 +175,10 @@ protected:
 private:
     void TakeOpeningBalance();
     void ImportRows();
+    // After a connection lost in the import: once the server answers again
+    // the stored rows are counted (when the period's deletion was done) and
+    // the next numbers set after them. What the operator is told about it.
+    QString AfterLostConnection(std::int64_t& stored, std::int64_t unsure, bool periodDeleted);
 
     ImportScan m_scan;
     bool m_firstShow = true;

@@ -374,7 +374,9 @@ void TfrmMain::RunPatchMode()
 bool TfrmMain::event(QEvent* event)
 {
     const bool result = QMainWindow::event(event);
-    if (event->type() == QEvent::WindowActivate && !m_inActivate) {
+    // The platform may activate a window it showed or restored only after the
+    // window closed again: a closed window does no activation work.
+    if (event->type() == QEvent::WindowActivate && !m_inActivate && isVisible()) {
         if (m_skipActivation)
             m_skipActivation = false; // already served
         else
@@ -437,7 +439,11 @@ void TfrmMain::FormActivate()
                 imported = true;
             });
             if (imported) {
+                // The end goes through the exit service, as a restart's does:
+                // closing the window alone ends the program only when no
+                // window shows up before the close is acted upon.
                 close();
+                RequestTerminate();
                 return;
             }
         }

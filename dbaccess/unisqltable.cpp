@@ -1,21 +1,18 @@
 #include "dbaccess/unisqltable.h"
 
 #include "dbaccess/sqldriver.h"
-#include "platform/codec1250.h"
+#include "dbaccess/sqlsession.h"
 #include "platform/errors.h"
 #include "platform/numconv.h"
-#include "platform/paths.h"
 
 #include <QCollator>
 #include <QCursor>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QVariant>
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 namespace karvo {
 namespace {
@@ -24,11 +21,6 @@ const QString kErrorPrefix = QStringLiteral("MySQL Error ");
 const QString kChangedMeanwhile = QStringLiteral(
     "A rekordot időközben módosították vagy törölték, a változás nem került mentésre!");
 const QString kLineEnd = QStringLiteral("\r\n");
-
-QString NoConnectionText()
-{
-    return kErrorPrefix + QStringLiteral("Nincs kapcsolat az adatbázis-kiszolgálóval");
-}
 
 // The SQL-wait cursor while a statement runs; the previous cursor comes back
 // however the statement ends.
@@ -51,21 +43,6 @@ private:
     bool m_shown;
 };
 
-// With "teszt.ini" in the current folder every statement run is saved to
-// "teszt.sql" there (code page 1250, CR LF).
-void TraceStatement(TUniSQLDatabase* database, const QStringList& lines)
-{
-    if (database ? !database->TracesStatements() : !FileExistsResolved(QStringLiteral("teszt.ini")))
-        return;
-    QFile file(ResolvePath(QStringLiteral("teszt.sql")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return; // the trace never stops a statement
-    QByteArray bytes;
-    for (const QString& line : lines)
-        bytes += ToCp1250(line) + "\r\n";
-    file.write(bytes);
-}
-
 } // namespace
 
 TDateTime FloorDate()
@@ -74,68 +51,6 @@ TDateTime FloorDate()
 }
 
 // ---- TUniSQLDatabase ----
-
-namespace {
-
-const QString kLockLostText = QStringLiteral(
-    "Megszakadt a kapcsolat az adatbázis-kiszolgálóval a táblák zárolása alatt. A zárolás elveszett, a "
-    "művelet nem fejeződött be, a tárolás nem történt meg.");
-const QString kLostText = QStringLiteral(
-    "Megszakadt a kapcsolat az adatbázis-kiszolgálóval, ezért nem tudható, hogy a művelet végrehajtódott-e.");
-
-// What a statement does to the session's guards (table locks, open
-// transactions), which a new session would silently lack.
-enum class GuardStep { None, Lock, Unlock, Begin, Commit, Rollback };
-
-// Whether the statement may be a lock or transaction step: the first three
-// characters other than blanks are those of one of the step's words. Every
-// select, insert and update is passed over without copying it whole.
-bool MayBeGuardStep(const QString& statement)
-{
-    char start[3];
-    int found = 0;
-    for (const QChar c : statement) {
-        if (c.isSpace())
-            continue;
-        if (c.unicode() > 0x7F)
-            return true; // upper-cased in full below, as it stands
-        start[found++] = char(QChar::toUpper(c.unicode()));
-        if (found == 3)
-            break;
-    }
-    if (found < 3)
-        return true;
-    const std::string_view word(start, 3);
-    for (const std::string_view step : {"LOC", "UNL", "STA", "BEG", "COM", "ROL", "SET"})
-        if (word == step)
-            return true;
-    return false;
-}
-
-GuardStep GuardStepOf(const QString& statement)
-{
-    if (!MayBeGuardStep(statement))
-        return GuardStep::None;
-    QString text = statement.simplified().toUpper();
-    while (text.endsWith(u';'))
-        text.chop(1);
-    const QString compact = QString(text).remove(u' ');
-    if (text.startsWith(QStringLiteral("LOCK TABLE")))
-        return GuardStep::Lock;
-    if (text.startsWith(QStringLiteral("UNLOCK TABLE")))
-        return GuardStep::Unlock;
-    if (text.startsWith(QStringLiteral("START TRANSACTION")) || text == u"BEGIN" || text == u"BEGIN WORK"
-        || compact == u"SETAUTOCOMMIT=0" || compact == u"SETSESSIONAUTOCOMMIT=0")
-        return GuardStep::Begin;
-    if (text.startsWith(QStringLiteral("COMMIT")))
-        return GuardStep::Commit;
-    if (text.startsWith(QStringLiteral("ROLLBACK")) || compact == u"SETAUTOCOMMIT=1"
-        || compact == u"SETSESSIONAUTOCOMMIT=1")
-        return GuardStep::Rollback;
-    return GuardStep::None;
-}
-
-} // namespace
 
 bool IsConnectionLost(const KarvoError& error)
 {
@@ -176,16 +91,12 @@ void TUniSQLDatabase::OpenConnection()
         return;
     const int port = StrToInt(m_port);
     CloseConnection();
-    m_handle = SqlConnection::Connect({m_host, m_user, m_password, port, m_databaseName});
+    m_session.Open({m_host, m_user, m_password, port, m_databaseName});
 }
 
 void TUniSQLDatabase::CloseConnection()
 {
-    // The server ends a closed session's locks and transaction.
-    m_lockHeld = false;
-    m_transactionOpen = false;
-    m_guardLost = false;
-    m_handle.reset();
+    m_session.Close();
 }
 
 void TUniSQLDatabase::Attach(Tunisqldataset* dataset)
@@ -210,77 +121,18 @@ void TUniSQLDatabase::RereadDatasets(Tunisqldataset* caller)
     }
 }
 
-void TUniSQLDatabase::Reconnect(Tunisqldataset* caller)
-{
-    std::unique_ptr<SqlConnection> fresh;
-    try {
-        fresh = SqlConnection::Connect({m_host, m_user, m_password, StrToInt(m_port), m_databaseName});
-    } catch (const DatabaseError& error) {
-        // The dropped session stays, so the next statement tries again.
-        throw DatabaseError(kErrorPrefix + kLostText.section(u',', 0, 0)
-                                + QStringLiteral(", és az újrakapcsolódás sem sikerült: ")
-                                + error.message().mid(kErrorPrefix.size()),
-                            error.serverCode());
-    }
-    m_handle = std::move(fresh);
-    RereadDatasets(caller);
-}
-
-void TUniSQLDatabase::NoteGuardStatement(const QString& statement)
-{
-    switch (GuardStepOf(statement)) {
-    case GuardStep::Lock: m_lockHeld = true; break;
-    case GuardStep::Unlock: m_lockHeld = false; break;
-    case GuardStep::Begin: m_transactionOpen = true; break;
-    case GuardStep::Commit:
-    case GuardStep::Rollback: m_transactionOpen = false; break;
-    case GuardStep::None: break;
-    }
-}
-
 SqlConnection& TUniSQLDatabase::Execute(const QString& statement, Tunisqldataset* caller, bool repeatable)
 {
-    if (m_guardLost) {
-        // The server ended the lock and the transaction with the session:
-        // giving them up is done; everything else of the guarded work fails,
-        // a commit above all.
-        const GuardStep step = GuardStepOf(statement);
-        if (step == GuardStep::Unlock)
-            m_lockHeld = false;
-        else if (step == GuardStep::Rollback)
-            m_transactionOpen = false;
-        else
-            throw DatabaseError(kErrorPrefix + kLockLostText, kServerLostError);
-        m_guardLost = m_lockHeld || m_transactionOpen;
-        if (!m_handle)
-            throw DatabaseError(NoConnectionText());
-        return *m_handle;
-    }
-    if (!m_handle)
-        throw DatabaseError(NoConnectionText());
-    if (!InTableLock() && m_handle->Dropped())
-        Reconnect(caller);
-    for (int attempt = 1;; ++attempt) {
-        if (m_handle->Execute(statement)) {
-            NoteGuardStatement(statement);
-            return *m_handle;
-        }
-        const int code = m_handle->ErrorCode();
-        const QString text = m_handle->ErrorText();
-        if (!IsConnectionLostCode(code))
-            throw DatabaseError(text, code);
-        if (InTableLock()) {
-            m_guardLost = true;
-            throw DatabaseError(kErrorPrefix + kLockLostText + QStringLiteral(" (") + text.mid(kErrorPrefix.size())
-                                    + u')',
-                                code);
-        }
-        if (!repeatable || attempt > 1)
-            throw DatabaseError(kErrorPrefix + kLostText + QStringLiteral(" (") + text.mid(kErrorPrefix.size())
-                                    + u')',
-                                code);
-        Reconnect(caller);
-    }
+    // The open datasets are read again on every new session, also on one
+    // that work beside the datasets (another thread's) made.
+    auto catchUp = [this, caller] {
+        if (m_seenRenewals == m_session.Renewals())
+            return;
+        m_seenRenewals = m_session.Renewals();
+        RereadDatasets(caller);
+    };
+    catchUp();
+    return m_session.Execute(statement, repeatable, catchUp);
 }
 
 // ---- Tunisqldataset ----
@@ -301,7 +153,6 @@ SqlConnection& Tunisqldataset::Run(const QStringList& lines, bool repeatable)
 {
     if (!m_database)
         throw DatabaseError(QStringLiteral("Database not defined!"));
-    TraceStatement(m_database, lines);
     return m_database->Execute(lines.join(kLineEnd), this, repeatable);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "dbaccess/sqlsession.h"
 #include "dbaccess/sqltext.h"
-#include "platform/switchfile.h"
 #include "platform/dataset.h"
 #include "platform/pascaldate.h"
 
@@ -45,7 +45,7 @@ public:
     void SetHost(const QString& host) { m_host = host; }
     const QString& Port() const { return m_port; }
     void SetPort(const QString& port) { m_port = port; }
-    bool Connected() const { return m_handle != nullptr; }
+    bool Connected() const { return m_session.Connected(); }
     void SetConnected(bool connected);
 
     // Raises DatabaseError ("MySQL Error " + the client's text) or, for a Port
@@ -54,24 +54,19 @@ public:
     void CloseConnection();
 
     // The open client connection (none while closed).
-    SqlConnection* Handle() const { return m_handle.get(); }
-    // "teszt.ini" in the current folder: every statement run is saved to
-    // "teszt.sql" there.
-    bool TracesStatements() { return m_traceSwitch.Present(); }
+    SqlConnection* Handle() const { return m_session.Connection(); }
+    // The session alone, without the datasets: what work on another thread
+    // may use (while the GUI thread leaves the connection to it).
+    SqlSession& Session() { return m_session; }
 
-    // Runs one statement for `caller` and gives the connection it ran on
-    // (its results and counts are read there); raises DatabaseError.
-    // Outside a table lock a session the server dropped is connected again
-    // first, with the same settings, and the other open datasets are read
-    // again at their current record; a `repeatable` statement (a read) whose
-    // session is lost on the way runs once more on a new one. Inside a lock
-    // or a transaction nothing is retried: it counts as lost, and every
-    // statement but UNLOCK TABLES and ROLLBACK (a COMMIT too) fails with the
-    // lost-lock message until both are given up.
+    // Runs one statement for `caller` on the session (SqlSession::Execute)
+    // and gives the connection it ran on; raises DatabaseError. Whenever a
+    // new session replaced a dropped one, the other open datasets are read
+    // again at their current record before the statement runs.
     SqlConnection& Execute(const QString& statement, Tunisqldataset* caller, bool repeatable);
     // A table lock or a transaction of this connection is in force (or was
     // lost and not yet given up).
-    bool InTableLock() const { return m_lockHeld || m_transactionOpen; }
+    bool InTableLock() const { return m_session.InGuard(); }
     // Reads every open dataset of this connection again at its current
     // record, except `caller` and those being edited.
     void RereadDatasets(Tunisqldataset* caller = nullptr);
@@ -80,20 +75,15 @@ private:
     friend class Tunisqldataset;
     void Attach(Tunisqldataset* dataset);
     void Detach(Tunisqldataset* dataset);
-    void Reconnect(Tunisqldataset* caller);
-    void NoteGuardStatement(const QString& statement);
 
     QString m_databaseName;
     QString m_user = QStringLiteral("root");
     QString m_password;
     QString m_host = QStringLiteral("Localhost");
     QString m_port = QStringLiteral("3306");
-    std::unique_ptr<SqlConnection> m_handle;
+    SqlSession m_session;
+    std::uint64_t m_seenRenewals = 0; // the session's renewals the datasets followed
     std::vector<Tunisqldataset*> m_datasets; // open, reading this connection
-    bool m_lockHeld = false;
-    bool m_transactionOpen = false;
-    bool m_guardLost = false; // the session went while a guard was in force
-    FolderSwitchFile m_traceSwitch{QStringLiteral("teszt.ini")};
 };
 
 // A DatabaseError for a session the client lost (2006, 2013).

@@ -149,9 +149,12 @@ TEST_F(CommandFileImport, AnErrorStopsTheImportKeepsWhatWasPostedAndTheFileIsRen
     struct Case {
         const char* name;
         QString badLine;
+        QString says = {}; // the error's text, when it is checked whole
     };
     const std::vector<Case> cases{
-        {"an amount that is no decimal", QStringLiteral("SZLA %1,,2004.05.02,B,,,b,1 or 1=1,,,0,,,0,2").arg(m_first.name())},
+        {"an amount that is no decimal", QStringLiteral("SZLA %1,,2004.05.02,B,,,b,1 or 1=1,,,0,,,0,2").arg(m_first.name()),
+         QStringLiteral("A parancsfájl 2. sora nem dolgozható fel: a(z) 8. mező (összeg) nem tizedespontos szám: "
+                        "\"1 or 1=1\"\n\nA parancsfájl feldolgozása megszakadt. Feladott bizonylatok: 1")},
         {"an empty total", QStringLiteral("SZLA %1,,2004.05.02,B,,,b,2,,,0,,,0,").arg(m_first.name())},
         {"a system schema", QStringLiteral("SZLA mysql,,2004.05.02,B,,,b,2,,,0,,,0,2")},
         {"a name outside the rule", QStringLiteral("SZLA `x`; drop database x,,2004.05.02,B,,,b,2,,,0,,,0,2")},
@@ -171,6 +174,9 @@ TEST_F(CommandFileImport, AnErrorStopsTheImportKeepsWhatWasPostedAndTheFileIsRen
         }
         EXPECT_TRUE(message.endsWith(QStringLiteral("\n\nA parancsfájl feldolgozása megszakadt. Feladott bizonylatok: 1")))
             << c.name << ": " << message.toStdString();
+        if (!c.says.isEmpty()) {
+            EXPECT_EQ(message, c.says) << c.name;
+        }
         EXPECT_EQ(m_first.exec(QStringLiteral("select nev from penztar where datum > '20040101' order by datum")),
                   QStringLiteral("A\n"))
             << c.name;

@@ -1,8 +1,10 @@
 #include "cashbook/import.h"
 #include "cashbook/penzdb.h"
+#include "dbaccess/unisqltable.h"
 #include "platform/codec1250.h"
 #include "platform/dialogs.h"
 #include "tests/cashbook/company_helper.h"
+#include "tests/cashbook/guithread_helper.h"
 #include "tests/foundation/forms_testing.h"
 #include "tests/support/testsupport.h"
 
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace karvo::test {
 namespace {
@@ -161,22 +164,98 @@ TEST_F(VoucherImport, AnsweringNoToTheDeletionChangesNothing)
     EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe, kovki from pnzbeall")), QStringLiteral("5\t7\n"));
 }
 
-TEST_F(VoucherImport, AnAmountThatIsNoDecimalIsARowErrorAndNeverReachesTheServer)
+TEST_F(VoucherImport, AFileWithALineTheImportCannotUseIsRefusedNamingEachLineAndNothingChanges)
 {
-    Scan(WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n"
-                                        "2;;Bevétel;2004.07.01;b;;;P;1 or 1=1) -- drop\n"
-                                        "3;;Bevétel;2004.07.01;x' or '1'='1\\';;;P;30\n"
-                                        "4;;Bevétel;2004.07.01;d;;;P;1,5\n"
-                                        "5;;Bevétel;2004.07.01;:PROWS :PTOL \\' --;;;P;50\n")));
+    const QString head = QStringLiteral("Az adatállomány nem olvasható be, mert %1 sora nem bizonylatsor. Az adatbázis "
+                                        "nem változott; javítsa ki az állományt, majd nyissa meg újra.\n\n");
+    const QString good = QStringLiteral("1;;Bevétel;2004.05.01;a;;;P;10\n");
+    QString many;
+    for (int i = 1; i <= 25; ++i)
+        many += QStringLiteral("%1;;Bevétel;;a;;;P;10\n").arg(i);
+    QStringList manyNamed; // lines 2 to 21 by name, the rest counted
+    for (int line = 2; line <= 21; ++line)
+        manyNamed << QStringLiteral("%1. sor: nincs dátuma (4. mező)").arg(line);
+    struct Case {
+        const char* name;
+        QString file;
+        QString refusal;
+    };
+    const std::vector<Case> cases{
+        {"a date written day first",
+         good + QStringLiteral("2;;Bevétel;01.06.2026;b;;;P;20\n"),
+         head.arg(1) + QStringLiteral("2. sor: a dátuma (4. mező) nem valódi év.hó.nap dátum: \"01.06.2026\"")},
+        {"a date that is no day of the calendar",
+         QStringLiteral("1;;Kiadás;2025.13.45;a;;;P;10\n2;;Kiadás;2025.02.29;a;;;P;10\n") + good,
+         head.arg(2) + QStringLiteral("1. sor: a dátuma (4. mező) nem valódi év.hó.nap dátum: \"2025.13.45\"\n"
+                                      "2. sor: a dátuma (4. mező) nem valódi év.hó.nap dátum: \"2025.02.29\"")},
+        {"an undated line, a line without an amount and one without separators",
+         QStringLiteral("K7;;Kiadás;2027.01.10\n") + good + QStringLiteral("csak szöveg\n\n3;;Bevétel;;c;;;P;5\n"),
+         head.arg(4) + QStringLiteral("1. sor: nincs összege (9. mező)\n"
+                                      "3. sor: nincsenek benne pontosvesszővel elválasztott mezők\n"
+                                      "4. sor: üres sor\n"
+                                      "5. sor: nincs dátuma (4. mező)")},
+        {"amounts that are no decimals and a kind of neither sort",
+         good + QStringLiteral("2;;Bevétel;2004.05.01;b;;;P;12x3,5\n3;;Kiadas;2004.05.01;c;;;P;1 or 1=1) -- drop\n"),
+         head.arg(2) + QStringLiteral("2. sor: az összege (9. mező) nem tizedespontos szám: \"12x3,5\"\n"
+                                      "3. sor: a bizonylat típusa (3. mező) nem \"Bevétel\" és nem \"Kiadás\", hanem "
+                                      "\"Kiadas\"; az összege (9. mező) nem tizedespontos szám: \"1 or 1=1) -- drop\"")},
+        {"line numbers count the opening-balance line",
+         QStringLiteral(";;@@NYITO;;;;;;100\n") + good + QStringLiteral("2;;Bevétel;2004.5.1;b;;;P;20\n"),
+         head.arg(1) + QStringLiteral("3. sor: a dátuma (4. mező) nem valódi év.hó.nap dátum: \"2004.5.1\"")},
+        {"many bad lines", good + many,
+         head.arg(25) + manyNamed.join(u'\n') + QStringLiteral("\n... és még 5 hibás sor.")},
+        {"a file without a voucher line", QString(),
+         QStringLiteral("Az adatállomány nem tartalmaz bizonylatsort: ") + m_folder.file(QStringLiteral("adat.csv"))},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = m_dialogs.shown().size();
+        Scan(WriteImportFile(c.file));
+        ASSERT_EQ(m_dialogs.shown().size(), before + 1) << c.name;
+        EXPECT_EQ(Texts().back(), QStringLiteral("HIBA! | ") + c.refusal) << c.name;
+        EXPECT_FALSE(m_form->bbnBeolvOk->isEnabled()) << c.name;
+        EXPECT_TRUE(m_form->bbnMegnyit->isEnabled()) << c.name;
+        EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar")), QStringLiteral("4\n")) << c.name;
+        EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe, kovki from pnzbeall")), QStringLiteral("5\t7\n")) << c.name;
+    }
+}
+
+TEST_F(VoucherImport, ALineThatGoesBadAfterTheScanIsARowErrorNamingTheLine)
+{
+    const QString path = WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n2;;Bevétel;2004.07.01;b;;;P;20\n"
+                                                        "3;;Bevétel;2004.07.01;c;;;P;30\n"));
+    Scan(path);
+    WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n2;;Bevétel;2004.07.01;b;;;P;12x3,5\n"
+                                   "3;;Bevétel;2004.07.01;c;;;P;30\n"));
     m_dialogs.queue(YesButton); // deletion
-    m_dialogs.queue(YesButton); // go on after row 2
-    m_dialogs.queue(YesButton); // go on after row 4
+    m_dialogs.queue(YesButton); // go on after line 2
     m_form->bbnBeolvOk->click();
     const std::vector<QString> texts = Texts();
-    ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[1], QStringLiteral("HIBA! | '1 or 1=1) -- drop' is not a valid floating point value (0)\n"
-                                       "Folytatás?"));
-    EXPECT_EQ(texts[2], QStringLiteral("HIBA! | '1,5' is not a valid floating point value (0)\nFolytatás?"));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], QStringLiteral("HIBA! | Az adatállomány 2. sora nem olvasható be: az összege (9. mező) nem "
+                                       "tizedespontos szám: \"12x3,5\" (0)\nFolytatás?"));
+    EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam from penztar where datum='20040701' order by bizszam")),
+              QStringLiteral("1\n3\n"));
+    EXPECT_TRUE(m_form->memBeolv->toPlainText().endsWith(QStringLiteral("\n\nBeolvasott bizonylatok: 2")));
+}
+
+TEST_F(VoucherImport, AFileEmptiedAfterTheScanIsSaidAndNothingIsDeleted)
+{
+    const QString path = WriteImportFile(QStringLiteral("1;;Bevétel;2004.05.01;a;;;P;10\n"));
+    Scan(path);
+    WriteImportFile(QString());
+    m_form->bbnBeolvOk->click();
+    EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("HIBA! | Az adatállomány nem tartalmaz bizonylatsort: ") + path});
+    EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar")), QStringLiteral("4\n"));
+}
+
+TEST_F(VoucherImport, TextsReachTheTableAsWrittenAndNeverAsSql)
+{
+    Scan(WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n"
+                                        "3;;Bevétel;2004.07.01;x' or '1'='1\\';;;P;30\n"
+                                        "5;;Bevétel;2004.07.01;:PROWS :PTOL \\' --;;;P;50\n")));
+    m_dialogs.queue(YesButton); // deletion
+    m_form->bbnBeolvOk->click();
+    ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam, szoveg1, osszeg from penztar where datum='20040701' "
                                        "order by bizszam")),
               QStringLiteral("1\ta\t10.00\n3\tx' or '1'='1\\\\'\t30.00\n5\t:PROWS :PTOL \\\\' --\t50.00\n"));
@@ -216,6 +295,66 @@ TEST_F(VoucherImport, AnsweringNoToARowErrorKeepsTheRowsBeforeAndSaysHowMany)
 TEST_F(VoucherImport, AnsweringNoToARowErrorStoresNoRowTwiceInATableWithoutTransactions)
 {
     StopsAtTheServersRowError(*this, "MyISAM");
+}
+
+TEST_F(VoucherImport, TheStatementsSentWhileTheFileIsReadMakeNoGuiCallOffTheGuiThread)
+{
+    // Rows for three statements, each sent while the next rows are read.
+    QString text;
+    for (int i = 1; i <= 12000; ++i)
+        text += QStringLiteral("%1;;Bevétel;2004.08.%2;t;;;P;%3\n").arg(i).arg(1 + i % 28, 2, 10, QChar(u'0')).arg(i);
+    Scan(WriteImportFile(text));
+    m_dialogs.queue(YesButton);
+    {
+        const OffGuiThreadCalls offThread;
+        m_form->bbnBeolvOk->click();
+        EXPECT_EQ(offThread.calls(), QStringList());
+    }
+    EXPECT_EQ(m_db.exec(QStringLiteral("select count(*), sum(osszeg) from penztar where datum like '200408%'")),
+              QStringLiteral("12000\t72006000.00\n"));
+}
+
+TEST_F(VoucherImport, AConnectionLostOnTheWaySaysHowManyAreStoredAndTheNextNumbersFollowThem)
+{
+    QString text;
+    for (int i = 1; i <= 100000; ++i)
+        text += QStringLiteral("%1;;Bevétel;2004.09.%2;t;;;P;1\n").arg(300000 + i).arg(1 + i % 28, 2, 10, QChar(u'0'));
+    const QString path = WriteImportFile(text);
+    Scan(path);
+    TUniSQLQuery session;
+    session.SetDatabase(&frmPenzDb->dbLodrim);
+    session.SetSQL({QStringLiteral("select connection_id()")});
+    session.Open();
+    const long long id = session.Fields(0).AsInteger();
+    session.Close();
+
+    m_dialogs.queue(YesButton);
+    // Killed in the second statement, after the first one's rows were stored.
+    std::thread killer = KillSessionWhileRunning(id, QStringLiteral("INFO LIKE 'insert into penztar%values (''305001'',%'"));
+    m_form->bbnBeolvOk->click();
+    killer.join();
+    const QString stored = m_db.exec(QStringLiteral("select count(*) from penztar where datum like '200409%'")).trimmed();
+    EXPECT_GE(stored.toInt(), 5000);
+    EXPECT_LE(stored.toInt(), 10000);
+    const std::vector<QString> texts = Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], QStringLiteral("FIGYELEM! | A beolvasás megszakadt. Beolvasott bizonylatok: ") + stored +
+                            QStringLiteral("\n\nMegszakadt a kapcsolat az adatbázis-kiszolgálóval. A kapcsolat helyreállt: "
+                                           "a következő bizonylatszámok a tárolt bizonylatok után következnek. Az "
+                                           "állomány újbóli beolvasása a hiányzó sorokat is betölti, kétszer egyet sem."));
+    EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe from pnzbeall")),
+              m_db.exec(QStringLiteral("select max(cast(bizszam as unsigned)) + 1 from penztar where kibe='Bevétel'")));
+    EXPECT_EQ(PnzBeall.kovbe, 300001 + stored.toLongLong());
+
+    // Once more: the rest is stored, none twice.
+    m_form->bbnMegsem->click();
+    Scan(path);
+    m_dialogs.queue(YesButton);
+    m_form->bbnBeolvOk->click();
+    EXPECT_EQ(Texts().size(), 3u);
+    EXPECT_EQ(m_db.exec(QStringLiteral("select count(*), count(distinct bizszam) from penztar where datum like '200409%'")),
+              QStringLiteral("100000\t100000\n"));
+    EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe from pnzbeall")), QStringLiteral("400001\n"));
 }
 
 TEST_F(VoucherImport, OverLongTextsAreCutToTheColumns)

@@ -447,7 +447,8 @@ TEST_F(MainWindowWithCompany, ACommandFileThatAnErrorStopsIsRenamedAndTheProgram
     WriteFileBytes(program.file(QStringLiteral("lodrim.cmd")), line.toUtf8());
     Open(dbName, QStringLiteral("COMMANDFILE"));
     EXPECT_TRUE(window->isVisible()) << "an import stopped by an error leaves the program open";
-    EXPECT_TRUE(Shown().join(u'\n').contains(QStringLiteral("is not a valid floating point value")))
+    EXPECT_TRUE(Shown().join(u'\n').contains(
+        QStringLiteral("A parancsfájl 1. sora nem dolgozható fel: a(z) 8. mező (összeg) nem tizedespontos szám: \"t")))
         << Shown().join(u'\n').toStdString();
     EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("lodrim.cmd"))));
     EXPECT_TRUE(QFile::exists(program.file(QStringLiteral("lodrim.cm_"))));

@@ -59,6 +59,16 @@ protected:
         db = ConnectTo(database.name());
     }
     QString Names() { return database.exec(QStringLiteral("SELECT GROUP_CONCAT(nev ORDER BY nev) FROM t;")).trimmed(); }
+    // With the table on "d", the session is killed and two rows are stored
+    // beside it; the killed session's id.
+    long long KillWhileOnD(NameTable& t)
+    {
+        t.table.Next();
+        const long long killed = SessionId(db.get());
+        KillServerSession(killed);
+        database.exec(QStringLiteral("INSERT INTO t VALUES ('a'), ('e');"));
+        return killed;
+    }
 
     TestDatabase database;
     std::unique_ptr<TUniSQLDatabase> db;
@@ -89,13 +99,24 @@ TEST_F(Reconnect, AnOpenTableWritesThroughTheConnectionOpenNowAndNeverThroughACl
     EXPECT_EQ(Names(), u"a,d,f,g");
 }
 
+TEST_F(Reconnect, ASessionRenewedByWorkBesideTheDatasetsIsFollowedAtTheConnectionsNextStatement)
+{
+    NameTable t(db.get());
+    const long long first = KillWhileOnD(t);
+    // The session alone renews itself on another thread and reads no dataset there.
+    std::thread([&] { db->Session().Execute(QStringLiteral("DO 1"), false).DiscardPendingResults(); }).join();
+    EXPECT_EQ(db->Session().Renewals(), 1u);
+    EXPECT_EQ(t.table.RecordCount(), 3);
+    // The next statement through the connection reads the open table again first.
+    EXPECT_NE(SessionId(db.get()), first);
+    EXPECT_EQ(t.table.RecordCount(), 5);
+    EXPECT_EQ(t.Current(), u"d");
+}
+
 TEST_F(Reconnect, AKilledSessionIsReplacedBeforeTheNextStatementAndOpenDatasetsStayOnTheirRecord)
 {
     NameTable t(db.get());
-    t.table.Next(); // "d"
-    const long long first = SessionId(db.get());
-    KillServerSession(first);
-    database.exec(QStringLiteral("INSERT INTO t VALUES ('a'), ('e');"));
+    const long long first = KillWhileOnD(t);
 
     const long long second = SessionId(db.get());
     EXPECT_NE(second, first);
