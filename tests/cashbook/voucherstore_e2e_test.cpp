@@ -64,6 +64,8 @@ TEST(VoucherStoreEndToEnd, VouchersTypedInOneSessionKeepTheirNumbersPrintoutsAnd
     constexpr int kVouchers = 101;
     for (int i = 1; i <= kVouchers; ++i) {
         const bool income = i % 2 == 1;
+        // Each voucher is typed once the form stands on a new one, at its kind.
+        ASSERT_TRUE(inst.folder.waitForKeyboard(QStringLiteral("cmbTipus"))) << "voucher " << i << inst.trace();
         // Kind, date, partner, external number, text, amount, PgDn.
         QStringList keys{income ? QStringLiteral("b") : QStringLiteral("k"), QStringLiteral("Tab"),
                          QStringLiteral("Tab"), QStringLiteral("Tab")};
@@ -90,6 +92,8 @@ TEST(VoucherStoreEndToEnd, VouchersTypedInOneSessionKeepTheirNumbersPrintoutsAnd
     inst.x.keys({QStringLiteral("Escape")});
     menu(QStringLiteral("s"));
     ASSERT_TRUE(WaitFor([&] { return !inst.x.windows(QStringLiteral("Keresés"), true).isEmpty(); })) << inst.trace();
+    // The number is typed once the dialog has the keyboard.
+    ASSERT_TRUE(inst.folder.waitForKeyboardIn(QStringLiteral("Keresés"))) << inst.trace();
     QStringList search = Typing(QStringLiteral("200000"));
     search << QStringLiteral("Return");
     inst.x.keys(search);
