@@ -66,6 +66,11 @@ bool IsValidComponentName(const QString& name)
     });
 }
 
+bool IsReservedTemplateName(const QString& name)
+{
+    return name.compare(kFieldListId, Qt::CaseInsensitive) == 0;
+}
+
 TemplateModel::TemplateModel() : FieldList(StartingFieldList()) {}
 
 QStringList TemplateModel::StartingFieldList()
@@ -205,7 +210,7 @@ void TemplateModel::CheckComponentName(const QString& name, const void* owner) c
         return;
     if (!IsValidComponentName(name))
         throw KarvoError(QStringLiteral("'%1' nem érvényes komponensnév").arg(name));
-    if (IsNameTaken(name, owner))
+    if (IsNameTaken(name, owner) || IsReservedTemplateName(name))
         throw KarvoError(QStringLiteral("Már létezik '%1' nevű komponens").arg(name));
 }
 

@@ -426,3 +426,27 @@ TEST(SectionDialog, ShowsAndWritesTheSectionsValues)
     EXPECT_FALSE(section.border);
     EXPECT_EQ(section.borderWidth, 1);
 }
+
+TEST(SectionDialog, ReservedTemplateNamesAreRefusedLikeTakenNames)
+{
+    TemplateModel model;
+    model.Sections.resize(1);
+    TemplateSection& section = model.Sections[0];
+    section.name = QStringLiteral("Tetel");
+    section.height = 30;
+    QStringList warnings;
+    TFormSectionTulaj dialog(section, model, nullptr);
+    dialog.ShowWarning = [&](const QString& text) { warnings.append(text); };
+    dialog.show();
+    for (const char* reserved : {"MEZOK", "Mezok"}) {
+        dialog.EditNev->setText(QString::fromLatin1(reserved));
+        TypeNumber(dialog.SEMagassag, 44);
+        QTest::mouseClick(dialog.BtnOK, Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible()) << reserved;
+        EXPECT_EQ(section.name, u"Tetel");
+        EXPECT_EQ(section.height, 30);
+        ASSERT_FALSE(warnings.isEmpty());
+        EXPECT_EQ(warnings.takeFirst(), QStringLiteral("Már létezik '%1' nevű komponens").arg(QLatin1String(reserved)));
+    }
+}
+
