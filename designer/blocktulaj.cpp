@@ -162,7 +162,7 @@ void TFormBlockTulaj::ApplyContentAndLook(const QString& caption, const QFont& f
     m_block.caption = caption;
     m_block.hint = caption;
     m_block.font = FromQFont(font, m_block.font);
-    m_block.borderWidth = SEKeret->Number();
+    m_block.borderWidth = BorderWidth(CBKeret, SEKeret);
     m_block.border = CBKeret->isChecked();
     if (!CBIgazitas)
         return;

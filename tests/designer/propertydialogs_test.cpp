@@ -450,3 +450,44 @@ TEST(SectionDialog, ReservedTemplateNamesAreRefusedLikeTakenNames)
     }
 }
 
+// A border ticked on a block or section that had none is kept with the width
+// the dialog shows, or with the width typed beside it.
+TEST(PropertyDialogs, ATickedBorderKeepsTheShownWidth)
+{
+    DialogFixture fixture;
+    for (const char* name : {"TXT0_0", "MEZO0_1", "IMG0_2"}) {
+        for (const int typed : {0, 4}) {
+            TemplateBlock block = MakeBlock(QString::fromLatin1(name), QStringLiteral("[M1]"));
+            ASSERT_EQ(block.borderWidth, 0);
+            auto dialog = fixture.Open(block);
+            ASSERT_TRUE(dialog->CBKeret);
+            EXPECT_EQ(dialog->SEKeret->value(), 1) << name;
+            dialog->CBKeret->setChecked(true);
+            if (typed)
+                TypeNumber(dialog->SEKeret, typed);
+            QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+            EXPECT_EQ(dialog->result(), kBlockConfirmed) << name;
+            EXPECT_TRUE(block.border) << name;
+            EXPECT_EQ(block.borderWidth, typed ? typed : 1) << name << typed;
+        }
+    }
+    // Left unticked, the untouched width stays.
+    TemplateBlock plain = MakeBlock(QStringLiteral("TXT0_3"), QStringLiteral("x"));
+    auto dialog = fixture.Open(plain);
+    QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+    EXPECT_FALSE(plain.border);
+    EXPECT_EQ(plain.borderWidth, 0);
+
+    TemplateModel model;
+    ASSERT_TRUE(model.InsertSection(0, QStringLiteral("Uj")));
+    TemplateSection& section = model.Sections[0];
+    ASSERT_EQ(section.borderWidth, 0);
+    TFormSectionTulaj sectionDialog(section, model, nullptr);
+    sectionDialog.show();
+    EXPECT_EQ(sectionDialog.SEKeret->value(), 1);
+    sectionDialog.CBKeret->setChecked(true);
+    QTest::mouseClick(sectionDialog.BtnOK, Qt::LeftButton);
+    EXPECT_EQ(sectionDialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(section.border);
+    EXPECT_EQ(section.borderWidth, 1);
+}
