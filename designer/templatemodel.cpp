@@ -116,7 +116,7 @@ void TemplateModel::SetOrientation(bool portrait)
     Portrait = portrait;
     for (TemplateSection& section : Sections) {
         section.left = 0;
-        section.width = portrait ? kPortraitWidth : kLandscapeWidth;
+        section.width = (portrait ? kPortraitWidth : kLandscapeWidth) * Zoom;
     }
 }
 

@@ -108,7 +108,8 @@ public:
     void Restack(int firstTop = 2);
     // Stable: sections with equal tops keep their order.
     void SortSectionsByTop();
-    // Every section to left 0 and the page's width, at any zoom.
+    // Every section to left 0 and the page's width, shown at the current
+    // zoom so that it is the page's width at zoom 1.
     void SetOrientation(bool portrait);
     // Takes the first block of that name (case-sensitive) out of its row;
     // false when no row holds one.
