@@ -399,8 +399,9 @@ TEST(SectionDialog, ShowsAndWritesTheSectionsValues)
     EXPECT_EQ(dialog.LBTartalom->item(1)->text(), u"[M1]");
     EXPECT_EQ(dialog.LBTartalom->item(2)->text(), u"LINE0_2");
 
-    // Names that cannot be taken: a message, and nothing changes.
-    for (const char* bad : {"1fej", "Tetel", "scrollbox1", "Fej lec"}) {
+    // Names that cannot be taken, also the template file's field-list ID: a
+    // message, and nothing changes.
+    for (const char* bad : {"1fej", "Tetel", "scrollbox1", "Fej lec", "MEZOK", "Mezok"}) {
         dialog.EditNev->setText(QString::fromLatin1(bad));
         TypeNumber(dialog.SEMagassag, 90);
         QTest::mouseClick(dialog.BtnOK, Qt::LeftButton);
@@ -408,7 +409,8 @@ TEST(SectionDialog, ShowsAndWritesTheSectionsValues)
         EXPECT_EQ(section.name, u"Fejlec");
         EXPECT_EQ(section.height, 120);
     }
-    EXPECT_EQ(warnings.size(), 4) << warnings.join(u'|').toStdString();
+    ASSERT_EQ(warnings.size(), 6) << warnings.join(u'|').toStdString();
+    EXPECT_EQ(warnings[4], u"Már létezik 'MEZOK' nevű komponens");
 
     dialog.EditNev->setText(QStringLiteral("Fej2"));
     dialog.CBKeret->setChecked(false);
@@ -417,7 +419,7 @@ TEST(SectionDialog, ShowsAndWritesTheSectionsValues)
     const QPoint at = dialog.LBTartalom->visualItemRect(third).center();
     QTest::mouseClick(dialog.LBTartalom->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(dialog.LBTartalom->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(warnings.size(), 4) << warnings.join(u'|').toStdString();
+    EXPECT_EQ(warnings.size(), 6) << warnings.join(u'|').toStdString();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.ChosenEntry(), 2);
     EXPECT_EQ(section.name, u"Fej2");
@@ -425,29 +427,6 @@ TEST(SectionDialog, ShowsAndWritesTheSectionsValues)
     EXPECT_EQ(section.minSpace, 35);
     EXPECT_FALSE(section.border);
     EXPECT_EQ(section.borderWidth, 1);
-}
-
-TEST(SectionDialog, ReservedTemplateNamesAreRefusedLikeTakenNames)
-{
-    TemplateModel model;
-    model.Sections.resize(1);
-    TemplateSection& section = model.Sections[0];
-    section.name = QStringLiteral("Tetel");
-    section.height = 30;
-    QStringList warnings;
-    TFormSectionTulaj dialog(section, model, nullptr);
-    dialog.ShowWarning = [&](const QString& text) { warnings.append(text); };
-    dialog.show();
-    for (const char* reserved : {"MEZOK", "Mezok"}) {
-        dialog.EditNev->setText(QString::fromLatin1(reserved));
-        TypeNumber(dialog.SEMagassag, 44);
-        QTest::mouseClick(dialog.BtnOK, Qt::LeftButton);
-        EXPECT_TRUE(dialog.isVisible()) << reserved;
-        EXPECT_EQ(section.name, u"Tetel");
-        EXPECT_EQ(section.height, 30);
-        ASSERT_FALSE(warnings.isEmpty());
-        EXPECT_EQ(warnings.takeFirst(), QStringLiteral("Már létezik '%1' nevű komponens").arg(QLatin1String(reserved)));
-    }
 }
 
 // A border ticked on a block or section that had none is kept with the width
