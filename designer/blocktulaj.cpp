@@ -37,23 +37,6 @@ int AlignmentEntry(BlockAlignment alignment)
 
 } // namespace
 
-QString CaptionToLines(const QString& caption)
-{
-    QString text = caption;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    return text;
-}
-
-QString LinesToCaption(const QString& text)
-{
-    QString caption;
-    for (const QString& line : text.split(u'\n'))
-        caption += line + QStringLiteral("\r\n");
-    return caption;
-}
-
 TFormBlockTulaj::TFormBlockTulaj(TemplateBlock& block, BlockDialogContext context, QWidget* parent)
     : TDesignerDialog(parent), m_block(block), m_context(std::move(context))
 {

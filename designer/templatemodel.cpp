@@ -66,6 +66,23 @@ bool IsValidComponentName(const QString& name)
     });
 }
 
+QString CaptionToLines(const QString& caption)
+{
+    QString text = caption;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+QString LinesToCaption(const QString& text)
+{
+    QString caption;
+    for (const QString& line : text.split(u'\n'))
+        caption += line + QStringLiteral("\r\n");
+    return caption;
+}
+
 bool IsReservedTemplateName(const QString& name)
 {
     return name.compare(kFieldListId, Qt::CaseInsensitive) == 0;

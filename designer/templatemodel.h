@@ -147,6 +147,11 @@ private:
 
 bool IsValidComponentName(const QString& name);
 
+// A text block's caption as its lines show it (the text box, the block on
+// screen), and back: every line followed by CR LF.
+QString CaptionToLines(const QString& caption);
+QString LinesToCaption(const QString& text);
+
 // The font a block or section is shown with.
 QFont ToQFont(const TemplateFont& font);
 // The template font for a font chosen in a font dialog. When the chosen

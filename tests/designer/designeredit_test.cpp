@@ -6,6 +6,7 @@
 #include "designer/sectiontulaj.h"
 #include "designer/wordwrappanel.h"
 
+#include "platform/paths.h"
 #include "tests/designer/template_helper.h"
 #include "tests/foundation/modal_helper.h"
 #include "tests/support/testsupport.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFontDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -503,6 +505,25 @@ TEST(DesignerEditing, OpenAndSaveCommandsAskTheFileDialogsAndKeepTheCurrentFolde
     EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("mentett.frm"))), ReadFileBytes(folder.file(QStringLiteral("one.frm"))));
 }
 
+TEST(DesignerEditing, TheOpenDialogStartsInTheCurrentTemplatesFolder)
+{
+    TempFolder folder;
+    CopyFixturePair(folder, QStringLiteral("design"), QStringLiteral("one"));
+    Designer designer;
+    std::vector<FileDialogRequest> asked;
+    designer.window.ChooseFile = [&](const FileDialogRequest& request) {
+        asked.push_back(request);
+        return asked.size() == 1 ? folder.file(QStringLiteral("one.frm")) : QString();
+    };
+    designer.window.OpenCommand();
+    designer.window.OpenCommand();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].initialFolder, QString()) << "no template yet: the dialog's own start";
+    EXPECT_EQ(asked[1].title, u"Beolvasás");
+    EXPECT_EQ(asked[1].initialFolder, ExtractFilePath(designer.window.TemplateFileName));
+    EXPECT_EQ(QDir(asked[1].initialFolder).canonicalPath(), QDir(folder.path()).canonicalPath());
+}
+
 TEST(DesignerEditing, ReportMenuPreviewsTheChosenDataFileAndKeepsTheWindowOpen)
 {
     TempFolder folder;
@@ -704,4 +725,32 @@ TEST(DesignerEditing, ATemplateEditedByMouseSurvivesSaveAndReopen)
     QByteArray first = ReadFileBytes(saved);
     first.replace("\r\n\r\n</inline-sequence>", "\r\n</inline-sequence>");
     EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("three.frm"))), first);
+}
+
+// A tool-made text block confirmed in its dialog (its caption then ends with
+// a line end) shows its text as a block read back from the file does: the
+// line end is no line of its own that pushes the accents out at the top.
+TEST(DesignerEditing, AConfirmedTextBlockShowsItsTextWhole)
+{
+    TempFolder folder;
+    Designer designer;
+    designer.Load(folder, QStringLiteral("design"));
+    designer.window.TBTXT->click();
+    QTest::mouseClick(designer.Section(1), Qt::LeftButton, {}, QPoint(300, 4));
+    const QString name = QStringLiteral("TXT1_1");
+    WhenModal<TFormTXTTulaj>([](TFormTXTTulaj* dialog) {
+        dialog->MemoSzoveg->setPlainText(QStringLiteral("ÁRVÍZ Őrség"));
+        dialog->CBKeret->setChecked(true);
+        dialog->SEKeret->setValue(3);
+        QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+    });
+    RightClick([&] { return designer.Block(1, name); }, QPoint(4, 4));
+    ASSERT_EQ(designer.ModelBlock(1, name).caption, u"ÁRVÍZ Őrség\r\n");
+    ASSERT_EQ(designer.ModelBlock(1, name).borderWidth, 3);
+    const QImage confirmed = designer.Block(1, name)->grab().toImage();
+
+    designer.ModelBlock(1, name).caption = QStringLiteral("ÁRVÍZ Őrség");
+    designer.window.RefreshView();
+    const QImage plain = designer.Block(1, name)->grab().toImage();
+    EXPECT_EQ(confirmed, plain);
 }
