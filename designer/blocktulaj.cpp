@@ -195,6 +195,8 @@ TFormTXTTulaj::TFormTXTTulaj(TemplateBlock& block, BlockDialogContext context, Q
     MemoSzoveg = new QPlainTextEdit(this);
     MemoSzoveg->setObjectName(QStringLiteral("MemoSzoveg"));
     MemoSzoveg->setGeometry(10, 30, 360, 90);
+    // Tab walks the dialog; Enter starts a new line.
+    MemoSzoveg->setTabChangesFocus(true);
     BtnBetu = MakeButton(QStringLiteral("BtnBetu"), QStringLiteral("Betü"), QRect(380, 30, 90, 28));
     CBSorTordeles = new QCheckBox(QStringLiteral("Sor tördelés"), this);
     CBSorTordeles->setObjectName(QStringLiteral("CBSorTordeles"));

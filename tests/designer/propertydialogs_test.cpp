@@ -5,6 +5,7 @@
 #include "foundation/stilus.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -469,4 +471,24 @@ TEST(PropertyDialogs, ATickedBorderKeepsTheShownWidth)
     EXPECT_EQ(sectionDialog.result(), QDialog::Accepted);
     EXPECT_TRUE(section.border);
     EXPECT_EQ(section.borderWidth, 1);
+}
+
+// The text box of the text dialog: Tab walks on to the next control, Enter
+// starts a new line (also when Enter otherwise moves on).
+TEST(BlockDialogs, TabLeavesTheTextBoxAndEnterStartsANewLine)
+{
+    CrTabSetting crTab(1);
+    DialogFixture fixture;
+    TemplateBlock block = MakeBlock(QStringLiteral("TXT0_0"), QStringLiteral("ab\r\n"));
+    auto dialog = fixture.Open(block);
+    auto* text = static_cast<TFormTXTTulaj*>(dialog.get());
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == text->MemoSzoveg; }, 10000));
+    text->MemoSzoveg->moveCursor(QTextCursor::End);
+    QTest::keyClick(text->MemoSzoveg, Qt::Key_Return);
+    QTest::keyClicks(text->MemoSzoveg, QStringLiteral("cd"));
+    EXPECT_EQ(text->MemoSzoveg->toPlainText(), u"ab\ncd");
+    QTest::keyClick(text->MemoSzoveg, Qt::Key_Tab);
+    EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == text->BtnBetu; }, 10000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    EXPECT_EQ(text->MemoSzoveg->toPlainText(), u"ab\ncd");
 }
