@@ -20,6 +20,7 @@
 #include "platform/exitservice.h"
 #include "platform/formprops.h"
 #include "platform/guard.h"
+#include "platform/keyboard.h"
 #include "platform/numconv.h"
 
 #include <QCheckBox>
@@ -344,6 +345,8 @@ void TfrmBeallKep::bbnStilusClick()
     QMdiArea* area = subWindow ? subWindow->mdiArea() : nullptr;
     if (!area)
         return;
+    // The button that opened the style form has the keyboard again after it.
+    const KeyboardComesBack back(bbnStilus);
     QPointer<TSetup1> style = new TSetup1();
     style->ButtonNyomtBeall->hide();
     style->ShowInMdiArea(area, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 
@@ -54,5 +55,10 @@ constexpr CodeTables InitCodeTables()
 // table. The argument is left unchanged; neither can fail.
 QByteArray Cp1250ToCp852(const QByteArray& text);
 QByteArray Cp852ToCp1250(const QByteArray& text);
+
+// The text with every character of code page 1250 that code page 852 lacks
+// (dashes, typographic quotes, the euro sign ...) in a plain form made of
+// ASCII ("-", "EUR"); letters and everything else stay.
+QString PlainForCp852(const QString& text);
 
 } // namespace karvo

@@ -37,23 +37,6 @@ int AlignmentEntry(BlockAlignment alignment)
 
 } // namespace
 
-QString CaptionToLines(const QString& caption)
-{
-    QString text = caption;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    return text;
-}
-
-QString LinesToCaption(const QString& text)
-{
-    QString caption;
-    for (const QString& line : text.split(u'\n'))
-        caption += line + QStringLiteral("\r\n");
-    return caption;
-}
-
 TFormBlockTulaj::TFormBlockTulaj(TemplateBlock& block, BlockDialogContext context, QWidget* parent)
     : TDesignerDialog(parent), m_block(block), m_context(std::move(context))
 {
@@ -162,7 +145,7 @@ void TFormBlockTulaj::ApplyContentAndLook(const QString& caption, const QFont& f
     m_block.caption = caption;
     m_block.hint = caption;
     m_block.font = FromQFont(font, m_block.font);
-    m_block.borderWidth = SEKeret->Number();
+    m_block.borderWidth = BorderWidth(CBKeret, SEKeret);
     m_block.border = CBKeret->isChecked();
     if (!CBIgazitas)
         return;
@@ -212,6 +195,8 @@ TFormTXTTulaj::TFormTXTTulaj(TemplateBlock& block, BlockDialogContext context, Q
     MemoSzoveg = new QPlainTextEdit(this);
     MemoSzoveg->setObjectName(QStringLiteral("MemoSzoveg"));
     MemoSzoveg->setGeometry(10, 30, 360, 90);
+    // Tab walks the dialog; Enter starts a new line.
+    MemoSzoveg->setTabChangesFocus(true);
     BtnBetu = MakeButton(QStringLiteral("BtnBetu"), QStringLiteral("Betü"), QRect(380, 30, 90, 28));
     CBSorTordeles = new QCheckBox(QStringLiteral("Sor tördelés"), this);
     CBSorTordeles->setObjectName(QStringLiteral("CBSorTordeles"));

@@ -133,9 +133,4 @@ protected:
 std::unique_ptr<TFormBlockTulaj> CreateBlockDialog(TemplateBlock& block, BlockDialogContext context,
                                                    QWidget* parent);
 
-// A text block's caption as the text box shows it, and back: every line
-// followed by CR LF.
-QString CaptionToLines(const QString& caption);
-QString LinesToCaption(const QString& text);
-
 } // namespace karvo

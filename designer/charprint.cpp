@@ -93,12 +93,16 @@ void PrintHead::Text(TElem& element, double leftMargin, double topMargin)
     const double width = m_profile && element.size > 8 ? kNormalWidth : kCondensedWidth;
     if (m_profile)
         m_out += element.size > 12 ? m_profile->normal : m_profile->condensed;
+    // A printer's code page 852 lacks some characters: they print in plain forms.
+    QString text = m_profile ? PlainForCp852(element.text) : element.text;
     if (element.alignment == u'R') {
-        while ((element.x2 - element.x1) > element.text.size() * width)
+        while ((element.x2 - element.x1) > text.size() * width) {
+            text.prepend(u' ');
             element.text.prepend(u' ');
+        }
     }
-    m_out += Encode(element.text);
-    m_column = Advanced(m_column, element.text.size() * width);
+    m_out += Encode(text);
+    m_column = Advanced(m_column, text.size() * width);
 }
 
 void PrintHead::Rule(const TElem& element, double leftMargin, double topMargin)

@@ -7,6 +7,7 @@
 #include "platform/guard.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -64,6 +65,12 @@ TDesignerDialog::TDesignerDialog(QWidget* parent) : QDialog(parent)
 {
     ShowWarning = [](const QString& text) { ShowTimedMessage(text); };
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+}
+
+int TDesignerDialog::BorderWidth(const QCheckBox* ticked, const TNumberBox* width)
+{
+    const int kept = width->Number();
+    return ticked->isChecked() && kept < width->Minimum() ? width->value() : kept;
 }
 
 QPushButton* TDesignerDialog::MakeButton(const QString& name, const QString& text, const QRect& geometry)

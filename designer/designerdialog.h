@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
@@ -52,6 +53,9 @@ public:
 
     // Warns (and gives false) when a number box holds a value out of range.
     bool CheckNumbers(std::initializer_list<TNumberBox*> boxes, std::initializer_list<QString> labels);
+    // The border width to keep: the box's number, except that a ticked
+    // border whose kept width draws nothing takes the width the box shows.
+    static int BorderWidth(const QCheckBox* ticked, const TNumberBox* width);
 
 protected:
     QPushButton* MakeButton(const QString& name, const QString& text, const QRect& geometry);

@@ -420,8 +420,10 @@ void ExportTXT(TFtPreview& engine, const ExportLayout& layout, const QString& fi
 QByteArray HtmlPageBytes(const TFtPreview& engine, int page, const QString& baseName)
 {
     QString out = QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">") + kCrLf;
-    for (const QString& line : {QStringLiteral("<HTML>"), QStringLiteral("<HEAD>"), QStringLiteral("\t<TITLE></TITLE>"),
-                                QStringLiteral("</HEAD>"), QStringLiteral("<BODY>")})
+    // The page is written in code page 1250, and says so.
+    for (const QString& line : {QStringLiteral("<HTML>"), QStringLiteral("<HEAD>"),
+                                QStringLiteral("\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1250\">"),
+                                QStringLiteral("\t<TITLE></TITLE>"), QStringLiteral("</HEAD>"), QStringLiteral("<BODY>")})
         out += line + kCrLf;
     out += HtmlTables(engine.Pages[size_t(page)]);
     out += QStringLiteral("<P ALIGN=\"CENTER\">");

@@ -203,10 +203,14 @@ void TFormLaptervMain::FormActivate()
         CloseAfterReport = false;
         return;
     }
+    // Printing at once and the batch and set-up starts edit nothing.
     const bool printAtOnce = Argument(4) == u"PRINT";
-    if (printAtOnce)
+    if (printAtOnce) {
+        ToolBar1->setVisible(false);
         showMinimized();
+    }
     if (first == u"PRINTERSETUP") {
+        ToolBar1->setVisible(false);
         PreviewForm().PrinterSetup(Argument(2));
         RequestTerminate();
     } else if (first == u"FRMEDIT") {
@@ -218,6 +222,7 @@ void TFormLaptervMain::FormActivate()
         CloseAfterReport = false;
         Timer2->start();
     } else {
+        ToolBar1->setVisible(false);
         ScrollBox1->setVisible(false);
         Timer1->start();
     }
@@ -600,6 +605,9 @@ void TFormLaptervMain::OpenCommand()
     request.filter = QStringLiteral(
         "sablonok|*.frm;*.xsl|XSL fájlok|*.xsl|FRM fájlok|*.frm|DEF fájlok|*.def|Minden fájl|*.*");
     request.defaultExtension = QStringLiteral("xsl");
+    // The next template is most often beside the current one.
+    if (!TemplateFileName.isEmpty())
+        request.initialFolder = ExtractFilePath(TemplateFileName);
     const QString chosen = ChooseFile ? ChooseFile(request) : QString();
     if (chosen.isEmpty())
         return;

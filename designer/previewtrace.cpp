@@ -18,17 +18,24 @@ QString& TraceFolder()
     return folder;
 }
 
-// "DEBUG.INI" in the trace folder, asked before every traced line: a print
-// traces each element it draws.
+// "DEBUG.INI" in the trace folder, asked by the one-line traces only.
 std::optional<FolderSwitchFile>& TraceSwitch()
 {
     static std::optional<FolderSwitchFile> trace;
     return trace;
 }
 
+// The switch's answer at the last one-line trace, which element lines follow.
+bool& LastAnswer()
+{
+    static bool on = false;
+    return on;
+}
+
 bool Tracing()
 {
-    return TraceSwitch() && TraceSwitch()->Present();
+    LastAnswer() = TraceSwitch() && TraceSwitch()->Present();
+    return LastAnswer();
 }
 
 void WriteTraceLine(const QString& line)
@@ -46,6 +53,7 @@ void SetPreviewTraceFolder(const QString& folder)
 {
     TraceFolder() = folder.isEmpty() ? QString() : AddTrailingSeparator(folder);
     TraceSwitch().reset();
+    LastAnswer() = false;
     if (!folder.isEmpty())
         TraceSwitch().emplace(QStringLiteral("DEBUG.INI"), folder);
     DeleteFileResolved(TraceFolder() + QStringLiteral("DEBUG.TXT"));
@@ -59,7 +67,7 @@ void PreviewTrace(const QString& line)
 
 void PreviewTrace(QStringView lead, const QString& text)
 {
-    if (Tracing())
+    if (LastAnswer())
         WriteTraceLine(lead.toString() + text);
 }
 

@@ -9,9 +9,12 @@ namespace karvo {
 // both in the designer's per-machine settings folder. Setting the folder
 // deletes an old "DEBUG.TXT" there.
 void SetPreviewTraceFolder(const QString& folder);
+// Looks at the switch, and writes the line while it is on.
 void PreviewTrace(const QString& line);
-// The line `lead` + `text`, put together only while the trace is on (a
-// print traces every element it draws).
+// The line `lead` + `text` of one printed element: written, and put
+// together, only when the switch was on at the last one-line trace (every
+// printed page begins with one), so a print looks at the switch once a page
+// and not once an element.
 void PreviewTrace(QStringView lead, const QString& text);
 
 } // namespace karvo

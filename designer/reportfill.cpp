@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -414,6 +415,28 @@ bool SameFile(const QString& a, const QString& b)
 
 } // namespace
 
+namespace {
+
+// The XML declaration naming the code page the export is written in,
+// whatever the data file's own declaration says.
+QString DeclaredAsCp1250(const QString& declaration)
+{
+    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
+    const QString declared = QStringLiteral("encoding=\"windows-1250\"");
+    QString result = declaration;
+    if (encoding.match(result).hasMatch())
+        return result.replace(encoding, declared);
+    const qsizetype end = result.indexOf(QStringLiteral("?>"));
+    if (end < 0)
+        return result;
+    qsizetype at = end;
+    while (at > 0 && result[at - 1] == u' ')
+        --at;
+    return result.insert(at, u' ' + declared);
+}
+
+} // namespace
+
 void ExportDataXML(const QString& dataFileName, const QString& fileName)
 {
     // Writing over its own data file would empty it before it is read.
@@ -428,7 +451,9 @@ void ExportDataXML(const QString& dataFileName, const QString& fileName)
     while (!data.Eof()) {
         const QString line = data.ReadLine();
         const qsizetype equals = line.indexOf(u'=');
-        if (line.isEmpty() || line.startsWith(u'<') || equals < 0) {
+        if (line.startsWith(QStringLiteral("<?xml"))) {
+            output += DeclaredAsCp1250(line);
+        } else if (line.isEmpty() || line.startsWith(u'<') || equals < 0) {
             output += line;
         } else {
             const QString name = line.left(equals);

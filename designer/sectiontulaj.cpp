@@ -95,7 +95,7 @@ bool TFormSectionTulaj::ApplyToSection()
         }
     }
     m_section.height = SEMagassag->Number();
-    m_section.borderWidth = SEKeret->Number();
+    m_section.borderWidth = BorderWidth(CBKeret, SEKeret);
     m_section.minSpace = SEMinHely->Number();
     m_section.border = CBKeret->isChecked();
     m_section.name = name;

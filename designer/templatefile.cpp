@@ -19,8 +19,6 @@ namespace karvo {
 
 namespace {
 
-const QString kFieldListId = QStringLiteral("MEZOK");
-
 QString AsciiUpper(QString text)
 {
     for (QChar& c : text) {

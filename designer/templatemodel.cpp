@@ -66,6 +66,28 @@ bool IsValidComponentName(const QString& name)
     });
 }
 
+QString CaptionToLines(const QString& caption)
+{
+    QString text = caption;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+QString LinesToCaption(const QString& text)
+{
+    QString caption;
+    for (const QString& line : text.split(u'\n'))
+        caption += line + QStringLiteral("\r\n");
+    return caption;
+}
+
+bool IsReservedTemplateName(const QString& name)
+{
+    return name.compare(kFieldListId, Qt::CaseInsensitive) == 0;
+}
+
 TemplateModel::TemplateModel() : FieldList(StartingFieldList()) {}
 
 QStringList TemplateModel::StartingFieldList()
@@ -111,7 +133,7 @@ void TemplateModel::SetOrientation(bool portrait)
     Portrait = portrait;
     for (TemplateSection& section : Sections) {
         section.left = 0;
-        section.width = portrait ? kPortraitWidth : kLandscapeWidth;
+        section.width = (portrait ? kPortraitWidth : kLandscapeWidth) * Zoom;
     }
 }
 
@@ -205,7 +227,7 @@ void TemplateModel::CheckComponentName(const QString& name, const void* owner) c
         return;
     if (!IsValidComponentName(name))
         throw KarvoError(QStringLiteral("'%1' nem érvényes komponensnév").arg(name));
-    if (IsNameTaken(name, owner))
+    if (IsNameTaken(name, owner) || IsReservedTemplateName(name))
         throw KarvoError(QStringLiteral("Már létezik '%1' nevű komponens").arg(name));
 }
 

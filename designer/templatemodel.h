@@ -17,6 +17,13 @@ inline constexpr int kMaxZoom = 4;
 inline constexpr int kPortraitWidth = 700;
 inline constexpr int kLandscapeWidth = 1000;
 
+// The section ID under which a template file keeps its field list; a section
+// of that name would be read back as the list.
+inline const QString kFieldListId = QStringLiteral("MEZOK");
+// Names the template file gives a meaning of its own, which no section or
+// block may take (compared ignoring case, like component names).
+bool IsReservedTemplateName(const QString& name);
+
 enum class BlockAlignment { Left, Right, Center };
 enum class BlockKind { Unknown, Text, DataField, Picture, Line };
 
@@ -101,7 +108,8 @@ public:
     void Restack(int firstTop = 2);
     // Stable: sections with equal tops keep their order.
     void SortSectionsByTop();
-    // Every section to left 0 and the page's width, at any zoom.
+    // Every section to left 0 and the page's width, shown at the current
+    // zoom so that it is the page's width at zoom 1.
     void SetOrientation(bool portrait);
     // Takes the first block of that name (case-sensitive) out of its row;
     // false when no row holds one.
@@ -116,9 +124,10 @@ public:
     bool InsertSection(int slot, const QString& name);
     bool MoveSection(int slot, int toSlot);
 
-    // Component names are identifiers and unique in the window, ignoring
-    // case; the owner of the name being checked does not count against it.
-    // Throws KarvoError with the component-name error.
+    // Component names are identifiers, unique in the window ignoring case
+    // and none of the template file's reserved names; the owner of the name
+    // being checked does not count against it. Throws KarvoError with the
+    // component-name error.
     void CheckComponentName(const QString& name, const void* owner) const;
     bool IsNameTaken(const QString& name, const void* owner) const;
 };
@@ -137,6 +146,11 @@ private:
 };
 
 bool IsValidComponentName(const QString& name);
+
+// A text block's caption as its lines show it (the text box, the block on
+// screen), and back: every line followed by CR LF.
+QString CaptionToLines(const QString& caption);
+QString LinesToCaption(const QString& text);
 
 // The font a block or section is shown with.
 QFont ToQFont(const TemplateFont& font);

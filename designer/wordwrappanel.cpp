@@ -1,5 +1,6 @@
 #include "designer/wordwrappanel.h"
 
+#include "designer/templatemodel.h"
 #include "platform/guard.h"
 
 #include <QLabel>
@@ -29,7 +30,9 @@ void TBlockPanel::paintEvent(QPaintEvent* event)
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setFont(font());
-    painter.drawText(contentsRect(), static_cast<int>(Alignment | Qt::AlignVCenter), Caption);
+    // The line end a confirmed text dialog leaves after the text is no line
+    // of its own (it would push the text up and cut its accents).
+    painter.drawText(contentsRect(), static_cast<int>(Alignment | Qt::AlignVCenter), CaptionToLines(Caption));
 }
 
 void TBlockPanel::mousePressEvent(QMouseEvent* event)
@@ -80,8 +83,9 @@ TWordwrapPanel::TWordwrapPanel(QWidget* parent) : TBlockPanel(parent)
 void TWordwrapPanel::paintEvent(QPaintEvent* event)
 {
     L->setGeometry(0, 0, width(), height());
-    if (L->text() != Caption)
-        L->setText(Caption);
+    const QString shown = CaptionToLines(Caption);
+    if (L->text() != shown)
+        L->setText(shown);
     L->setWordWrap(ShowHint);
     if (m_labelTag == -1) {
         m_labelTag = Tag;

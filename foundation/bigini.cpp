@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -316,18 +317,19 @@ void TBigIniFile::WriteContent(const QString& path)
 
 void TBigIniFile::SaveFailed(const QString& text)
 {
-    QString message = text;
     if (IsDesigner()) {
-        // The designer's operator learns which file, and only once.
-        message = QStringLiteral("A fájl nem írható: ") + m_fileName;
         m_saveFailed = true;
+        static QSet<QString> reported;
+        const QString file = ResolvePath(m_fileName);
+        if (!reported.contains(file)) {
+            reported.insert(file);
+            ShowError(QStringLiteral("A fájl nem írható: ") + m_fileName);
+        }
+        return;
     }
-    ShowError(message);
+    ShowError(text);
     RequestTerminate();
-    InOutError error(103, IsDesigner() ? message : QString());
-    if (IsDesigner())
-        error.setReported();
-    throw error;
+    throw InOutError(103, QString());
 }
 
 void TBigIniFile::UpdateFile()
@@ -350,8 +352,10 @@ void TBigIniFile::UpdateFile()
     mode_t mode = m_newFileMode ? m_newFileMode : (0666 & ~CurrentUmask());
     if (QFileInfo::exists(target)) {
         oldFile = OpenWaitingForLock(target, FileAccess::WriteExisting);
-        if (!oldFile.valid())
+        if (!oldFile.valid()) {
             SaveFailed(QStringLiteral("nem irható"));
+            return;
+        }
         struct stat info {};
         if (::fstat(oldFile.fd(), &info) == 0)
             mode = info.st_mode & 07777;
@@ -366,10 +370,14 @@ void TBigIniFile::UpdateFile()
             written = false;
         }
     }
-    if (!written)
+    if (!written) {
         SaveFailed(QStringLiteral("nem irható"));
-    if (!replacement.RenameOver(target))
+        return;
+    }
+    if (!replacement.RenameOver(target)) {
         SaveFailed(QStringLiteral("nem törölhető"));
+        return;
+    }
     m_modified = false;
 }
 

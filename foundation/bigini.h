@@ -82,14 +82,17 @@ private:
     };
     KeyHit FindKey(const QString& section, const QString& key, bool createSection);
     void WriteContent(const QString& path);
-    [[noreturn]] void SaveFailed(const QString& text);
+    // The cash book reports, asks to end and raises the error; the designer
+    // names the file once a run and goes on (its settings are a convenience,
+    // and a print must not stop for them).
+    void SaveFailed(const QString& text);
 
     QString m_fileName;
     bool m_modified = false;
     TSectionList m_sections;
     int m_lastSection = 0;
     mode_t m_newFileMode = 0;
-    bool m_saveFailed = false; // the designer says a failed save once
+    bool m_saveFailed = false; // the designer does not try again on destruction
 };
 
 } // namespace karvo

@@ -3,6 +3,7 @@
 #include "platform/colors.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/keyboard.h"
 #include "platform/pascalfmt.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -301,6 +302,8 @@ bool RunAndWait(const QString& commandLine, AfterRun after)
     const QString program = ResolveCommandProgram(words.takeFirst());
     if (program.isEmpty())
         return false;
+    // Restored, the program's control that had the keyboard takes it again.
+    const KeyboardComesBack back;
     QPointer<QWidget> active = QApplication::activeWindow();
     const auto windows = MinimiseApplication();
     const int exitCode = RunProgramAndWait(program, words, WaitMode::Block);
@@ -317,6 +320,7 @@ bool RunProgramMinimised(const QString& program, const QStringList& arguments, A
 ProgramRun RunProgramMinimisedToEnd(const QString& program, const QStringList& arguments,
                                     const QString& standardInputFile, AfterRun after, const QString& workingFolder)
 {
+    const KeyboardComesBack back;
     QPointer<QWidget> active = QApplication::activeWindow();
     const auto windows = MinimiseApplication();
     const ProgramRun run = RunProgramToEnd(program, arguments, WaitMode::Block, workingFolder, standardInputFile);

@@ -1,6 +1,7 @@
 #include "platform/application.h"
 
 #include "platform/dialogs.h"
+#include "platform/keyboard.h"
 #include "platform/exitservice.h"
 #include "platform/formevents.h"
 #include "platform/guard.h"
@@ -95,6 +96,7 @@ KarvoApplication::KarvoApplication(int& argc, char** argv, ProgramProfile profil
 bool KarvoApplication::notify(QObject* receiver, QEvent* event)
 {
     FollowDialogKeyboard(receiver, event);
+    TakeKeyboardWhenShown(receiver, event);
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

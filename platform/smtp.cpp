@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
+#include "platform/sysinfo.h"
 
 #include <QFile>
 #include <QLocale>
@@ -11,6 +12,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -191,10 +193,27 @@ QByteArray EncodedHeaderText(const QString& text)
     return result;
 }
 
+QByteArray MessageId(const MailMessage& message, const QDateTime& date)
+{
+    // The sender's domain names the message; without a sender, this machine.
+    QByteArray domain = message.from.section(u'@', 1).toLatin1();
+    if (domain.isEmpty()) {
+        for (const char c : HostComputerName().toLatin1()) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')
+                domain += c;
+        }
+    }
+    if (domain.isEmpty())
+        domain = "localhost";
+    return '<' + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '.'
+        + QByteArray::number(date.toMSecsSinceEpoch(), 36) + "@" + domain + '>';
+}
+
 QByteArray BuildMimeMessage(const MailMessage& message, const QDateTime& date, const QByteArray& boundary)
 {
     QByteArray mime;
     mime += "Date: " + DateHeader(date) + "\r\n";
+    mime += "Message-ID: " + MessageId(message, date) + "\r\n";
     if (!message.from.isEmpty())
         mime += "From: <" + message.from.toLatin1() + ">\r\n";
     mime += "To: <" + message.to.toLatin1() + ">\r\n";

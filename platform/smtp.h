@@ -54,8 +54,10 @@ SmtpResult SendSmtpMail(const SmtpAccount& account, const MailMessage& message,
 // blank, separator, quote, URI character or line break; not starting with "-".
 bool IsSingleMailAddress(const QString& address);
 
-// The message as sent: headers, a UTF-8 base64 text part and a base64 part
-// per attachment. A file that cannot be read raises an input/output error.
+// A new message's identifier: "<" unique "@" the sender's domain ">".
+QByteArray MessageId(const MailMessage& message, const QDateTime& date);
+// The message as sent: headers (a Message-ID among them), a UTF-8 base64
+// text part and a base64 part per attachment. A file that cannot be read raises an input/output error.
 QByteArray BuildMimeMessage(const MailMessage& message, const QDateTime& date, const QByteArray& boundary);
 // An RFC 2047 encoded word (UTF-8, base64) when `text` is not plain ASCII.
 QByteArray EncodedHeaderText(const QString& text);

@@ -293,5 +293,46 @@ TEST_F(SettingsForm, TheStyleDialogOpensAsAWorkWindowWithoutItsPrinterButtonAndT
     EXPECT_TRUE(f.parentWidget()->isMaximized());
 }
 
+QString FocusName()
+{
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("none");
+}
+
+// The button that starts the printer set-up has the keyboard again when the
+// designer ends (the window is minimised and restored meanwhile).
+TEST_F(SettingsForm, ThePrinterSetUpGivesTheKeyboardBackToItsButton)
+{
+    WriteFileBytes(ProgramDir + QStringLiteral("lapterv"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(ProgramDir + QStringLiteral("lapterv"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TfrmBeallKep& f = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_area));
+    f.BitBtn1->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.BitBtn1; }, 5000));
+    QTest::keyClick(f.BitBtn1, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::activeWindow() == &m_area && QApplication::focusWidget() == f.BitBtn1; }, 10000))
+        << FocusName().toStdString();
+}
+
+// The button that opened the style form (a work window of its own) has the
+// keyboard again when the form closes.
+TEST_F(SettingsForm, TheStyleFormGivesTheKeyboardBackToItsButton)
+{
+    TfrmBeallKep& f = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_area));
+    QTimer::singleShot(0, [&] {
+        for (QMdiSubWindow* window : m_area.subWindowList())
+            if (auto* style = dynamic_cast<TSetup1*>(window->widget())) {
+                style->BtnCancel->setFocus();
+                style->BtnCancel->click();
+            }
+    });
+    f.bbnStilus->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.bbnStilus; }, 5000));
+    QTest::keyClick(f.bbnStilus, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.bbnStilus; }, 10000))
+        << FocusName().toStdString();
+}
+
 } // namespace
 } // namespace karvo::test

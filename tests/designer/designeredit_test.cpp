@@ -6,12 +6,15 @@
 #include "designer/sectiontulaj.h"
 #include "designer/wordwrappanel.h"
 
+#include "platform/paths.h"
 #include "tests/designer/template_helper.h"
 #include "tests/foundation/modal_helper.h"
 #include "tests/support/testsupport.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFontDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,6 +47,13 @@ struct Designer {
         CopyFixturePair(folder, base, QStringLiteral("one"));
         window.LoadTemplate(folder.file(QStringLiteral("ONE.FRM")));
         QCoreApplication::processEvents(); // the first paint hands the labels their handlers
+    }
+    // Loaded, then zoomed in once with "+".
+    void LoadZoomedIn(const TempFolder& folder, const QString& base)
+    {
+        Load(folder, base);
+        window.TBZoomIn->click();
+        EXPECT_EQ(window.Model().Zoom, 2);
     }
     QWidget* Section(int slot) const { return window.SectionPanel(slot); }
     QWidget* Block(int slot, const QString& name) const
@@ -284,9 +294,7 @@ TEST(DesignerEditing, BlockDialogValuesGoToTheModelViewAndFileAtZoomOne)
 {
     TempFolder folder;
     Designer designer;
-    designer.Load(folder, QStringLiteral("design"));
-    designer.window.TBZoomIn->click();
-    ASSERT_EQ(designer.window.Model().Zoom, 2);
+    designer.LoadZoomedIn(folder, QStringLiteral("design"));
     TemplateBlock& title = designer.ModelBlock(0, QStringLiteral("TXT_0_0"));
     ASSERT_EQ(Geometry(title), QRect(20, 10, 600, 40));
     const int fontHeight = title.font.height;
@@ -497,6 +505,25 @@ TEST(DesignerEditing, OpenAndSaveCommandsAskTheFileDialogsAndKeepTheCurrentFolde
     EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("mentett.frm"))), ReadFileBytes(folder.file(QStringLiteral("one.frm"))));
 }
 
+TEST(DesignerEditing, TheOpenDialogStartsInTheCurrentTemplatesFolder)
+{
+    TempFolder folder;
+    CopyFixturePair(folder, QStringLiteral("design"), QStringLiteral("one"));
+    Designer designer;
+    std::vector<FileDialogRequest> asked;
+    designer.window.ChooseFile = [&](const FileDialogRequest& request) {
+        asked.push_back(request);
+        return asked.size() == 1 ? folder.file(QStringLiteral("one.frm")) : QString();
+    };
+    designer.window.OpenCommand();
+    designer.window.OpenCommand();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].initialFolder, QString()) << "no template yet: the dialog's own start";
+    EXPECT_EQ(asked[1].title, u"Beolvasás");
+    EXPECT_EQ(asked[1].initialFolder, ExtractFilePath(designer.window.TemplateFileName));
+    EXPECT_EQ(QDir(asked[1].initialFolder).canonicalPath(), QDir(folder.path()).canonicalPath());
+}
+
 TEST(DesignerEditing, ReportMenuPreviewsTheChosenDataFileAndKeepsTheWindowOpen)
 {
     TempFolder folder;
@@ -541,4 +568,189 @@ TEST(DesignerEditing, MouseUsageText)
     EXPECT_EQ(dialogs.shown()[0].text,
               u"Jobb oldali egérgomb: Tulajdonságok\r\nBal oldali egér gomb + egér mozgatás: Mozgatás, átméretezés\r\n"
               u"  (Ha \"kijelölt\" akkor a mozgatás az összes kijelöltre vonatkozik)\r\nShift + Bal oldali egér gomb: Kijelölés\r\n");
+}
+
+namespace {
+
+struct ShownFont {
+    const char* block;
+    int slot;
+    const char* family; // what the printout draws for the template's name
+    const char* requested;
+    int points;
+    bool bold;
+    bool italic;
+};
+
+} // namespace
+
+TEST(DesignerEditing, FontDialogOpensOnTheBlocksOwnFontAndOkKeepsIt)
+{
+    const ShownFont cases[] = {
+        {"TXT_0_0", 0, "Liberation Serif", "Times New Roman", 14, true, true},
+        {"MEZO_0_1", 0, "Liberation Sans", "Arial", 10, false, false},
+        {"MEZO_0_2", 0, "Liberation Mono", "Courier New", 9, true, true},
+        {"TXT_1_0", 1, "Liberation Sans", "MS Sans Serif", 8, false, false},
+    };
+    TempFolder folder;
+    Designer designer;
+    designer.Load(folder, QStringLiteral("design"));
+    for (const ShownFont& c : cases) {
+        const QString name = QLatin1String(c.block);
+        const TemplateFont before = designer.ModelBlock(c.slot, name).font;
+        bool fontDialog = false;
+        QFont opened;
+        QStringList familyBoxes;
+        const auto confirm = [&](TFormBlockTulaj* dialog, QPushButton* betu) {
+            WhenModal<QFontDialog>([&](QFontDialog* fonts) {
+                opened = fonts->currentFont();
+                for (QLineEdit* edit : fonts->findChildren<QLineEdit*>())
+                    familyBoxes.append(edit->text());
+                fonts->accept();
+            }, &fontDialog);
+            QTest::mouseClick(betu, Qt::LeftButton);
+            QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+        };
+        if (name.startsWith(u"TXT"))
+            WhenModal<TFormTXTTulaj>([&](TFormTXTTulaj* dialog) { confirm(dialog, dialog->BtnBetu); });
+        else
+            WhenModal<TFormMezoTulaj>([&](TFormMezoTulaj* dialog) { confirm(dialog, dialog->BtnBetu); });
+        RightClick([&] { return designer.Block(c.slot, name); }, QPoint(6, 6));
+        ASSERT_TRUE(fontDialog) << c.block;
+        EXPECT_EQ(opened.family(), QLatin1String(c.family)) << c.block;
+        EXPECT_EQ(opened.pointSize(), c.points) << c.block;
+        EXPECT_EQ(opened.bold(), c.bold) << c.block;
+        EXPECT_EQ(opened.italic(), c.italic) << c.block;
+        EXPECT_TRUE(familyBoxes.contains(QLatin1String(c.requested))) << familyBoxes.join(u'|').toStdString();
+        const TemplateFont after = designer.ModelBlock(c.slot, name).font;
+        EXPECT_EQ(after.name, before.name) << c.block;
+        EXPECT_EQ(after.height, before.height) << c.block;
+        EXPECT_EQ(after.bold, before.bold) << c.block;
+        EXPECT_EQ(after.italic, before.italic) << c.block;
+        EXPECT_EQ(after.underline, before.underline) << c.block;
+        EXPECT_EQ(after.strikeOut, before.strikeOut) << c.block;
+    }
+}
+
+// Editing by mouse: zoom in, landscape, a new block given a border, a font
+// dialog confirmed, a section renamed to the field list's ID; the template
+// saved and opened again is what was edited.
+TEST(DesignerEditing, ATemplateEditedByMouseSurvivesSaveAndReopen)
+{
+    TempFolder folder;
+    Designer designer;
+    designer.LoadZoomedIn(folder, QStringLiteral("design"));
+    designer.window.A4fekvo1->trigger();
+
+    designer.window.TBTXT->click();
+    QTest::mouseClick(designer.Section(0), Qt::LeftButton, {}, QPoint(100, 150));
+    const QString added = QStringLiteral("TXT0_5");
+    ASSERT_EQ(designer.ModelBlock(0, added).caption, u"TXT5");
+    WhenModal<TFormTXTTulaj>([](TFormTXTTulaj* dialog) {
+        dialog->CBKeret->setChecked(true);
+        QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+    });
+    RightClick([&] { return designer.Block(0, added); }, QPoint(4, 4));
+
+    WhenModal<TFormTXTTulaj>([](TFormTXTTulaj* dialog) {
+        WhenModal<QFontDialog>([](QFontDialog* fonts) { fonts->accept(); });
+        QTest::mouseClick(dialog->BtnBetu, Qt::LeftButton);
+        QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+    });
+    RightClick([&] { return designer.Block(0, QStringLiteral("TXT_0_0")); }, QPoint(20, 10));
+
+    bool refused = false;
+    WhenModal<TFormSectionTulaj>([&](TFormSectionTulaj* dialog) {
+        dialog->EditNev->setText(QStringLiteral("MEZOK"));
+        QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+        refused = dialog->isVisible();
+        QTest::mouseClick(dialog->BtnMegsem, Qt::LeftButton);
+    });
+    RightClick([&] { return designer.Section(1); }, QPoint(600, 20));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(designer.warnings, QStringList{QStringLiteral("Már létezik 'MEZOK' nevű komponens")});
+
+    const QString saved = folder.file(QStringLiteral("two.frm"));
+    designer.window.SaveTemplate(saved);
+    const QString text = QString::fromUtf8(ReadFileBytes(saved));
+    EXPECT_TRUE(text.contains(u"  page-height=\"210MM\"\r\n  page-width=\"380MM\">\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"<block ID=\"Tetel\" left=\"0\" top=\"122\" height=\"30\" width=\"1000\" "))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(u"MEZOK"));
+    EXPECT_TRUE(text.contains(u"<block left=\"50\" top=\"75\" height=\"10\" width=\"40\" word-wrap=\"N\" border-width=\"1\">"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"<inline-sequence font-family=\"Times New Roman\" font-size=\"14\" font-style=\"italic\" "
+                              u"font-wight=\"bold\" text-align=\"center\">"))
+        << text.toStdString();
+    EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("two.DEF"))), ReadFileBytes(folder.file(QStringLiteral("one.def"))));
+
+    TFormLaptervMain reopened({QStringLiteral("lapterv")});
+    reopened.LoadTemplate(folder.file(QStringLiteral("TWO.FRM")));
+    EXPECT_TRUE(reopened.A4fekvo1->isChecked());
+    const TemplateModel& edited = designer.window.Model();
+    const TemplateModel& again = reopened.Model();
+    EXPECT_EQ(again.FieldList, edited.FieldList);
+    ASSERT_EQ(again.SectionCount(), edited.SectionCount());
+    for (int slot = 0; slot < again.SectionCount(); ++slot) {
+        const TemplateSection& a = again.Sections[slot];
+        const TemplateSection& e = edited.Sections[slot];
+        EXPECT_EQ(a.name, e.name);
+        EXPECT_EQ(QRect(a.left, a.top, a.width, a.height), QRect(e.left, e.top, e.width, e.height)) << slot;
+        EXPECT_EQ(a.width, 1000);
+        EXPECT_EQ(a.border, e.border) << slot;
+        EXPECT_EQ(a.borderWidth, e.borderWidth) << slot;
+        ASSERT_EQ(a.blocks.size(), e.blocks.size()) << slot;
+        for (size_t i = 0; i < a.blocks.size(); ++i) {
+            const TemplateBlock& ab = a.blocks[i];
+            const TemplateBlock& eb = e.blocks[i];
+            EXPECT_EQ(KindOfBlock(ab.name), KindOfBlock(eb.name)) << eb.name.toStdString();
+            EXPECT_EQ(ab.caption, eb.caption.trimmed()) << eb.name.toStdString();
+            EXPECT_EQ(Geometry(ab), Geometry(eb)) << eb.name.toStdString();
+            if (KindOfBlock(eb.name) == BlockKind::Text || KindOfBlock(eb.name) == BlockKind::DataField) {
+                EXPECT_EQ(ab.border, eb.border) << eb.name.toStdString();
+                EXPECT_EQ(ab.borderWidth, eb.borderWidth) << eb.name.toStdString();
+                EXPECT_EQ(ab.font.name, eb.font.name) << eb.name.toStdString();
+                EXPECT_EQ(ab.font.height, eb.font.height) << eb.name.toStdString();
+                EXPECT_EQ(ab.font.bold, eb.font.bold) << eb.name.toStdString();
+                EXPECT_EQ(ab.font.italic, eb.font.italic) << eb.name.toStdString();
+                EXPECT_EQ(ab.alignment, eb.alignment) << eb.name.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(again.Sections[0].blocks[5].border);
+    EXPECT_EQ(again.Sections[0].blocks[5].borderWidth, 1);
+    // Saved again, it is the same file but for the empty line a confirmed text
+    // dialog leaves after its text (read back trimmed).
+    reopened.SaveTemplate(folder.file(QStringLiteral("three.frm")));
+    QByteArray first = ReadFileBytes(saved);
+    first.replace("\r\n\r\n</inline-sequence>", "\r\n</inline-sequence>");
+    EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("three.frm"))), first);
+}
+
+// A tool-made text block confirmed in its dialog (its caption then ends with
+// a line end) shows its text as a block read back from the file does: the
+// line end is no line of its own that pushes the accents out at the top.
+TEST(DesignerEditing, AConfirmedTextBlockShowsItsTextWhole)
+{
+    TempFolder folder;
+    Designer designer;
+    designer.Load(folder, QStringLiteral("design"));
+    designer.window.TBTXT->click();
+    QTest::mouseClick(designer.Section(1), Qt::LeftButton, {}, QPoint(300, 4));
+    const QString name = QStringLiteral("TXT1_1");
+    WhenModal<TFormTXTTulaj>([](TFormTXTTulaj* dialog) {
+        dialog->MemoSzoveg->setPlainText(QStringLiteral("ÁRVÍZ Őrség"));
+        dialog->CBKeret->setChecked(true);
+        dialog->SEKeret->setValue(3);
+        QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+    });
+    RightClick([&] { return designer.Block(1, name); }, QPoint(4, 4));
+    ASSERT_EQ(designer.ModelBlock(1, name).caption, u"ÁRVÍZ Őrség\r\n");
+    ASSERT_EQ(designer.ModelBlock(1, name).borderWidth, 3);
+    const QImage confirmed = designer.Block(1, name)->grab().toImage();
+
+    designer.ModelBlock(1, name).caption = QStringLiteral("ÁRVÍZ Őrség");
+    designer.window.RefreshView();
+    const QImage plain = designer.Block(1, name)->grab().toImage();
+    EXPECT_EQ(confirmed, plain);
 }

@@ -106,6 +106,13 @@ TEST(CharacterMode, PrintFilesOfTheEdgeCasesByteForByte)
          CharPrinterProfile::Epson(), 2, 9, si + "2\x0C\r\n" + si + "3"},
         {"a leading @G@ is printed too", {{Text(QStringLiteral("@G@Ő"), 0, 0, 20)}}, CharPrinterProfile::Epson(), 1, 1,
          si + "@G@\x8A"},
+        {"characters code page 852 lacks print in plain forms",
+         {{Text(QStringLiteral("Őrség – 5 € „x” … ±"), 0, 0, 90)}}, CharPrinterProfile::Epson(), 1, 1,
+         si + "\x8Ars\x82g - 5 EUR \"x\" ... +-"},
+        {"the Hungarian letters keep their bytes", {{Text(QStringLiteral("áéíóöőúüű ÁÉÍÓÖŐÚÜŰ"), 0, 0, 90)}},
+         CharPrinterProfile::Hp(), 1, 1, hpSmall + "\xA0\x82\xA1\xA2\x94\x8B\xA3\x81\xFB A\x90\xD6\xE0\x99\x8A\xE9\x9A\xEB"},
+        {"a right-aligned plain form is padded by its own length",
+         {{Text(QStringLiteral("€"), 0, 0, 10, 10, u'R')}}, CharPrinterProfile::Epson(), 1, 1, si + " EUR"},
     };
     for (const Case& c : cases) {
         auto engine = Engine(c.pages);
@@ -193,6 +200,8 @@ TEST_F(FixtureReport, HtmlExportWritesAPageAFileWithLinksAndReadsBackInQt)
         const QString name = QStringLiteral("riport%1.htm").arg(page);
         const QByteArray bytes = ReadFileBytes(out.file(name));
         ExpectFixture(bytes, QStringLiteral("report%1.htm").arg(page));
+        EXPECT_TRUE(bytes.contains("<HEAD>\r\n\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1250\">\r\n"))
+            << page;
         QTextDocument document;
         document.setHtml(FromCp1250(bytes));
         const QString text = document.toPlainText();

@@ -1,4 +1,5 @@
 #include "designer/laptervmain.h"
+#include "designer/ftpreviewform.h"
 #include "designer/wordwrappanel.h"
 
 #include "foundation/atmeretez.h"
@@ -7,6 +8,8 @@
 #include "platform/paths.h"
 #include "platform/sysinfo.h"
 #include "tests/designer/template_helper.h"
+#include "tests/foundation/forms_testing.h"
+#include "tests/foundation/modal_helper.h"
 #include "tests/support/testsupport.h"
 
 #include <QAction>
@@ -19,6 +22,8 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -262,4 +267,59 @@ TEST(DesignerWindow, TemplatesFollowTheFormPreparationsFactors)
     window.SaveTemplate(folder.file(QStringLiteral("f.frm")));
     EXPECT_TRUE(ReadFileBytes(folder.file(QStringLiteral("f.frm")))
                     .contains("<block ID=\"A\" left=\"0\" top=\"1\" height=\"67\" width=\"467\""));
+}
+
+// Only the interactive and template-editing starts show the tool bar; the
+// batch run shows neither it nor the sections.
+TEST(DesignerWindow, BatchAndPrintStartsHideTheToolBar)
+{
+    TempFolder folder;
+    CopyFixturePair(folder, QStringLiteral("design"), QStringLiteral("one"));
+    const QString data = folder.file(QStringLiteral("one.xml"));
+    const QString templates = folder.path() + u'/';
+    const QString frm = folder.file(QStringLiteral("one.frm"));
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool toolBar;
+        bool sections;
+    } cases[] = {
+        {"interactive", {}, true, true},
+        {"template editing", {QStringLiteral("FRMEDIT"), frm}, true, true},
+        {"template editing, print", {QStringLiteral("FRMEDIT"), frm, QString(), QStringLiteral("PRINT")}, false, true},
+        {"batch preview", {data, templates, templates, QStringLiteral("PREVIEW")}, false, false},
+        {"batch print", {data, templates, templates, QStringLiteral("PRINT")}, false, false},
+        {"batch, no fourth argument", {data, templates, templates}, false, false},
+    };
+    for (const auto& c : cases) {
+        TFormLaptervMain window(QStringList{QStringLiteral("lapterv")} + c.arguments);
+        window.FormActivate();
+        window.Timer1->stop();
+        EXPECT_EQ(window.ToolBar1->isVisibleTo(&window), c.toolBar) << c.name;
+        EXPECT_EQ(window.ScrollBox1->isVisibleTo(&window), c.sections) << c.name;
+    }
+}
+
+TEST(DesignerWindow, PrinterSetupStartHidesTheToolBar)
+{
+    // The set-up ends with a terminate request for the whole run, so the
+    // test runs in a copy of this program.
+    if (qEnvironmentVariableIsEmpty("KARVO_TEST_SETUP_START")) {
+        ASSERT_EQ(RerunCurrentTestWith(QStringLiteral("offscreen"), QStringLiteral("KARVO_TEST_SETUP_START")), 0);
+        return;
+    }
+    TempFolder folder;
+    TFormLaptervMain window({QStringLiteral("lapterv"), QStringLiteral("PRINTERSETUP"), folder.path() + u'/'});
+    bool toolBarShown = true;
+    bool ran = false;
+    bool setupPanel = false;
+    WhenModal<QDialog>([&](QDialog* panel) {
+        setupPanel = qobject_cast<TFormFtPreview*>(panel) != nullptr;
+        toolBarShown = window.ToolBar1->isVisibleTo(&window);
+        panel->reject();
+    }, &ran);
+    window.FormActivate();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(setupPanel);
+    EXPECT_FALSE(toolBarShown);
 }

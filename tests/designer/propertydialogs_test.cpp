@@ -5,6 +5,7 @@
 #include "foundation/stilus.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -399,8 +401,9 @@ TEST(SectionDialog, ShowsAndWritesTheSectionsValues)
     EXPECT_EQ(dialog.LBTartalom->item(1)->text(), u"[M1]");
     EXPECT_EQ(dialog.LBTartalom->item(2)->text(), u"LINE0_2");
 
-    // Names that cannot be taken: a message, and nothing changes.
-    for (const char* bad : {"1fej", "Tetel", "scrollbox1", "Fej lec"}) {
+    // Names that cannot be taken, also the template file's field-list ID: a
+    // message, and nothing changes.
+    for (const char* bad : {"1fej", "Tetel", "scrollbox1", "Fej lec", "MEZOK", "Mezok"}) {
         dialog.EditNev->setText(QString::fromLatin1(bad));
         TypeNumber(dialog.SEMagassag, 90);
         QTest::mouseClick(dialog.BtnOK, Qt::LeftButton);
@@ -408,7 +411,8 @@ TEST(SectionDialog, ShowsAndWritesTheSectionsValues)
         EXPECT_EQ(section.name, u"Fejlec");
         EXPECT_EQ(section.height, 120);
     }
-    EXPECT_EQ(warnings.size(), 4) << warnings.join(u'|').toStdString();
+    ASSERT_EQ(warnings.size(), 6) << warnings.join(u'|').toStdString();
+    EXPECT_EQ(warnings[4], u"Már létezik 'MEZOK' nevű komponens");
 
     dialog.EditNev->setText(QStringLiteral("Fej2"));
     dialog.CBKeret->setChecked(false);
@@ -417,7 +421,7 @@ TEST(SectionDialog, ShowsAndWritesTheSectionsValues)
     const QPoint at = dialog.LBTartalom->visualItemRect(third).center();
     QTest::mouseClick(dialog.LBTartalom->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(dialog.LBTartalom->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(warnings.size(), 4) << warnings.join(u'|').toStdString();
+    EXPECT_EQ(warnings.size(), 6) << warnings.join(u'|').toStdString();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.ChosenEntry(), 2);
     EXPECT_EQ(section.name, u"Fej2");
@@ -425,4 +429,66 @@ TEST(SectionDialog, ShowsAndWritesTheSectionsValues)
     EXPECT_EQ(section.minSpace, 35);
     EXPECT_FALSE(section.border);
     EXPECT_EQ(section.borderWidth, 1);
+}
+
+// A border ticked on a block or section that had none is kept with the width
+// the dialog shows, or with the width typed beside it.
+TEST(PropertyDialogs, ATickedBorderKeepsTheShownWidth)
+{
+    DialogFixture fixture;
+    for (const char* name : {"TXT0_0", "MEZO0_1", "IMG0_2"}) {
+        for (const int typed : {0, 4}) {
+            TemplateBlock block = MakeBlock(QString::fromLatin1(name), QStringLiteral("[M1]"));
+            ASSERT_EQ(block.borderWidth, 0);
+            auto dialog = fixture.Open(block);
+            ASSERT_TRUE(dialog->CBKeret);
+            EXPECT_EQ(dialog->SEKeret->value(), 1) << name;
+            dialog->CBKeret->setChecked(true);
+            if (typed)
+                TypeNumber(dialog->SEKeret, typed);
+            QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+            EXPECT_EQ(dialog->result(), kBlockConfirmed) << name;
+            EXPECT_TRUE(block.border) << name;
+            EXPECT_EQ(block.borderWidth, typed ? typed : 1) << name << typed;
+        }
+    }
+    // Left unticked, the untouched width stays.
+    TemplateBlock plain = MakeBlock(QStringLiteral("TXT0_3"), QStringLiteral("x"));
+    auto dialog = fixture.Open(plain);
+    QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+    EXPECT_FALSE(plain.border);
+    EXPECT_EQ(plain.borderWidth, 0);
+
+    TemplateModel model;
+    ASSERT_TRUE(model.InsertSection(0, QStringLiteral("Uj")));
+    TemplateSection& section = model.Sections[0];
+    ASSERT_EQ(section.borderWidth, 0);
+    TFormSectionTulaj sectionDialog(section, model, nullptr);
+    sectionDialog.show();
+    EXPECT_EQ(sectionDialog.SEKeret->value(), 1);
+    sectionDialog.CBKeret->setChecked(true);
+    QTest::mouseClick(sectionDialog.BtnOK, Qt::LeftButton);
+    EXPECT_EQ(sectionDialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(section.border);
+    EXPECT_EQ(section.borderWidth, 1);
+}
+
+// The text box of the text dialog: Tab walks on to the next control, Enter
+// starts a new line (also when Enter otherwise moves on).
+TEST(BlockDialogs, TabLeavesTheTextBoxAndEnterStartsANewLine)
+{
+    CrTabSetting crTab(1);
+    DialogFixture fixture;
+    TemplateBlock block = MakeBlock(QStringLiteral("TXT0_0"), QStringLiteral("ab\r\n"));
+    auto dialog = fixture.Open(block);
+    auto* text = static_cast<TFormTXTTulaj*>(dialog.get());
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == text->MemoSzoveg; }, 10000));
+    text->MemoSzoveg->moveCursor(QTextCursor::End);
+    QTest::keyClick(text->MemoSzoveg, Qt::Key_Return);
+    QTest::keyClicks(text->MemoSzoveg, QStringLiteral("cd"));
+    EXPECT_EQ(text->MemoSzoveg->toPlainText(), u"ab\ncd");
+    QTest::keyClick(text->MemoSzoveg, Qt::Key_Tab);
+    EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == text->BtnBetu; }, 10000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    EXPECT_EQ(text->MemoSzoveg->toPlainText(), u"ab\ncd");
 }

@@ -533,6 +533,32 @@ TEST(ReportFill, ExportDataXmlRefusesTheDataFileAndTagsValueLines)
     EXPECT_EQ(dialogs.shown()[0].text, target + QStringLiteral(" elkészült"));
 }
 
+TEST(ReportFill, ExportDataXmlDeclaresTheCodePageItWrites)
+{
+    const struct {
+        const char* declaration;
+        const char* written;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>", "<?xml version=\"1.0\" encoding=\"windows-1250\" ?>"},
+        {"<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"windows-1250\"?>"},
+        {"<?xml version='1.0' encoding = 'latin1' standalone='yes'?>",
+         "<?xml version='1.0' encoding=\"windows-1250\" standalone='yes'?>"},
+    };
+    // "Őrség Kft. – €uró" in code page 1250.
+    const QByteArray value("\xD5rs\xE9g Kft. \x96 \x80ur\xF3");
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const QString data = folder.file(QStringLiteral("d.xml"));
+        WriteFileBytes(data, QByteArray(c.declaration) + "\r\n<REPORT>\r\nNEV=" + value + "\r\n</REPORT>\r\n");
+        ScriptedDialogs dialogs;
+        const QString target = folder.file(QStringLiteral("ki.xml"));
+        ExportDataXML(data, target);
+        EXPECT_EQ(ReadFileBytes(target),
+                  QByteArray(c.written) + "\r\n<REPORT>\r\n<NEV>" + value + "</NEV>\r\n</REPORT>\r\n")
+            << c.declaration;
+    }
+}
+
 TEST(ReportFill, ExportDataCsvCopiesTheFillAndSaysWhenItCannot)
 {
     TempFolder folder;

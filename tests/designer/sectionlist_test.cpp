@@ -92,6 +92,20 @@ TEST(SectionListModel, RefusedInsertionsChangeNothing)
     EXPECT_EQ(model.SectionCount(), kMaxSections);
 }
 
+TEST(SectionListModel, ReservedTemplateNamesAreRefused)
+{
+    TemplateModel model = ThreeSections();
+    for (const char* reserved : {"MEZOK", "mezok"}) {
+        try {
+            model.InsertSection(1, QString::fromLatin1(reserved));
+            ADD_FAILURE() << reserved << " was taken";
+        } catch (const KarvoError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Már létezik '%1' nevű komponens").arg(QLatin1String(reserved)));
+        }
+        EXPECT_EQ(model.SectionCount(), 3);
+    }
+}
+
 TEST(SectionListModel, MoveAndDelete)
 {
     TemplateModel model = ThreeSections();

@@ -452,8 +452,8 @@ TEST_F(DesignerRun, MissingTemplateInBothFoldersEndsWithAMessageNamingTheFile)
                                                   + company() + QStringLiteral("biznyomtat_BE.DEF | ok")}));
 }
 
-// Makes a folder unwritable even for the superuser (no entry can be added,
-// removed or renamed) and gives it back on every path.
+// Makes a folder (no entry can be added, removed or renamed) or a file
+// unwritable even for the superuser, and gives it back on every path.
 class UnwritableFolder {
 public:
     explicit UnwritableFolder(QString folder) : m_folder(std::move(folder))
@@ -485,10 +485,35 @@ TEST_F(DesignerRun, AnUnwritableDataFolderIsReportedOnceWithTheFileName)
         result = RunVoucherPrint(QStringLiteral("PRINT"));
     }
     ASSERT_TRUE(result.finished) << result.output.toStdString();
+    // The settings are named once and the print goes on, to the print file
+    // that cannot be written either.
+    EXPECT_EQ(programs.traceLines(),
+              QStringList({QStringLiteral("error | A fájl nem írható: ") + work() + QStringLiteral("FtPreview.ini | ok"),
+                           QStringLiteral("XSL formátum kezelő | A fájl nem írható: ") + work()
+                               + QStringLiteral("biznyomtat_BE_1.pdf | ok")}));
+    EXPECT_TRUE(PdfFiles().isEmpty());
+}
+
+TEST_F(DesignerRun, PrintSettingsThatCannotBeSavedAreNamedOnceAndThePrintGoesOn)
+{
+    InstallTemplate(common());
+    WriteData(3);
+    const QString settings = work() + QStringLiteral("FtPreview.ini");
+    WriteFileBytes(settings, "[INIT]\r\nCOPY=1\r\n");
+    programs.setPresses({QStringLiteral("BtnPrnOK")});
+    TempProgramFolder::Result result;
+    {
+        UnwritableFolder locked(settings);
+        if (!locked.done())
+            GTEST_SKIP() << "chattr cannot make the file unwritable here";
+        result = RunVoucherPrint(QStringLiteral("PRINT"));
+    }
+    ASSERT_TRUE(result.finished) << result.output.toStdString();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(programs.traceLines(),
-              QStringList({QStringLiteral("error | A fájl nem írható: ") + work() + QStringLiteral("FtPreview.ini | ok")}));
-    EXPECT_TRUE(PdfFiles().isEmpty());
+              QStringList({QStringLiteral("error | A fájl nem írható: ") + settings + QStringLiteral(" | ok")}));
+    EXPECT_EQ(PdfFiles().size(), 1) << PdfFiles().join(u' ').toStdString();
+    EXPECT_EQ(ReadFileBytes(settings), QByteArray("[INIT]\r\nCOPY=1\r\n"));
 }
 
 TEST_F(DesignerRun, CharacterModeWritesThePrintFileAndHandsItToThePort)

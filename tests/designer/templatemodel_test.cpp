@@ -90,7 +90,7 @@ TEST(TemplateModel, RemovingTheSecondOfThreeBlocksClosesTheGap)
     EXPECT_FALSE(model.RemoveBlock(QStringLiteral("TXT1_1")));
 }
 
-TEST(TemplateModel, OrientationSetsEverySectionsLeftAndWidthAtAnyZoom)
+TEST(TemplateModel, OrientationGivesEverySectionThePageWidthAtZoomOne)
 {
     TemplateModel model;
     model.Sections = {MakeSection(QStringLiteral("A"), 10), MakeSection(QStringLiteral("B"), 10)};
@@ -99,10 +99,16 @@ TEST(TemplateModel, OrientationSetsEverySectionsLeftAndWidthAtAnyZoom)
     EXPECT_FALSE(model.Portrait);
     for (const TemplateSection& section : model.Sections) {
         EXPECT_EQ(section.left, 0);
-        EXPECT_EQ(section.width, 1000);
+        EXPECT_EQ(section.width, 3000);
     }
+    model.SetZoom(1);
+    EXPECT_EQ(model.Sections[0].width, 1000);
+    EXPECT_EQ(model.Sections[1].width, 1000);
     model.SetOrientation(true);
     EXPECT_EQ(model.Sections[1].width, 700);
+    model.SetZoom(2);
+    model.SetOrientation(true);
+    EXPECT_EQ(model.Sections[0].width, 1400);
 }
 
 TEST(TemplateModel, ClipboardCarriesContentAndLookButNotNamePositionOrHint)

@@ -398,3 +398,24 @@ TEST(BigIni, AFileThatStaysLockedRaisesTheErrorInTheDesigner)
         EXPECT_EQ(error.code(), 32);
     }
 }
+
+// The designer names a settings file it cannot save once a run and goes on:
+// no error reaches the caller and the program is not asked to end.
+TEST(BigIni, TheDesignerReportsAnUnsavableFileOnceAndGoesOn)
+{
+    ScopedProfile designer(ProgramProfile::Designer);
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("nincs/FtPreview.ini"));
+    ScriptedDialogs dialogs;
+    for (int save = 0; save < 3; ++save) {
+        TBigIniFile ini(path);
+        ini.WriteInteger(QStringLiteral("INIT"), QStringLiteral("COPY"), save + 1);
+        EXPECT_NO_THROW(ini.UpdateFile()) << save;
+        EXPECT_TRUE(ini.Modified());
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("INIT"), QStringLiteral("COPY"), 0), save + 1);
+    }
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("A fájl nem írható: ") + path);
+    EXPECT_FALSE(TerminateRequested());
+    EXPECT_FALSE(QFileInfo::exists(path));
+}

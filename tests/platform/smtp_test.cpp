@@ -4,6 +4,8 @@
 #include "tests/support/smtpserver.h"
 #include "tests/support/testsupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -89,6 +91,26 @@ TEST(Smtp, DeliversTheMessageWithItsAttachmentsToARealServer)
     for (char c : headers)
         EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7f));
     EXPECT_TRUE(headers.contains("Subject: =?UTF-8?B?"));
+    // Identified as every mail program's messages are.
+    static const QRegularExpression messageId(QStringLiteral("^Message-ID: <[0-9a-z]+\\.[0-9a-z]+@ceg\\.test>$"),
+                                              QRegularExpression::MultilineOption);
+    EXPECT_TRUE(messageId.match(QString::fromLatin1(headers).remove(u'\r')).hasMatch()) << headers.toStdString();
+}
+
+TEST(Smtp, EveryMessageGetsAnIdentifierOfItsOwn)
+{
+    MailMessage message;
+    message.from = QStringLiteral("penztar@ceg.test");
+    message.to = QStringLiteral("konyvelo@iroda.test");
+    const QDateTime date = QDateTime::currentDateTime();
+    const QByteArray first = MessageId(message, date);
+    EXPECT_TRUE(first.startsWith('<') && first.endsWith("@ceg.test>")) << first.toStdString();
+    EXPECT_NE(MessageId(message, date), first);
+    message.from.clear();
+    const QByteArray anonymous = MessageId(message, date);
+    EXPECT_FALSE(anonymous.contains("@>")) << anonymous.toStdString();
+    const QByteArray mime = BuildMimeMessage(message, date, "b");
+    EXPECT_EQ(mime.count("\r\nMessage-ID: <"), 1);
 }
 
 TEST(Smtp, ARefusingServerGivesItsReplyAndTheFailureEvent)
