@@ -62,21 +62,6 @@ void RunQuietly(TUniSQLDatabase& database, const QString& statement)
     }
 }
 
-// Whether the voucher and settings tables keep their changes in a
-// transaction (a server ends it with the connection when that is lost).
-bool TransactionalTables(TUniSQLDatabase& database)
-{
-    TUniSQLQuery query;
-    query.SetDatabase(&database);
-    query.SetSQL({QStringLiteral("select count(*) NEMTRANZ from information_schema.tables"),
-                  QStringLiteral("where table_schema = database() and lower(table_name) in ('penztar', 'pnzbeall')"),
-                  QStringLiteral("and upper(engine) <> 'INNODB'")});
-    query.Open();
-    const bool transactional = !query.IsEmpty() && query.Fields(0).AsInteger() == 0;
-    query.Close();
-    return transactional;
-}
-
 // The voucher lock from the first check to the last save, in one
 // transaction where the tables allow it: what is not committed is rolled
 // back before the lock ends. Without transactions the vouchers from the day
@@ -291,9 +276,13 @@ void TfrmAtsz::bbnOkClick()
 void TfrmAtsz::Renumber(RenumberPlan plan)
 {
     TUniSQLDatabase& database = frmPenzDb->dbLodrim;
-    RenumberSession session(database, TransactionalTables(database));
+    RenumberSession session(database,
+                            TransactionalTables(database, {QStringLiteral("penztar"), QStringLiteral("pnzbeall")}));
+    // Another copy may have stored vouchers since this one read the settings:
+    // every check below compares with the next numbers as they stand now.
+    ReadNextNumbers(database);
     if (!CheckNextNumbers()) {
-        ShowMessageKind(QStringLiteral("Hiba van a ") + DatabaseName
+        TellAfterUnlock(QStringLiteral("Hiba van a ") + DatabaseName
                             + QStringLiteral(": penztar táblában ezért az átszámozás nem hajtható végre."),
                         kMsgError);
         return;
@@ -337,6 +326,11 @@ void TfrmAtsz::Renumber(RenumberPlan plan)
     }
     if (done) {
         session.Commit();
+        const std::int64_t renumbered = plan.countIn + plan.countOut;
+        ShowPlainMessage(QStringLiteral("Az átszámozás kész: %1 bizonylat kapott új számot (%2 bevételi, %3 kiadási).")
+                             .arg(renumbered)
+                             .arg(plan.countIn)
+                             .arg(plan.countOut));
         return;
     }
     // A failed pass leaves every number as it was before the first one.
@@ -345,7 +339,7 @@ void TfrmAtsz::Renumber(RenumberPlan plan)
     try {
         session.RestoreFromDay(DateKey, savedKovbe, savedKovki);
     } catch (const KarvoError&) {
-        ShowMessageKind(QStringLiteral("Az átszámozás előtti bizonylatszámokat nem sikerült visszaállítani!"),
+        TellAfterUnlock(QStringLiteral("Az átszámozás előtti bizonylatszámokat nem sikerült visszaállítani!"),
                         kMsgError);
     }
 }
@@ -367,7 +361,7 @@ bool TfrmAtsz::CheckCollisions(RenumberPlan& plan)
     const QString collision = RenumberCollision(plan);
     if (collision.isEmpty())
         return true;
-    ShowMessageKind(collision, kMsgError);
+    TellAfterUnlock(collision, kMsgError);
     return false;
 }
 
@@ -390,7 +384,7 @@ bool TfrmAtsz::RenumberPass(const QString& kind, std::int64_t& next)
             table.Post();
         } catch (const KarvoError&) {
             table.CancelPending();
-            ShowMessageKind(QStringLiteral("Adatbázis hiba! Az átszámozás nem folytatható! A hibás bizonylat: ") + number,
+            TellAfterUnlock(QStringLiteral("Adatbázis hiba! Az átszámozás nem folytatható! A hibás bizonylat: ") + number,
                             kMsgError);
             return false;
         }
