@@ -8,6 +8,7 @@
 #include "dbaccess/sqltext.h"
 #include "dbaccess/unisqltable.h"
 #include "foundation/dateedit.h"
+#include "foundation/numericlimit.h"
 #include "foundation/uzeno.h"
 #include "platform/errors.h"
 #include "platform/formprops.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 
 #include <optional>
+#include <tuple>
 
 namespace karvo {
 
@@ -35,6 +37,8 @@ const QString kNoRoomForExpenses =
 const QString kNoRoomForIncomes =
     QStringLiteral("Az átszámozás nem hajtható végre: nincs elég szabad hely a bevételi bizonylatok átszámozásához!");
 constexpr int kNumberWidth = 10;
+// The largest number the ten-digit voucher numbers and next numbers hold.
+constexpr std::int64_t kLargestNumber = 9999999999;
 
 struct Range {
     std::int64_t first;
@@ -155,9 +159,18 @@ QString RenumberCollision(const RenumberPlan& p)
     const Range tempOut = Span(p.tempFirstOut, p.countOut);
     const Range newIn = Span(p.newFirstIn, p.countIn);
     const Range newOut = Span(p.newFirstOut, p.countOut);
-    if (p.countOut <= 0 || Overlap(tempOut, oldIn) || Overlap(tempOut, oldOut))
+    // The new numbers and the next number after them must fit their columns.
+    for (const auto& [field, first, count] :
+         {std::tuple{QStringLiteral("Első bevételi bizonylat"), p.newFirstIn, p.countIn},
+          std::tuple{QStringLiteral("Első kiadási bizonylat"), p.newFirstOut, p.countOut}}) {
+        const NumericLimit limit{0, static_cast<double>(kLargestNumber - std::max<std::int64_t>(count, 0)), 0};
+        const QString refusal = NumericLimitRefusal(field, static_cast<double>(first), limit);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    if (p.countOut <= 0 || Overlap(tempOut, oldIn) || Overlap(tempOut, oldOut) || tempOut.last > kLargestNumber)
         return kNoRoomForExpenses;
-    if (p.countIn <= 0 || Overlap(tempIn, oldOut) || Overlap(tempIn, oldIn))
+    if (p.countIn <= 0 || Overlap(tempIn, oldOut) || Overlap(tempIn, oldIn) || tempIn.last > kLargestNumber)
         return kNoRoomForIncomes;
     if (Overlap(newIn, oldOut))
         return QStringLiteral("A bevételi bizonylatszám rá csorog a jelenlegi kiadásira!");

@@ -73,6 +73,15 @@ TEST(RenumberChecks, EachCollisionHasItsMessageInTheOrderOfTheChecks)
                         "ütköznének a nem átszámozandó bizonylatokkal!")},
         {9, [](RenumberPlan& p) { p.newFirstOut = 199999; p.tempFirstOut = 300000; },
          QStringLiteral("A kiadási szám rácsorog a  jelenlegi bevételire!")},
+        // Numbers the ten-digit columns cannot hold: the box names its field.
+        {10, [](RenumberPlan& p) { p.newFirstIn = 9999999990; },
+         QStringLiteral("A(z) \"Első bevételi bizonylat\" mező értéke nem tárolható: 0 és 9999999989 közötti "
+                        "egész szám lehet!")},
+        {11, [](RenumberPlan& p) { p.newFirstOut = 9999999997; },
+         QStringLiteral("A(z) \"Első kiadási bizonylat\" mező értéke nem tárolható: 0 és 9999999996 közötti "
+                        "egész szám lehet!")},
+        {12, [](RenumberPlan& p) { p.tempFirstIn = 9999999991; }, kIncomeRoom},
+        {13, [](RenumberPlan& p) { p.tempFirstOut = 9999999998; }, kExpenseRoom},
     };
     for (const Case& c : cases) {
         RenumberPlan plan = sound;
