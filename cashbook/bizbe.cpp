@@ -737,6 +737,8 @@ void TfrmBizbe::AutoPartner()
             return;
         }
         code = NextPartnerCode(database);
+        if (code.isEmpty())
+            return; // the codes are used up: the voucher has no partner
     }
     TUniSQLQuery insert;
     insert.SetDatabase(&database);

@@ -68,8 +68,11 @@ void TableLock::Release()
 {
     if (!m_held)
         return;
+    // Also when the unlock fails: the lock is given up all the same.
+    struct Tell {
+        ~Tell() { TellKeptMessages(); }
+    } tell;
     Unlock();
-    TellKeptMessages();
 }
 
 bool TableLock::Held() { return g_locksHeld > 0; }
