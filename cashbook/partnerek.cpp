@@ -767,16 +767,10 @@ void TFormPartnerek::TakeOver(const QString& folder)
     // when the whole file loaded cleanly.
     run(QStringLiteral("drop temporary table if exists partner_atvetel"));
     run(QStringLiteral("create temporary table partner_atvetel like partner"));
+    // (The connection's end drops it as well.)
     struct DropLoaded {
-        std::function<void(const QString&)> run;
-        ~DropLoaded()
-        {
-            try {
-                run(QStringLiteral("drop temporary table if exists partner_atvetel"));
-            } catch (const KarvoError&) {
-                // The connection's end drops it as well.
-            }
-        }
+        RunStatement run;
+        ~DropLoaded() { RunQuietly(run, QStringLiteral("drop temporary table if exists partner_atvetel")); }
     } drop{run};
     LocalFileLoad load;
     try {
