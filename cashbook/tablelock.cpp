@@ -75,8 +75,6 @@ void TableLock::Release()
     Unlock();
 }
 
-bool TableLock::Held() { return g_locksHeld > 0; }
-
 void TableLock::Unlock()
 {
     m_held = false;

@@ -27,9 +27,6 @@ public:
     // messages kept meanwhile are shown once no lock is held.
     void Release();
 
-    // Whether this program holds a table lock now.
-    static bool Held();
-
 private:
     void Unlock();
 
