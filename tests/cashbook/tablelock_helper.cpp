@@ -4,7 +4,9 @@
 
 namespace karvo::test {
 
-BoxesWithTablesReadable::BoxesWithTablesReadable(const QString& database, const QStringList& tables)
+BoxesWithTablesReadable::BoxesWithTablesReadable(const QString& database, const QStringList& tables,
+                                                 std::deque<DialogButton> answers)
+    : m_answers(std::move(answers))
 {
     QString reads = QStringLiteral("set session lock_wait_timeout = 2;");
     for (const QString& table : tables)
@@ -12,7 +14,11 @@ BoxesWithTablesReadable::BoxesWithTablesReadable(const QString& database, const 
     SetScriptedAnswerer([this, database, reads](const MessageBoxRequest& request) {
         const bool readable = RunSqlClient(reads, database).exitCode == 0;
         m_shown << request.caption + u'|' + request.text + (readable ? QString() : QStringLiteral(" [zárolt tábla]"));
-        return request.defaultButton;
+        if (m_answers.empty())
+            return request.defaultButton;
+        const DialogButton answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
     });
 }
 

@@ -1,21 +1,23 @@
 #pragma once
 
-// Boxes of the program under test, answered with their default button; while
-// each box is open another session reads the company tables, with a short
-// lock wait: a table lock the program still holds makes that read fail.
+// Boxes of the program under test, answered with the queued answers, then
+// with their default button; while each box is open another session reads
+// the company tables, with a short lock wait: a table lock the program still
+// holds makes that read fail.
 
 #include "platform/dialogs.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <vector>
+#include <deque>
 
 namespace karvo::test {
 
 class BoxesWithTablesReadable {
 public:
-    BoxesWithTablesReadable(const QString& database, const QStringList& tables);
+    BoxesWithTablesReadable(const QString& database, const QStringList& tables,
+                            std::deque<DialogButton> answers = {});
     ~BoxesWithTablesReadable();
     BoxesWithTablesReadable(const BoxesWithTablesReadable&) = delete;
     BoxesWithTablesReadable& operator=(const BoxesWithTablesReadable&) = delete;
@@ -26,6 +28,7 @@ public:
 
 private:
     QStringList m_shown;
+    std::deque<DialogButton> m_answers;
 };
 
 } // namespace karvo::test
