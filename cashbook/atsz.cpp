@@ -8,6 +8,7 @@
 #include "dbaccess/sqltext.h"
 #include "dbaccess/unisqltable.h"
 #include "foundation/dateedit.h"
+#include "foundation/numericlimit.h"
 #include "foundation/uzeno.h"
 #include "platform/errors.h"
 #include "platform/formprops.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 
 #include <optional>
+#include <tuple>
 
 namespace karvo {
 
@@ -35,6 +37,8 @@ const QString kNoRoomForExpenses =
 const QString kNoRoomForIncomes =
     QStringLiteral("Az átszámozás nem hajtható végre: nincs elég szabad hely a bevételi bizonylatok átszámozásához!");
 constexpr int kNumberWidth = 10;
+// The largest number the ten-digit voucher numbers and next numbers hold.
+constexpr std::int64_t kLargestNumber = 9999999999;
 
 struct Range {
     std::int64_t first;
@@ -60,21 +64,6 @@ void RunQuietly(TUniSQLDatabase& database, const QString& statement)
     } catch (const KarvoError&) {
         // Only what is already on its way out counts.
     }
-}
-
-// Whether the voucher and settings tables keep their changes in a
-// transaction (a server ends it with the connection when that is lost).
-bool TransactionalTables(TUniSQLDatabase& database)
-{
-    TUniSQLQuery query;
-    query.SetDatabase(&database);
-    query.SetSQL({QStringLiteral("select count(*) NEMTRANZ from information_schema.tables"),
-                  QStringLiteral("where table_schema = database() and lower(table_name) in ('penztar', 'pnzbeall')"),
-                  QStringLiteral("and upper(engine) <> 'INNODB'")});
-    query.Open();
-    const bool transactional = !query.IsEmpty() && query.Fields(0).AsInteger() == 0;
-    query.Close();
-    return transactional;
 }
 
 // The voucher lock from the first check to the last save, in one
@@ -170,9 +159,18 @@ QString RenumberCollision(const RenumberPlan& p)
     const Range tempOut = Span(p.tempFirstOut, p.countOut);
     const Range newIn = Span(p.newFirstIn, p.countIn);
     const Range newOut = Span(p.newFirstOut, p.countOut);
-    if (p.countOut <= 0 || Overlap(tempOut, oldIn) || Overlap(tempOut, oldOut))
+    // The new numbers and the next number after them must fit their columns.
+    for (const auto& [field, first, count] :
+         {std::tuple{QStringLiteral("Első bevételi bizonylat"), p.newFirstIn, p.countIn},
+          std::tuple{QStringLiteral("Első kiadási bizonylat"), p.newFirstOut, p.countOut}}) {
+        const NumericLimit limit{0, static_cast<double>(kLargestNumber - std::max<std::int64_t>(count, 0)), 0};
+        const QString refusal = NumericLimitRefusal(field, static_cast<double>(first), limit);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    if (p.countOut <= 0 || Overlap(tempOut, oldIn) || Overlap(tempOut, oldOut) || tempOut.last > kLargestNumber)
         return kNoRoomForExpenses;
-    if (p.countIn <= 0 || Overlap(tempIn, oldOut) || Overlap(tempIn, oldIn))
+    if (p.countIn <= 0 || Overlap(tempIn, oldOut) || Overlap(tempIn, oldIn) || tempIn.last > kLargestNumber)
         return kNoRoomForIncomes;
     if (Overlap(newIn, oldOut))
         return QStringLiteral("A bevételi bizonylatszám rá csorog a jelenlegi kiadásira!");
@@ -291,9 +289,13 @@ void TfrmAtsz::bbnOkClick()
 void TfrmAtsz::Renumber(RenumberPlan plan)
 {
     TUniSQLDatabase& database = frmPenzDb->dbLodrim;
-    RenumberSession session(database, TransactionalTables(database));
+    RenumberSession session(database,
+                            TransactionalTables(database, {QStringLiteral("penztar"), QStringLiteral("pnzbeall")}));
+    // Another copy may have stored vouchers since this one read the settings:
+    // every check below compares with the next numbers as they stand now.
+    ReadNextNumbers(database);
     if (!CheckNextNumbers()) {
-        ShowMessageKind(QStringLiteral("Hiba van a ") + DatabaseName
+        TellAfterUnlock(QStringLiteral("Hiba van a ") + DatabaseName
                             + QStringLiteral(": penztar táblában ezért az átszámozás nem hajtható végre."),
                         kMsgError);
         return;
@@ -337,6 +339,11 @@ void TfrmAtsz::Renumber(RenumberPlan plan)
     }
     if (done) {
         session.Commit();
+        const std::int64_t renumbered = plan.countIn + plan.countOut;
+        ShowPlainMessage(QStringLiteral("Az átszámozás kész: %1 bizonylat kapott új számot (%2 bevételi, %3 kiadási).")
+                             .arg(renumbered)
+                             .arg(plan.countIn)
+                             .arg(plan.countOut));
         return;
     }
     // A failed pass leaves every number as it was before the first one.
@@ -345,7 +352,7 @@ void TfrmAtsz::Renumber(RenumberPlan plan)
     try {
         session.RestoreFromDay(DateKey, savedKovbe, savedKovki);
     } catch (const KarvoError&) {
-        ShowMessageKind(QStringLiteral("Az átszámozás előtti bizonylatszámokat nem sikerült visszaállítani!"),
+        TellAfterUnlock(QStringLiteral("Az átszámozás előtti bizonylatszámokat nem sikerült visszaállítani!"),
                         kMsgError);
     }
 }
@@ -367,7 +374,7 @@ bool TfrmAtsz::CheckCollisions(RenumberPlan& plan)
     const QString collision = RenumberCollision(plan);
     if (collision.isEmpty())
         return true;
-    ShowMessageKind(collision, kMsgError);
+    TellAfterUnlock(collision, kMsgError);
     return false;
 }
 
@@ -390,7 +397,7 @@ bool TfrmAtsz::RenumberPass(const QString& kind, std::int64_t& next)
             table.Post();
         } catch (const KarvoError&) {
             table.CancelPending();
-            ShowMessageKind(QStringLiteral("Adatbázis hiba! Az átszámozás nem folytatható! A hibás bizonylat: ") + number,
+            TellAfterUnlock(QStringLiteral("Adatbázis hiba! Az átszámozás nem folytatható! A hibás bizonylat: ") + number,
                             kMsgError);
             return false;
         }

@@ -15,6 +15,7 @@
 #include "foundation/atmeretez.h"
 #include "foundation/curredit.h"
 #include "foundation/dateedit.h"
+#include "foundation/numericlimit.h"
 #include "foundation/uzeno.h"
 #include "platform/errors.h"
 #include "platform/exitservice.h"
@@ -185,6 +186,12 @@ void TfrmBeallKep::BuildControls()
 void TfrmBeallKep::Load()
 {
     TPnzBeall& p = PnzBeall;
+    // Another copy may have stored vouchers since this one read the settings:
+    // the number boxes show the next numbers as the table holds them.
+    if (frmPenzDb)
+        ReadNextNumbers(frmPenzDb->dbLodrim);
+    m_shownNextExpense = p.kovki;
+    m_shownNextIncome = p.kovbe;
     if (p.nyitdatum.trimmed().isEmpty())
         p.nyitdatum = DateToDigits(Today());
     medCegnev->setText(p.cegnev.trimmed());
@@ -223,6 +230,13 @@ void TfrmBeallKep::Load()
 
 bool TfrmBeallKep::ReadNumbers(std::int64_t& nextExpense, std::int64_t& nextIncome, int counts[4])
 {
+    const QString refusal =
+        NumericLimitRefusal(QStringLiteral("Nyitás öszzege"), cedNyitasOsszege->Value(), AmountColumnLimit());
+    if (!refusal.isEmpty()) {
+        ShowMessageKind(refusal, kMsgError);
+        cedNyitasOsszege->setFocus();
+        return false;
+    }
     QLineEdit* const numbers[2] = {medKovKiadas, medKovBevetel};
     std::int64_t* const nextValues[2] = {&nextExpense, &nextIncome};
     for (int i = 0; i < 2; ++i) {
@@ -266,9 +280,13 @@ void TfrmBeallKep::Store(std::int64_t nextExpense, std::int64_t nextIncome, cons
         p.penznem = cmbPenznem->currentText().trimmed().left(3);
     if (cmbAutopartner->currentIndex() >= 0)
         p.autopartner = cmbAutopartner->currentIndex();
+    // A number the operator left as the form showed it stays as the table
+    // holds it now: another copy may have moved it on meanwhile.
     if (medKovKiadas->isEnabled()) {
-        p.kovki = nextExpense;
-        p.kovbe = nextIncome;
+        if (nextExpense != m_shownNextExpense)
+            p.kovki = nextExpense;
+        if (nextIncome != m_shownNextIncome)
+            p.kovbe = nextIncome;
     }
 }
 
@@ -288,11 +306,13 @@ void TfrmBeallKep::bbnOkClick()
         // and saved against the tables as they stand under the lock.
         TableLock lock(database, VoucherLockStatement());
         if (numbersEditable) {
-            const std::int64_t highestExpense = QueryHighestVoucherNumber(database, kExpenseKind).value;
-            const std::int64_t highestIncome = QueryHighestVoucherNumber(database, kIncomeKind).value;
-            QLineEdit* refused = nextExpense < highestExpense ? medKovKiadas
-                                 : nextIncome < highestIncome ? medKovBevetel
-                                                              : nullptr;
+            // A changed next number must lie above every stored number of its kind.
+            auto taken = [&database](std::int64_t next, std::int64_t shown, const QString& kind) {
+                return next != shown && next <= QueryHighestVoucherNumber(database, kind).value;
+            };
+            QLineEdit* refused = taken(nextExpense, m_shownNextExpense, kExpenseKind)  ? medKovKiadas
+                                 : taken(nextIncome, m_shownNextIncome, kIncomeKind) ? medKovBevetel
+                                                                                      : nullptr;
             if (refused) {
                 lock.Release();
                 ShowMessageKind(kBadVoucherNumber, kMsgError);
@@ -306,15 +326,15 @@ void TfrmBeallKep::bbnOkClick()
         Store(nextExpense, nextIncome, counts);
         if (numbersEditable) {
             if (empty) {
-                PnzBeall.elsoki = nextExpense;
-                PnzBeall.elsobe = nextIncome;
+                PnzBeall.elsoki = PnzBeall.kovki;
+                PnzBeall.elsobe = PnzBeall.kovbe;
             } else {
                 // The statistics by kind, one table reference each, as the lock needs.
                 const QString allDates = QStringLiteral("99999999");
                 const std::int64_t lowestIncome = QueryVoucherKindStats(database, kIncomeKind, {}, allDates).lowest;
                 const std::int64_t lowestExpense = QueryVoucherKindStats(database, kExpenseKind, {}, allDates).lowest;
-                PnzBeall.elsobe = lowestIncome >= 0 ? lowestIncome : nextIncome;
-                PnzBeall.elsoki = lowestExpense >= 0 ? lowestExpense : nextExpense;
+                PnzBeall.elsobe = lowestIncome >= 0 ? lowestIncome : PnzBeall.kovbe;
+                PnzBeall.elsoki = lowestExpense >= 0 ? lowestExpense : PnzBeall.kovki;
             }
         }
         SavePnzBeall();

@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <cstdint>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -76,6 +78,9 @@ private:
     EditMask m_countMask;
     EditMask m_journalMask;
     bool m_saved = false;
+    // The next numbers the boxes were filled with.
+    std::int64_t m_shownNextExpense = 0;
+    std::int64_t m_shownNextIncome = 0;
 };
 
 } // namespace karvo

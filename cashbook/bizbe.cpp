@@ -14,6 +14,7 @@
 #include "foundation/atmeretez.h"
 #include "foundation/curredit.h"
 #include "foundation/dateedit.h"
+#include "foundation/numericlimit.h"
 #include "foundation/uzeno.h"
 #include "platform/colors.h"
 #include "platform/dbcontrols.h"
@@ -566,6 +567,18 @@ void TfrmBizbe::bbnOkClick()
         table.Edit();
     }
     Total();
+    // Each amount and the total as their columns can hold them.
+    for (int i = 0; i < 4; ++i) {
+        TCurrencyEdit* box = i < 3 ? ceOsszeg[i] : ceOsszesen;
+        const QString refusal = NumericLimitRefusal(
+            i < 3 ? QStringLiteral("%1. sor összege").arg(i + 1) : QStringLiteral("Összesen"), box->Value(),
+            AmountColumnLimit());
+        if (!refusal.isEmpty()) {
+            ShowMessageKind(refusal, kMsgError);
+            (i < 3 ? box : ceOsszeg[0])->setFocus();
+            return;
+        }
+    }
     if (!(ceOsszesen->Value() > 0)) {
         ShowMessageKind(QStringLiteral("Az összeg nem lehet nulla vagy negatív!"), kMsgError);
         ceOsszeg[0]->setFocus();
@@ -605,6 +618,10 @@ void TfrmBizbe::bbnOkClick()
                 bizonyKi();
                 Post(table, failure);
                 failed = !failure.isEmpty();
+                if (failed)
+                    TellAfterUnlock(QStringLiteral("A művelet nem hajtható végre a következő táblán: ") + DatabaseName
+                                        + QStringLiteral(": ") + kVoucherTable + QStringLiteral("\n") + failure,
+                                    kMsgError);
                 std::int64_t number = 0;
                 std::int64_t* next = nullptr;
                 // A voucher that was not stored leaves the next number alone, so the
@@ -630,13 +647,9 @@ void TfrmBizbe::bbnOkClick()
                 failed = !stored;
             }
         }
-        // Boxes after the unlock, so no other copy waits for the operator.
+        // Told after the unlock, so no other copy waits for the operator.
         if (!refusal.isEmpty())
             ShowMessageKind(refusal, kMsgError);
-        if (failed && !failure.isEmpty())
-            ShowMessageKind(QStringLiteral("A művelet nem hajtható végre a következő táblán: ") + DatabaseName
-                                + QStringLiteral(": ") + kVoucherTable + QStringLiteral("\n") + failure,
-                            kMsgError);
         // After the unlock, so the printout never holds the tables.
         if (stored && chbNyomtat->isChecked())
             PrintVoucherAtOnce(window(), m_filled.number, m_filled.kind);
@@ -736,10 +749,12 @@ void TfrmBizbe::AutoPartner()
         if (known)
             return;
     }
-    TableLock lock(database, PartnerLockStatement());
+    // The code dialog is answered before the lock (no box while a lock is
+    // held); the code is checked again under it.
     const QString proposal = NextPartnerCode(database);
     QString code = proposal;
-    if (proposal.isEmpty() || PnzBeall.autopartner == 1) {
+    const bool asked = proposal.isEmpty() || PnzBeall.autopartner == 1;
+    if (asked) {
         TfrmAutopartner dialog(this);
         dialog.lbluzenet->setText(
             proposal.isEmpty()
@@ -749,8 +764,19 @@ void TfrmBizbe::AutoPartner()
         dialog.lblPnev->setText(edtPartner->currentText());
         dialog.SetCode(proposal);
         if (dialog.exec() != QDialog::Accepted)
-            return; // the lock ends with the guard; the voucher has no partner
+            return; // the voucher has no partner
         code = dialog.Code();
+    }
+    TableLock lock(database, PartnerLockStatement());
+    if (PartnerCodeTaken(database, code)) {
+        if (asked) {
+            // Another copy took the chosen code meanwhile: the voucher has no partner.
+            TellAfterUnlock(QStringLiteral("Már van ilyen kódszámú Partner!"), kMsgError);
+            return;
+        }
+        code = NextPartnerCode(database);
+        if (code.isEmpty())
+            return; // the codes are used up: the voucher has no partner
     }
     TUniSQLQuery insert;
     insert.SetDatabase(&database);

@@ -181,7 +181,7 @@ QString PostVoucherLine(TUniSQLDatabase& database, const QStringList& fields)
     } catch (const KarvoError&) {
         posted = false;
         table.Cancel();
-        ShowMessageKind(QStringLiteral("A felvitel nem hajtható végre a következő táblán: ") + databaseName +
+        TellAfterUnlock(QStringLiteral("A felvitel nem hajtható végre a következő táblán: ") + databaseName +
                             QStringLiteral(": ") + table.Tablename(),
                         kMsgError);
     }

@@ -12,6 +12,7 @@
 #include "cashbook/nyomtat.h"
 #include "cashbook/partnerek.h"
 #include "cashbook/penzdb.h"
+#include "cashbook/tablelock.h"
 #include "cashbook/pjelento.h"
 #include "cashbook/pnapi.h"
 #include "cashbook/provancs.h"
@@ -904,38 +905,6 @@ void TfrmMain::jraszervezs1Click()
         m_dataModule->dbLodrim.RereadDatasets();
 }
 
-namespace {
-
-// The company tables locked on the company connection for as long as it
-// lives; released whatever happens meanwhile.
-class CompanyTableLock {
-public:
-    CompanyTableLock(TUniSQLDatabase& database, bool keepPartners) : m_query(nullptr)
-    {
-        m_query.SetDatabase(&database);
-        m_query.SetSQL({keepPartners
-                            ? QStringLiteral("lock tables penztar write, pnzbeall write, partner read")
-                            : QStringLiteral("lock tables penztar write, pnzbeall write, partner write")});
-        m_query.ExecSQL();
-    }
-    ~CompanyTableLock()
-    {
-        try {
-            m_query.SetSQL({QStringLiteral("unlock tables")});
-            m_query.ExecSQL();
-        } catch (...) {
-            // A lost connection has released the locks already.
-        }
-    }
-    CompanyTableLock(const CompanyTableLock&) = delete;
-    CompanyTableLock& operator=(const CompanyTableLock&) = delete;
-
-private:
-    TUniSQLQuery m_query;
-};
-
-} // namespace
-
 void TfrmMain::Teljestrls1Click()
 {
     if (!m_dataModule)
@@ -945,7 +914,9 @@ void TfrmMain::Teljestrls1Click()
                        kMsgQuestion) != kAnswerYes)
         return;
     CloseTables();
-    CompanyTableLock lock(m_dataModule->dbLodrim, SuiteMode);
+    TableLock lock(m_dataModule->dbLodrim,
+                   SuiteMode ? QStringLiteral("lock tables penztar write, pnzbeall write, partner read")
+                             : QStringLiteral("lock tables penztar write, pnzbeall write, partner write"));
     QStringList tables{QStringLiteral("penztar"), QStringLiteral("pnzbeall")};
     if (!SuiteMode)
         tables << QStringLiteral("partner");

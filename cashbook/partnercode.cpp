@@ -54,4 +54,16 @@ QString NextVariantCode(TUniSQLDatabase& database, const QString& code)
     return highest < 0 ? last : ZeroPad(kCodeWidth, highest + 1);
 }
 
+bool PartnerCodeTaken(TUniSQLDatabase& database, const QString& code)
+{
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    query.SetSQL({QStringLiteral("select PAZON from partner where PAZON=':PPAZON'")});
+    query.SetParam(QStringLiteral("PPAZON"), code);
+    query.Open();
+    const bool taken = !query.IsEmpty();
+    query.Close();
+    return taken;
+}
+
 } // namespace karvo

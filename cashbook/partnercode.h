@@ -17,5 +17,7 @@ QString NextPartnerCode(TUniSQLDatabase& database);
 // The next free variant of the partner `code` belongs to: the highest code
 // below its variant 99, plus one; its variant 99 when there is none below.
 QString NextVariantCode(TUniSQLDatabase& database, const QString& code);
+// Whether a partner with the code `code` is stored.
+bool PartnerCodeTaken(TUniSQLDatabase& database, const QString& code);
 
 } // namespace karvo

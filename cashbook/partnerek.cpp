@@ -8,6 +8,7 @@
 #include "dbaccess/localfile.h"
 #include "dbaccess/unisqltable.h"
 #include "foundation/atmeretez.h"
+#include "foundation/numericlimit.h"
 #include "foundation/stilus.h"
 #include "foundation/uzeno.h"
 #include "platform/codec1250.h"
@@ -112,6 +113,66 @@ private:
     DataSource& m_source;
     DataSet& m_dataSet;
 };
+
+using RunStatement = std::function<void(const QString&)>;
+
+void RunQuietly(const RunStatement& run, const QString& statement)
+{
+    try {
+        run(statement);
+    } catch (const KarvoError&) {
+        // What is already on its way out is the failure to report.
+    }
+}
+
+// The partners become the rows of the temporary table partner_atvetel, all
+// of them or none: in one transaction where the table keeps them, else
+// through a copy that takes the table's place by one RENAME.
+void ReplacePartners(TUniSQLDatabase& database, const RunStatement& run)
+{
+    if (TransactionalTables(database, {QStringLiteral("partner")})) {
+        run(QStringLiteral("start transaction"));
+        bool committed = false;
+        struct Rollback {
+            const RunStatement& run;
+            const bool& committed;
+            ~Rollback()
+            {
+                if (!committed)
+                    RunQuietly(run, QStringLiteral("rollback"));
+            }
+        } rollback{run, committed};
+        run(QStringLiteral("delete from partner"));
+        run(QStringLiteral("insert into partner select * from partner_atvetel"));
+        run(QStringLiteral("commit"));
+        committed = true;
+        return;
+    }
+    // Names of this session's own, so two copies never meet.
+    TUniSQLQuery session;
+    session.SetDatabase(&database);
+    session.SetSQL({QStringLiteral("select connection_id()")});
+    session.Open();
+    const QString id = QString::number(session.Fields(0).AsInteger());
+    session.Close();
+    const QString staged = QStringLiteral("partner_uj_") + id;
+    const QString replaced = QStringLiteral("partner_regi_") + id;
+    struct DropLeftovers {
+        const RunStatement& run;
+        QString staged;
+        QString replaced;
+        ~DropLeftovers()
+        {
+            RunQuietly(run, QStringLiteral("drop table if exists ") + staged);
+            RunQuietly(run, QStringLiteral("drop table if exists ") + replaced);
+        }
+    } leftovers{run, staged, replaced};
+    run(QStringLiteral("drop table if exists ") + staged);
+    run(QStringLiteral("create table ") + staged + QStringLiteral(" like partner"));
+    run(QStringLiteral("insert into ") + staged + QStringLiteral(" select * from partner_atvetel"));
+    run(QStringLiteral("rename table partner to ") + replaced + QStringLiteral(", ") + staged
+        + QStringLiteral(" to partner"));
+}
 
 } // namespace
 
@@ -464,15 +525,8 @@ bool TFormPartnerek::CodeAccepted()
         DBEdit1->setFocus();
         return false;
     }
-    TUniSQLQuery query1;
-    query1.SetDatabase(&frmPenzDb->dbLodrim);
-    query1.SetSQL({QStringLiteral("select PAZON from partner where PAZON=':PPAZON'")});
-    query1.SetParam(QStringLiteral("PPAZON"), code);
-    query1.Open();
-    const bool exists = !query1.IsEmpty();
-    query1.Close();
-    if (exists) {
-        ShowMessageKind(QStringLiteral("Már van ilyen kódszámú Partner!"), kMsgError);
+    if (PartnerCodeTaken(frmPenzDb->dbLodrim, code)) {
+        TellAfterUnlock(QStringLiteral("Már van ilyen kódszámú Partner!"), kMsgError);
         DBEdit2->setFocus();
         return false;
     }
@@ -492,6 +546,12 @@ bool TFormPartnerek::NameAccepted()
 void TFormPartnerek::BtnOK2Click()
 {
     BtnOK2->setFocus();
+    const QString refusal = NumericTextRefusal(QStringLiteral("Fiz.hatidő"), DBEdit9->text(), SmallIntLimit());
+    if (!refusal.isEmpty()) {
+        ShowMessageKind(refusal, kMsgError);
+        DBEdit9->setFocus();
+        return;
+    }
     if (m_editKind == EditKind::Change) {
         try {
             Table1->Post();
@@ -503,9 +563,12 @@ void TFormPartnerek::BtnOK2Click()
         Result = Accepted;
         return;
     }
-    // Checked and stored under the lock, so no other copy takes the code in between.
-    TableLock lock(frmPenzDb->dbLodrim, PartnerLockStatement());
     if (!CodeAccepted() || !NameAccepted())
+        return;
+    // Checked once more and stored under the lock, so no other copy takes the
+    // code in between (and is told so after the unlock).
+    TableLock lock(frmPenzDb->dbLodrim, PartnerLockStatement());
+    if (!CodeAccepted())
         return;
     Table1->Post();
     lock.Release();
@@ -704,16 +767,10 @@ void TFormPartnerek::TakeOver(const QString& folder)
     // when the whole file loaded cleanly.
     run(QStringLiteral("drop temporary table if exists partner_atvetel"));
     run(QStringLiteral("create temporary table partner_atvetel like partner"));
+    // (The connection's end drops it as well.)
     struct DropLoaded {
-        std::function<void(const QString&)> run;
-        ~DropLoaded()
-        {
-            try {
-                run(QStringLiteral("drop temporary table if exists partner_atvetel"));
-            } catch (const KarvoError&) {
-                // The connection's end drops it as well.
-            }
-        }
+        RunStatement run;
+        ~DropLoaded() { RunQuietly(run, QStringLiteral("drop temporary table if exists partner_atvetel")); }
     } drop{run};
     LocalFileLoad load;
     try {
@@ -733,11 +790,13 @@ void TFormPartnerek::TakeOver(const QString& folder)
                         kMsgError);
         return;
     }
-    {
-        TableLock lock(database, PartnerLockStatement());
-        run(QStringLiteral("delete from partner"));
-        run(QStringLiteral("insert into partner select * from partner_atvetel"));
-        lock.Release();
+    try {
+        ReplacePartners(database, run);
+    } catch (const DatabaseError& error) {
+        ShowMessageKind(QStringLiteral("A partnerek átvétele nem sikerült, a partnerek nem változtak: ") + file
+                            + u'\n' + error.message(),
+                        kMsgError);
+        return;
     }
     DeleteFileResolved(file);
 }

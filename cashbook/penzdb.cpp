@@ -391,8 +391,9 @@ void SavePnzBeall()
     try {
         table.Post();
     } catch (const KarvoError&) {
-        ShowError(QStringLiteral("Nem lehet írni a \"%1: %2\" táblába.")
-                      .arg(table.Database()->Databasename(), table.Tablename()));
+        // Under the voucher lock the box waits for the unlock.
+        TellAfterUnlock([text = QStringLiteral("Nem lehet írni a \"%1: %2\" táblába.")
+                                    .arg(table.Database()->Databasename(), table.Tablename())] { ShowError(text); });
         return;
     }
     RunSettingsFlush();
@@ -862,13 +863,13 @@ bool CheckNextNumbers()
     VoucherStats stats;
     GetVoucherStats(QString(), QStringLiteral("99999999"), stats);
     if (stats.incomeHighest > PnzBeall.kovbe) {
-        ShowMessageKind(QStringLiteral("Pénztár Ellenőr: A legnagyobb bevételi bizonylatszám nagyobb mint a "
+        TellAfterUnlock(QStringLiteral("Pénztár Ellenőr: A legnagyobb bevételi bizonylatszám nagyobb mint a "
                                        "felvitelnél használt \"következö bevételi bizonylat\" sorszám!"),
                         kMsgWarning);
         return false;
     }
     if (stats.expenseHighest > PnzBeall.kovki) {
-        ShowMessageKind(QStringLiteral("Pénztár Ellenőr: A legnagyobb kiadási bizonylatszám nagyobb mint a "
+        TellAfterUnlock(QStringLiteral("Pénztár Ellenőr: A legnagyobb kiadási bizonylatszám nagyobb mint a "
                                        "felvitelnél használt \"következö kiadási bizonylat\" sorszám!"),
                         kMsgWarning);
         return false;

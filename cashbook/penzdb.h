@@ -7,6 +7,7 @@
 
 #include "dbaccess/mysqlsetup.h"
 #include "dbaccess/unisqltable.h"
+#include "foundation/numericlimit.h"
 
 #include <QObject>
 #include <QString>
@@ -71,6 +72,10 @@ bool IsCompanyDatabaseName(const QString& name);
 // Whether a missing database of that name is created only after asking:
 // every name but the default one.
 bool CreationNeedsConsent(const QString& name);
+
+// What an amount column (numeric(14,2): the voucher amounts, the opening
+// balance) holds.
+inline NumericLimit AmountColumnLimit() { return DecimalLimit(14, 2); }
 
 // --- The settings record --------------------------------------------------------
 

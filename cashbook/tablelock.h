@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace karvo {
 
@@ -9,6 +12,10 @@ class TUniSQLDatabase;
 // A table lock of the company connection for the guard's lifetime: the
 // constructor runs the lock statement, the end of the guard always runs
 // "UNLOCK TABLES" (also when a statement inside failed).
+//
+// No box is shown while a lock is held: every other copy's read of the
+// locked tables would wait for the operator. Check first, then lock; what a
+// locked step still has to say goes through TellAfterUnlock.
 class TableLock {
 public:
     TableLock(TUniSQLDatabase& database, const QString& lockStatement);
@@ -16,7 +23,8 @@ public:
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
 
-    // Unlocks now; raises the server's error when the unlock fails.
+    // Unlocks now; raises the server's error when the unlock fails. The
+    // messages kept meanwhile are shown once no lock is held.
     void Release();
 
 private:
@@ -26,9 +34,19 @@ private:
     bool m_held = false;
 };
 
+// Shows `message` (a box) at once when no table lock is held, else keeps it
+// until the last lock has ended.
+void TellAfterUnlock(std::function<void()> message);
+// The same for a message box of the message services (ShowMessageKind).
+void TellAfterUnlock(const QString& text, int kind);
+
 // The statements of the voucher store: penztar and pnzbeall together, and
 // partner alone while an automatic partner is drawn.
 QString VoucherLockStatement();
 QString PartnerLockStatement();
+
+// Whether every one of `tables` (lower-case names of the company database)
+// keeps its changes in transactions.
+bool TransactionalTables(TUniSQLDatabase& database, const QStringList& tables);
 
 } // namespace karvo

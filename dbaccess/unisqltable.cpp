@@ -814,15 +814,37 @@ QString TUniSQLTable::WhereClause() const
     return QStringLiteral("WHERE ") + parts.join(QStringLiteral(" and "));
 }
 
+namespace {
+std::optional<QString> EditValue(const Field& field)
+{
+    return field.IsNull() ? std::nullopt : std::optional<QString>(field.Text());
+}
+} // namespace
+
 void TUniSQLTable::InternalEdit()
 {
     m_savedWhere = WhereClause();
+    m_editValues.clear();
+    for (int i = 0; i < FieldCount(); ++i)
+        m_editValues.push_back(EditValue(Fields(i)));
 }
 
-std::vector<Field*> TUniSQLTable::NormaliseFields()
+std::vector<bool> TUniSQLTable::ChangedFields() const
+{
+    std::vector<bool> changed(static_cast<std::size_t>(FieldCount()), true);
+    if (State() != DataSetState::Edit || m_editValues.size() != changed.size())
+        return changed;
+    for (int i = 0; i < FieldCount(); ++i)
+        changed[static_cast<std::size_t>(i)] = EditValue(Fields(i)) != m_editValues[static_cast<std::size_t>(i)];
+    return changed;
+}
+
+std::vector<Field*> TUniSQLTable::NormaliseFields(const std::vector<bool>& changed)
 {
     std::vector<Field*> floored;
     for (int i = 0; i < FieldCount(); ++i) {
+        if (!changed[static_cast<std::size_t>(i)])
+            continue;
         Field& field = Fields(i);
         switch (field.DataType()) {
         case FieldType::Date:
@@ -880,7 +902,10 @@ std::int64_t TUniSQLTable::DrawNextNumber(TUniSQLQuery& lock)
 
 void TUniSQLTable::InternalPost()
 {
-    const std::vector<Field*> floored = NormaliseFields();
+    // An edit writes only the columns it changed: the others keep what the
+    // row holds (a NULL another program wrote stays NULL).
+    const std::vector<bool> changed = ChangedFields();
+    const std::vector<Field*> floored = NormaliseFields(changed);
     QStringList names;
     for (int i = 0; i < FieldCount(); ++i)
         names << Fields(i).FieldName();
@@ -923,7 +948,11 @@ void TUniSQLTable::InternalPost()
     } else {
         QStringList assignments;
         for (int i = 0; i < FieldCount(); ++i)
-            assignments << names.at(i) + u'=' + ValueText(Fields(i), 0);
+            if (changed[static_cast<std::size_t>(i)])
+                assignments << names.at(i) + u'=' + ValueText(Fields(i), 0);
+        // Nothing changed: the statement still finds the row, or says it went.
+        if (assignments.isEmpty())
+            assignments << names.at(0) + u'=' + names.at(0);
         RunWrite({QStringLiteral("UPDATE ") + TableText() + QStringLiteral(" SET"), assignments.join(u','),
                   m_savedWhere + QStringLiteral(" LIMIT 1;")},
                  true);

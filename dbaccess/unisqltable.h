@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace karvo {
@@ -303,8 +304,11 @@ private:
     QString TableText() const { return m_tableName.toLower(); }
     // "WHERE ..." of the current values, without its end.
     QString WhereClause() const;
-    // Fills empty dates and numbers; gives the date fields set to FloorDate.
-    std::vector<Field*> NormaliseFields();
+    // Which fields the edit changed (all of them for an insert).
+    std::vector<bool> ChangedFields() const;
+    // Fills empty dates and numbers among the `changed` fields; gives the
+    // date fields set to FloorDate.
+    std::vector<Field*> NormaliseFields(const std::vector<bool>& changed);
     QString ValueText(const Field& field, std::int64_t nextNumber) const;
     std::int64_t DrawNextNumber(TUniSQLQuery& lock);
     // Runs a generated statement on the dataset's handle; with
@@ -330,6 +334,7 @@ private:
     bool m_filtered = false;
     QString m_autoIncField;
     QString m_savedWhere;
+    std::vector<std::optional<QString>> m_editValues; // when the edit began; none: NULL
 };
 
 } // namespace karvo

@@ -2,9 +2,11 @@
 #include "cashbook/penzdb.h"
 #include "foundation/dateedit.h"
 #include "tests/cashbook/company_helper.h"
+#include "tests/cashbook/tablelock_helper.h"
 #include "tests/foundation/forms_testing.h"
 #include "tests/support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +25,16 @@ namespace {
 
 const QString kExpenseRoom =
     QStringLiteral("Az átszámozás nem hajtható végre: nincs elég szabad hely a kiadási bizonylatok átszámozásához.");
+// The box that ends a renumbering: how many vouchers got new numbers.
+QString Done(int incomes, int expenses)
+{
+    return QCoreApplication::applicationName()
+           + QStringLiteral("|Az átszámozás kész: %1 bizonylat kapott új számot (%2 bevételi, %3 kiadási).")
+                 .arg(incomes + expenses)
+                 .arg(incomes)
+                 .arg(expenses);
+}
+
 const QString kIncomeRoom =
     QStringLiteral("Az átszámozás nem hajtható végre: nincs elég szabad hely a bevételi bizonylatok átszámozásához!");
 
@@ -61,6 +73,15 @@ TEST(RenumberChecks, EachCollisionHasItsMessageInTheOrderOfTheChecks)
                         "ütköznének a nem átszámozandó bizonylatokkal!")},
         {9, [](RenumberPlan& p) { p.newFirstOut = 199999; p.tempFirstOut = 300000; },
          QStringLiteral("A kiadási szám rácsorog a  jelenlegi bevételire!")},
+        // Numbers the ten-digit columns cannot hold: the box names its field.
+        {10, [](RenumberPlan& p) { p.newFirstIn = 9999999990; },
+         QStringLiteral("A(z) \"Első bevételi bizonylat\" mező értéke nem tárolható: 0 és 9999999989 közötti "
+                        "egész szám lehet!")},
+        {11, [](RenumberPlan& p) { p.newFirstOut = 9999999997; },
+         QStringLiteral("A(z) \"Első kiadási bizonylat\" mező értéke nem tárolható: 0 és 9999999996 közötti "
+                        "egész szám lehet!")},
+        {12, [](RenumberPlan& p) { p.tempFirstIn = 9999999991; }, kIncomeRoom},
+        {13, [](RenumberPlan& p) { p.tempFirstOut = 9999999998; }, kExpenseRoom},
     };
     for (const Case& c : cases) {
         RenumberPlan plan = sound;
@@ -156,7 +177,7 @@ TEST_P(Renumbering, ThePartsExampleGetsNumbersInDateOrderAndTheNextNumbersAfterT
     EXPECT_EQ(d.edtElsoKi->text(), QStringLiteral("100006"));
     const QString before = m_db.exec(QStringLiteral("select bizszam from penztar where szoveg1 = 'régi' order by 1"));
     d.bbnOk->click();
-    EXPECT_TRUE(Shown().isEmpty()) << Shown().join(u'\n').toStdString();
+    EXPECT_EQ(Shown(), QStringList{Done(10, 3)});
     EXPECT_EQ(Numbers(), QStringLiteral("Bevétel\t20040301\t0000200041\nBevétel\t20040302\t0000200042\n"
                                         "Bevétel\t20040303\t0000200043\nBevétel\t20040304\t0000200044\n"
                                         "Bevétel\t20040305\t0000200045\nBevétel\t20040306\t0000200046\n"
@@ -228,6 +249,67 @@ TEST_P(Renumbering, NextNumbersBelowTheStoredOnesStopItBeforeAnythingChanges)
     EXPECT_EQ(Shown().at(1), QStringLiteral("HIBA!|Hiba van a ") + DatabaseName
                                  + QStringLiteral(": penztar táblában ezért az átszámozás nem hajtható végre."));
     EXPECT_EQ(AllNumbers(), before);
+}
+
+TEST_P(Renumbering, TheNextNumbersAreCheckedAsAnotherCopySavedThemMeanwhile)
+{
+    Example();
+    // Another station stores two incomes after this one read its settings.
+    Insert(200051, QStringLiteral("Bevétel"), QStringLiteral("20040401"), QStringLiteral("másik"));
+    Insert(200052, QStringLiteral("Bevétel"), QStringLiteral("20040402"), QStringLiteral("másik"));
+    m_db.exec(QStringLiteral("update pnzbeall set kovbe = 200053"));
+    ASSERT_EQ(PnzBeall.kovbe, 200051);
+    TfrmAtsz& d = Dialog(QStringLiteral("2004.03.01"));
+    d.bbnOk->click();
+    EXPECT_EQ(Shown(), QStringList{Done(12, 3)});
+    EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam from penztar where szoveg1 = 'másik' order by datum")),
+              QStringLiteral("0000200051\n0000200052\n"));
+    EXPECT_EQ(Next(), QStringLiteral("200053\t100009\n"));
+    EXPECT_EQ(PnzBeall.kovbe, 200053);
+}
+
+TEST_P(Renumbering, NoBoxWaitsWhileTheVoucherTablesAreLocked)
+{
+    Example();
+    BoxesWithTablesReadable boxes(m_db.name(), {QStringLiteral("penztar"), QStringLiteral("pnzbeall")});
+    TfrmAtsz& d = Dialog(QStringLiteral("2004.03.01"));
+    d.edtElsoBe->setText(QStringLiteral("200030"));
+    d.bbnOk->click();
+    d.edtElsoBe->setText(QStringLiteral("200041"));
+    m_db.exec(QStringLiteral("update pnzbeall set kovbe = 200049"));
+    d.bbnOk->click();
+    m_db.exec(QStringLiteral("update pnzbeall set kovbe = 200051"));
+    d.bbnOk->click();
+    EXPECT_EQ(boxes.shown(),
+              (QStringList{QStringLiteral("HIBA!|A bevételi bizonylatok átszámozása nem hajtható végre: az átszámozás "
+                                          "utáni bizonylatszámok ütköznének a nem átszámozandó bizonylatokkal!"),
+                           QStringLiteral("FIGYELEM!|Pénztár Ellenőr: A legnagyobb bevételi bizonylatszám nagyobb "
+                                          "mint a felvitelnél használt \"következö bevételi bizonylat\" sorszám!"),
+                           QStringLiteral("HIBA!|Hiba van a ") + DatabaseName
+                               + QStringLiteral(": penztar táblában ezért az átszámozás nem hajtható végre."),
+                           Done(10, 3)}));
+}
+
+TEST_P(Renumbering, ColumnsItDoesNotRenumberKeepTheirValuesNullsToo)
+{
+    Example();
+    // Written by another program: no partner, no second or third line, no
+    // kind of its own.
+    m_db.exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, szoveg1, osszeg1, osszeg, storno) "
+                             "values ('200051', '20040315', 'Bevétel', 'új', 5, 5, 'N')"));
+    m_db.exec(QStringLiteral("update pnzbeall set kovbe = 200052"));
+    LoadPnzBeall();
+    const QString columns = QStringLiteral(
+        "select bizszam, datum, kibe, nev is null, szoveg1, osszeg1, szoveg2 is null, osszeg2 is null, "
+        "szoveg3 is null, osszeg3 is null, osszeg, tipus is null, pazon is null, tartalek is null, storno, "
+        "foglalt is null, azonnalnyomtat is null, penznem is null from penztar where datum = '20040315'");
+    EXPECT_EQ(m_db.exec(columns), QStringLiteral("200051\t20040315\tBevétel\t1\túj\t5.00\t1\t1\t1\t1\t5.00\t1\t1\t1\tN\t1\t1\t1\n"));
+    Dialog(QStringLiteral("2004.03.01")).bbnOk->click();
+    EXPECT_EQ(Shown(), QStringList{Done(11, 3)});
+    EXPECT_EQ(m_db.exec(columns), QStringLiteral("0000200051\t20040315\tBevétel\t1\túj\t5.00\t1\t1\t1\t1\t5.00\t1\t1\t1\tN\t1\t1\t1\n"));
+    // So do the other renumbered vouchers (none of them has a second line).
+    EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar where szoveg2 is null and osszeg2 is null")),
+              QStringLiteral("59\n"));
 }
 
 TEST_P(Renumbering, AFailureInTheLastPassNamesTheVoucherAndLeavesEveryNumberAsItWas)

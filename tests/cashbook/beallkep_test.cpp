@@ -9,6 +9,7 @@
 #include "platform/exitservice.h"
 #include "platform/formprops.h"
 #include "tests/cashbook/company_helper.h"
+#include "tests/cashbook/tablelock_helper.h"
 #include "tests/foundation/forms_testing.h"
 #include "tests/support/testsupport.h"
 
@@ -187,6 +188,7 @@ TEST_F(SettingsForm, InvalidNumbersAreRefusedWithTheirMessageAndNothingIsStored)
     const Case cases[] = {
         {"medKovKiadas", QString(), QStringLiteral("HIBA!|Érvénytelen bizonylatszám!")},
         {"medKovBevetel", QStringLiteral("200008"), QStringLiteral("HIBA!|Érvénytelen bizonylatszám!")},
+        {"medKovBevetel", QStringLiteral("200009"), QStringLiteral("HIBA!|Érvénytelen bizonylatszám!")},
         {"medBizPerLap", QString(), QStringLiteral("HIBA!|Érvénytelen számérték!")},
         {"medPeldany", QString(), QStringLiteral("HIBA!|Érvénytelen számérték!")},
         {"medUresElotte", QString(), QStringLiteral("HIBA!|Érvénytelen számérték!")},
@@ -209,6 +211,62 @@ TEST_F(SettingsForm, InvalidNumbersAreRefusedWithTheirMessageAndNothingIsStored)
         f.bbnMegse->click();
         ASSERT_TRUE(Closed());
     }
+}
+
+TEST_F(SettingsForm, TheNumberBoxesShowTheTableAndANumberLeftAsShownStaysAsTheTableHoldsIt)
+{
+    Insert(QStringLiteral("200000"), kIncomeKind);
+    ServiceMode = true;
+    // Another copy stored a voucher after this one read its settings.
+    Insert(QStringLiteral("200001"), kIncomeKind);
+    m_db.exec(QStringLiteral("update pnzbeall set kovbe = 200002"));
+    ASSERT_EQ(PnzBeall.kovbe, 200000);
+    TfrmBeallKep& f = Open();
+    EXPECT_EQ(f.medKovBevetel->text().trimmed(), QStringLiteral("200002"));
+    EXPECT_EQ(f.medKovKiadas->text().trimmed(), QStringLiteral("100000"));
+    // And two more while the form is open.
+    Insert(QStringLiteral("200002"), kIncomeKind);
+    Insert(QStringLiteral("200003"), kIncomeKind);
+    m_db.exec(QStringLiteral("update pnzbeall set kovbe = 200004"));
+    Type(f.medCegnev, QStringLiteral("Új név"));
+    Type(f.medKovKiadas, QStringLiteral("100500"));
+    f.bbnOk->click();
+    EXPECT_TRUE(Closed()) << Shown().join(u'\n').toStdString();
+    EXPECT_EQ(Row(QStringLiteral("cegnev, kovki, kovbe")), QStringLiteral("Új név\t100500\t200004"));
+    EXPECT_EQ(PnzBeall.kovbe, 200004);
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join(u'\n').toStdString();
+}
+
+TEST_F(SettingsForm, AnOpeningBalanceItsColumnCannotHoldIsRefusedNamingTheField)
+{
+    const QString before = Row(QStringLiteral("*"));
+    TfrmBeallKep& f = Open();
+    Type(f.cedNyitasOsszege, QStringLiteral("99999999999999999"));
+    f.bbnOk->click();
+    ASSERT_FALSE(m_form.isNull());
+    EXPECT_EQ(Shown(), QStringList{QStringLiteral("HIBA!|A(z) \"Nyitás öszzege\" mező értéke nem tárolható: "
+                                                  "-999999999999.99 és 999999999999.99 közötti szám lehet!")});
+    EXPECT_EQ(QApplication::focusWidget(), f.cedNyitasOsszege);
+    EXPECT_EQ(Row(QStringLiteral("*")), before);
+    // The most the column holds is stored.
+    Type(f.cedNyitasOsszege, QStringLiteral("999999999999.99"));
+    f.bbnOk->click();
+    EXPECT_TRUE(Closed()) << Shown().join(u'\n').toStdString();
+    EXPECT_EQ(Row(QStringLiteral("nyitosszeg")), QStringLiteral("999999999999.99"));
+    EXPECT_EQ(Shown().size(), 1);
+}
+
+TEST_F(SettingsForm, AFailedSaveIsToldOnlyOnceTheTablesAreUnlocked)
+{
+    m_db.exec(QStringLiteral("DELIMITER //\ncreate trigger beall_probe before update on pnzbeall for each row "
+                             "begin signal sqlstate '45000' set message_text = 'probe'; end//\nDELIMITER ;\n"));
+    BoxesWithTablesReadable boxes(m_db.name(), {QStringLiteral("penztar"), QStringLiteral("pnzbeall")});
+    TfrmBeallKep& f = Open();
+    Type(f.medCegnev, QStringLiteral("Új név"));
+    f.bbnOk->click();
+    EXPECT_EQ(boxes.shown(),
+              QStringList{QStringLiteral("HIBA!|Nem lehet írni a \"%1: pnzbeall\" táblába.").arg(m_db.name())});
+    EXPECT_EQ(Row(QStringLiteral("trim(cegnev)")), QString());
 }
 
 TEST_F(SettingsForm, AnImpossibleOrPartialOpeningDateIsRefusedAndNothingIsStored)

@@ -9,6 +9,7 @@
 #include "foundation/dateedit.h"
 #include "platform/dbgrid.h"
 #include "tests/cashbook/company_helper.h"
+#include "tests/cashbook/tablelock_helper.h"
 #include "tests/foundation/forms_testing.h"
 #include "tests/support/testsupport.h"
 
@@ -679,6 +680,59 @@ TEST_F(VoucherForm, AZeroTotalIsRefusedAndNothingIsStored)
     EXPECT_EQ(QApplication::focusWidget(), m_form->ceOsszeg[0]);
     EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar")), QStringLiteral("0\n"));
     EXPECT_EQ(Settings(), QStringLiteral("200000\t100000\n"));
+}
+
+TEST_F(VoucherForm, AmountsTheirColumnsCannotHoldAreRefusedNamingTheField)
+{
+    struct Case {
+        double first;
+        double second;
+        QString message;
+        QString stored;
+    };
+    const QString beyond = QStringLiteral(" mező értéke nem tárolható: -999999999999.99 és 999999999999.99 közötti szám lehet!");
+    for (const Case& c : {Case{1e12, 0, QStringLiteral("HIBA!|A(z) \"1. sor összege\"") + beyond, QString()},
+                          Case{999999999999.99, 0.01, QStringLiteral("HIBA!|A(z) \"Összesen\"") + beyond, QString()},
+                          Case{999999999999.99, 0, QString(), QStringLiteral("999999999999.99\n")}}) {
+        ScriptedDialogs dialogs;
+        TfrmBizbe& f = OpenNew();
+        Type(u'b', {}, QStringLiteral("nagy"), QStringLiteral("1"));
+        f.ceOsszeg[0]->SetValue(c.first);
+        f.ceOsszeg[1]->SetValue(c.second);
+        PgDn();
+        EXPECT_EQ(dialogs.shownLines(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(m_db.exec(QStringLiteral("select osszeg from penztar")), c.stored) << c.message.toStdString();
+        if (!c.message.isEmpty())
+            EXPECT_EQ(QApplication::focusWidget(), f.ceOsszeg[0]);
+        delete m_form.data();
+    }
+}
+
+TEST_F(VoucherForm, TheCodeDialogAndAFailedPostAreShownWhileNoTableIsLocked)
+{
+    SetSettings(QStringLiteral("autopartner=1"));
+    bool partnersReadable = false;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<TfrmAutopartner*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        partnersReadable =
+            RunSqlClient(QStringLiteral("set session lock_wait_timeout = 2; select count(*) from partner"), m_db.name())
+                .exitCode == 0;
+        dialog->bbnRendben->click();
+    });
+    OpenNew();
+    Type(u'b', QStringLiteral("Új Partner"), QStringLiteral("a"), QStringLiteral("1"));
+    PgDn();
+    EXPECT_TRUE(partnersReadable);
+    EXPECT_EQ(m_db.exec(QStringLiteral("select PAZON, PNEV1 from partner")), QStringLiteral("00000100\tÚj Partner\n"));
+
+    m_db.exec(QStringLiteral("create trigger refuse before insert on penztar for each row "
+                             "signal sqlstate '45000' set message_text = 'refused'"));
+    BoxesWithTablesReadable boxes(m_db.name(), {QStringLiteral("penztar"), QStringLiteral("pnzbeall")});
+    Type(u'b', {}, QStringLiteral("b"), QStringLiteral("2"));
+    PgDn();
+    EXPECT_EQ(boxes.shown(), QStringList{QStringLiteral("HIBA!|A művelet nem hajtható végre a következő táblán: ")
+                                         + m_db.name() + QStringLiteral(": penztar")});
 }
 
 TEST_F(VoucherForm, AnImpossibleOrPartialDateIsRefusedAndNothingIsStored)

@@ -4,6 +4,7 @@
 #include "platform/codec1250.h"
 #include "platform/errors.h"
 #include "tests/cashbook/company_helper.h"
+#include "tests/cashbook/tablelock_helper.h"
 #include "tests/foundation/forms_testing.h"
 #include "tests/support/testsupport.h"
 
@@ -188,6 +189,22 @@ TEST_F(CommandFileImport, AnErrorStopsTheImportKeepsWhatWasPostedAndTheFileIsRen
     }
     EXPECT_EQ(m_first.exec(QStringLiteral("select count(*) from information_schema.schemata where schema_name='x'")),
               QStringLiteral("0\n"));
+}
+
+TEST_F(CommandFileImport, AFailedPostIsToldOnceTheTablesAreUnlocked)
+{
+    m_first.exec(QStringLiteral("create trigger refuse before insert on penztar for each row "
+                                "signal sqlstate '45000' set message_text = 'refused'"));
+    const QString path = WriteCommandFile(QStringLiteral("SZLA %1,,2004.05.01,A,,,a,1,,,0,,,0,1\n").arg(m_first.name()));
+    BoxesWithTablesReadable boxes(m_first.name(), {QStringLiteral("penztar"), QStringLiteral("pnzbeall")});
+    try {
+        RunCommandFileImport(path, m_owner.get());
+    } catch (const KarvoError&) {
+        // How the import ends is not what is looked at here.
+    }
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    EXPECT_EQ(boxes.shown().at(0), QStringLiteral("HIBA!|A felvitel nem hajtható végre a következő táblán: ")
+                                       + m_first.name() + QStringLiteral(": penztar"));
 }
 
 TEST_F(CommandFileImport, AFileThatCannotBeRenamedIsNotImported)

@@ -7,6 +7,7 @@
 
 #include "cashbook/penzdb.h"
 #include "tests/cashbook/cashbook_testing.h"
+#include "tests/cashbook/tablelock_helper.h"
 #include "foundation/curredit.h"
 #include "foundation/sblmdichild.h"
 #include "platform/dbgrid.h"
@@ -480,6 +481,19 @@ TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteKeepsTheSettingsForTheNe
     SavePnzBeall();
     EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")).trimmed(),
               QStringLiteral("Kis Kft\t200001"));
+}
+
+TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteIsToldOnceTheTablesAreUnlocked)
+{
+    Open();
+    database.exec(QStringLiteral("create trigger refuse_settings before insert on pnzbeall for each row "
+                                 "signal sqlstate '45000' set message_text = 'no'"));
+    BoxesWithTablesReadable boxes(database.name(), {QStringLiteral("penztar"), QStringLiteral("pnzbeall")},
+                                  {YesButton});
+    window->Teljestrls1->trigger();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown().at(1),
+              QStringLiteral("HIBA!|Nem lehet írni a \"%1: pnzbeall\" táblába.").arg(database.name()));
 }
 
 TEST_F(MainWindowWithCompany, VoucherCommandsOpenTheVoucherFormForTheirWork)

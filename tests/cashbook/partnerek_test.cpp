@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "tests/cashbook/company_helper.h"
+#include "tests/cashbook/tablelock_helper.h"
 #include "tests/foundation/forms_testing.h"
 #include "tests/support/testsupport.h"
 
@@ -239,6 +240,49 @@ TEST_F(PartnerForm, BadInputIsRefusedWithItsMessageAndNothingIsStored)
     }
 }
 
+TEST_F(PartnerForm, APaymentTermItsColumnCannotHoldIsRefusedNamingTheField)
+{
+    struct Case {
+        QString typed;
+        QString partners;
+        QStringList shown;
+    };
+    const QStringList refused{QStringLiteral("HIBA!|A(z) \"Fiz.hatidő\" mező értéke nem tárolható: -32768 és 32767 "
+                                             "közötti egész szám lehet!")};
+    for (const Case& c : {Case{QStringLiteral("99999"), QString(), refused},
+                          Case{QStringLiteral("40000"), QString(), refused},
+                          Case{QStringLiteral("32767"), QStringLiteral("Alfa\t32767\n"), {}}}) {
+        ScriptedDialogs dialogs;
+        TFormPartnerek& f = Open();
+        bool stillEditing = false;
+        WhileEditing(f.BitBtnInsert, [&](TFormPartnerek& g) {
+            Retype(g.DBEdit2, QStringLiteral("Alfa"));
+            Retype(g.DBEdit9, c.typed);
+            g.BtnOK2->click();
+            stillEditing = g.BtnOK2->isEnabled();
+        });
+        if (!c.shown.isEmpty())
+            EXPECT_TRUE(stillEditing) << c.typed.toStdString();
+        EXPECT_EQ(Shown(dialogs), c.shown) << c.typed.toStdString();
+        EXPECT_EQ(Partners(QStringLiteral("PNEV1, HATIDO")), c.partners) << c.typed.toStdString();
+        delete m_form.data();
+    }
+}
+
+TEST_F(PartnerForm, TheEditsBoxesNeverWaitWhileThePartnerTableIsLocked)
+{
+    AddPartner(QStringLiteral("00000100"), QStringLiteral("Meglévő"));
+    BoxesWithTablesReadable boxes(m_db.name(), {QStringLiteral("partner")});
+    TFormPartnerek& f = Open();
+    WhileEditing(f.BitBtnInsert, [&](TFormPartnerek& g) {
+        Retype(g.DBEdit1, QStringLiteral("00000100"));
+        Retype(g.DBEdit2, QStringLiteral("Új"));
+        g.BtnOK2->click();
+    });
+    EXPECT_EQ(boxes.shown(), QStringList{QStringLiteral("HIBA!|Már van ilyen kódszámú Partner!")});
+    EXPECT_EQ(Partners(), QStringLiteral("00000100\tMeglévő\n"));
+}
+
 TEST_F(PartnerForm, EditsTakeTheirColumnsWidthSoALongNameIsCut)
 {
     TFormPartnerek& f = Open();
@@ -463,6 +507,45 @@ TEST_F(PartnerTakeover, AMissingFileIsReportedAndAMalformedOneChangesNothing)
         EXPECT_TRUE(PartnerFileLeft()) << c.what;
         EXPECT_TRUE(Table(f).Active());
     }
+}
+
+TEST_F(PartnerTakeover, ARowTheServerRefusesNeverLeavesThePartnersHalfReplaced)
+{
+    // Another program's trigger refuses one of the partners as it is written.
+    m_db.exec(QStringLiteral("DELIMITER //\ncreate trigger atvetel_probe before insert on partner for each row "
+                             "begin if new.PAZON = '00000300' then signal sqlstate '45000' set message_text = "
+                             "'probe'; end if; end//\nDELIMITER ;\n"));
+    const QString newList = QStringLiteral("00000200\tŐrség Kft\n00000300\tÜrge Bt\n");
+    Source(Row(QStringLiteral("00000200"), QStringLiteral("Őrség Kft"), QStringLiteral("Győr"))
+           + Row(QStringLiteral("00000300"), QStringLiteral("Ürge Bt"), QStringLiteral("Pécs")));
+    TFormPartnerek& f = Open();
+    // A table with transactions: the refusal undoes the whole replacement.
+    f.mniPatvetel->trigger();
+    EXPECT_EQ(Partners(), QStringLiteral("00000100\tRégi\n"));
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_TRUE(Shown().at(0).startsWith(QStringLiteral("HIBA!|A partnerek átvétele nem sikerült, a partnerek nem "
+                                                        "változtak: ")
+                                         + AddTrailingSeparator(m_suite.path()) + QStringLiteral("partner.csv\n")))
+        << Shown().at(0).toStdString();
+    EXPECT_TRUE(Shown().at(0).endsWith(QStringLiteral("probe"))) << Shown().at(0).toStdString();
+    EXPECT_TRUE(PartnerFileLeft());
+    EXPECT_TRUE(Table(f).Active());
+    EXPECT_EQ(Table(f).RecordCount(), 1);
+
+    // Without transactions a full copy takes the table's place in one
+    // RENAME: the partners are the new ones, all of them (the refusing
+    // trigger went with the table it belonged to), and no work table stays.
+    m_db.exec(QStringLiteral("alter table partner engine = MyISAM"));
+    ScriptedDialogs dialogs;
+    f.mniPatvetel->trigger();
+    EXPECT_EQ(Partners(), newList);
+    EXPECT_TRUE(Shown(dialogs).isEmpty()) << Shown(dialogs).join(u'\n').toStdString();
+    EXPECT_FALSE(PartnerFileLeft());
+    EXPECT_EQ(m_db.exec(QStringLiteral("show tables like 'partner%'")), QStringLiteral("partner\n"));
+    EXPECT_EQ(m_db.exec(QStringLiteral("select engine from information_schema.tables where table_schema = "
+                                       "database() and table_name = 'partner'")),
+              QStringLiteral("MyISAM\n"));
+    EXPECT_EQ(Table(f).RecordCount(), 2);
 }
 
 TEST_F(PartnerTakeover, AConnectionSendsNoLocalFileUnlessALoadOffersIt)

@@ -98,9 +98,8 @@ TEST_F(TableDataset, InsertUpdateAndDeleteStatements)
     F(t, "PNEV1").SetAsString(QStringLiteral("Béta's"));
     F(t, "HATIDO").SetAsInteger(8);
     t.Post();
-    EXPECT_EQ(trace.Last(), Cp1250("UPDATE partner SET\r\nPAZON='O''Br\\\\en',PNEV1='Béta''s',HATIDO=8,"
-                                   "FELDAT='1900-01-01',OSSZEG=12.5\r\n")
-                                + where);
+    // Only the columns the edit changed are written.
+    EXPECT_EQ(trace.Last(), Cp1250("UPDATE partner SET\r\nPNEV1='Béta''s',HATIDO=8\r\n") + where);
     EXPECT_EQ(Sql(QStringLiteral("SELECT PNEV1, HATIDO FROM partner")), u"Béta's\t8");
 
     t.Delete();
@@ -137,6 +136,8 @@ TEST_F(TableDataset, RowsWithAnEmptyReadingDateCanBeCorrected)
         "INSERT INTO partner (PAZON, FELDAT) VALUES ('null', NULL), ('zero', '0000-00-00'), "
         "('floor', '1900-01-01'), ('early', '1850-03-01'), ('may1900', '1900-05-01'), ('month0', '2004-00-05'), "
         "('day0', '2004-03-00');"));
+    const QString dates = QStringLiteral("SELECT GROUP_CONCAT(PAZON, '=', IFNULL(FELDAT, 'NULL') ORDER BY PAZON) FROM partner");
+    const QString stored = Sql(dates);
     Table t(db.get(), QStringLiteral("partner"), QStringLiteral("PAZON"));
     t.Open();
     ASSERT_EQ(t.RecordCount(), 7);
@@ -148,8 +149,9 @@ TEST_F(TableDataset, RowsWithAnEmptyReadingDateCanBeCorrected)
         EXPECT_NO_THROW(t.Post());
         t.Next();
     }
-    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM partner WHERE PNEV1='javitva' AND FELDAT='1900-01-01'")),
-              u"7");
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM partner WHERE PNEV1='javitva'")), u"7");
+    // The date nobody changed stays as it was stored.
+    EXPECT_EQ(Sql(dates), stored);
 }
 
 TEST_F(TableDataset, OneOfTwoIdenticalRowsIsCorrectedOrDeletedAlone)
