@@ -732,7 +732,7 @@ TEST_F(VoucherForm, TheCodeDialogAndAFailedPostAreShownWhileNoTableIsLocked)
     Type(u'b', {}, QStringLiteral("b"), QStringLiteral("2"));
     PgDn();
     EXPECT_EQ(boxes.shown(), QStringList{QStringLiteral("HIBA!|A művelet nem hajtható végre a következő táblán: ")
-                                         + m_db.name() + QStringLiteral(": penztar")});
+                                         + m_db.name() + QStringLiteral(": penztar\nMySQL Error refused")});
 }
 
 TEST_F(VoucherForm, AnImpossibleOrPartialDateIsRefusedAndNothingIsStored)
