@@ -20,6 +20,7 @@
 #include "platform/dbgrid.h"
 #include "platform/formevents.h"
 #include "platform/exitservice.h"
+#include "platform/focusmove.h"
 #include "platform/formprops.h"
 #include "platform/guard.h"
 #include "platform/numconv.h"
@@ -27,6 +28,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -970,7 +972,10 @@ void TfrmBizbe::closeEvent(QCloseEvent* event)
 
 bool TfrmBizbe::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn && (watched == cmbTipus || watched == edtPartner)) {
+    // Entering is the focus moving here from another control of the form;
+    // the keyboard coming back from a box, a dialog or the drop-down list is not.
+    if (event->type() == QEvent::FocusIn && (watched == cmbTipus || watched == edtPartner) &&
+        FocusMovesWithinWindow(*static_cast<QFocusEvent*>(event))) {
         if (watched == cmbTipus)
             RunGuarded([this] { cmbTipusChange(); });
         else
