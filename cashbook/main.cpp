@@ -442,9 +442,10 @@ void TfrmMain::FormActivate()
             }
         }
     }
-    // Without a company there is no name to ask for.
-    LabelCegnev->setText(PnzBeall.cegnev.trimmed());
-    if (LabelCegnev->text().isEmpty() && (m_companyOpen || !m_dataModule))
+    // Without a company there is no name to ask for; nor over the settings
+    // form, where the name is being given.
+    ShowCompanyName();
+    if (LabelCegnev->text().isEmpty() && (m_companyOpen || !m_dataModule) && !SettingsFormOpen())
         ShowPlainMessage(QStringLiteral("Kérem, hogy a Szerviz/Beállitások menüpontban adja meg a cég nevét és "
                                         "az egyéb beállításokat!"));
     // The activation that gives the window back after this one's boxes (or
@@ -532,6 +533,16 @@ void TfrmMain::AttachMdiChild(TfrmSblMdiChild* form)
 
 bool TfrmMain::HasMdiChild() const { return !m_mdiArea->subWindowList().isEmpty(); }
 
+bool TfrmMain::SettingsFormOpen() const
+{
+    for (const QMdiSubWindow* window : m_mdiArea->subWindowList())
+        if (dynamic_cast<const TfrmBeallKep*>(window->widget()))
+            return true;
+    return false;
+}
+
+void TfrmMain::ShowCompanyName() { LabelCegnev->setText(PnzBeall.cegnev.trimmed()); }
+
 void TfrmMain::WaitForMdiChildren()
 {
     while (HasMdiChild() && !TerminateRequested()) {
@@ -574,6 +585,8 @@ void TfrmMain::RestoreMainMenu()
 {
     smExit->setText(QStringLiteral("&Kilépés"));
     EnableMenuItems(mnuMain, false);
+    // A work form (the settings) may have given the company its name.
+    ShowCompanyName();
     pnlMain->show();
     pnlGodMode->setVisible(ServiceMode);
     ApplyCompanyState();

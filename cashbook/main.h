@@ -86,6 +86,7 @@ public:
     // help and exit).
     bool CompanyOpen() const { return m_companyOpen; }
     bool HasMdiChild() const;
+    bool SettingsFormOpen() const;
 
     void SetServiceMode(bool on);
     void RunCommandFile(const QString& fileName);
@@ -187,6 +188,8 @@ private:
     // The menu and the main panel after a work form: everything back, less
     // what needs a company database when none is open.
     void RestoreMainMenu();
+    // The status line's company name from the settings record.
+    void ShowCompanyName();
     void ApplyCompanyState();
     void CloseWorkForms();
 

@@ -552,6 +552,28 @@ TEST_F(MainWindowWithCompany, SettingsOpenTheSettingsFormAsAWorkFormAndTheMenuCo
     EXPECT_EQ(database.exec(QStringLiteral("select cegnev from pnzbeall")).trimmed(), u"Menü Kft");
 }
 
+TEST_F(MainWindowWithCompany, TheNameGivenInTheSettingsShowsAtOnceAndTheReminderStaysOffTheSettingsForm)
+{
+    Open();
+    WriteFileBytes(ProgramDir + QStringLiteral("Penzek.ini"), QByteArrayLiteral("HUF\r\n"));
+    ASSERT_EQ(Reminders(), 1);
+    int remindersOverTheForm = -1;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 5000));
+        auto* form = window->findChild<TfrmBeallKep*>();
+        // The main window active again while the form is open (a box closed).
+        window->FormActivate();
+        remindersOverTheForm = Reminders() - 1;
+        form->medCegnev->setText(QStringLiteral("Új Név Kft."));
+        form->bbnOk->click();
+    });
+    window->Belltsok1->trigger();
+    EXPECT_EQ(remindersOverTheForm, 0);
+    EXPECT_EQ(window->LabelCegnev->text(), QStringLiteral("Új Név Kft."));
+    EXPECT_TRUE(window->LabelCegnev->isVisible());
+    EXPECT_EQ(Reminders(), 1);
+}
+
 TEST_F(MainWindowWithCompany, EscLeavesTheSettingsFormUnsavedAndTheRecordAsTheTableHoldsIt)
 {
     Open();
