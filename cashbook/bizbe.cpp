@@ -53,6 +53,7 @@ constexpr std::uint32_t kBalancePanelColour = 0xE8AFAA; // stored as 0x00BBGGRR
 constexpr std::uint32_t kIncomeColour = 0xA2FDBC;
 constexpr std::uint32_t kExpenseColour = 0x9FCFFF;
 const QString kVoucherTable = QStringLiteral("penztar");
+constexpr int kNoLengthLimit = 32767; // an edit's maximum length when nothing limits it
 
 // The grid's columns; a title click sorts by the first five.
 const std::vector<GridColumn>& VoucherGridColumns()
@@ -125,6 +126,8 @@ TfrmBizbe::TfrmBizbe(QWidget* parent) : TfrmSblMdiChild(parent)
     // takes the first 12 characters of a text line.
     auto column = [](const QString& name) { return VoucherTable ? VoucherTable->FindField(name) : nullptr; };
     LimitToField(*edtPartner->lineEdit(), column(QStringLiteral("nev")));
+    if (const int limit = edtPartner->lineEdit()->maxLength(); limit < kNoLengthLimit)
+        edtPartner->setToolTip(QStringLiteral("Legfeljebb %1 karakter").arg(limit));
     for (int i = 0; i < 3; ++i) {
         edtBizszam[i]->setVisible(external);
         edtSzoveg[i]->setMaxLength(external ? 28 : 40);
@@ -176,6 +179,8 @@ void TfrmBizbe::BuildControls()
     edtPartner->setEditable(true);
     edtPartner->setInsertPolicy(QComboBox::NoInsert);
     edtPartner->setGeometry(80, 56, 497, 21);
+    connect(edtPartner, &QComboBox::activated, this,
+            Guarded([this](int index) { WarnCutPartnerName(edtPartner->itemText(index)); }));
     spbPartner = new QToolButton(m);
     spbPartner->setObjectName(QStringLiteral("spbPartner"));
     spbPartner->setText(QStringLiteral("F2"));
@@ -917,9 +922,23 @@ void TfrmBizbe::spbPartnerClick()
     if (own)
         own->showMaximized();
     // Leaving the chooser without a choice keeps what was typed.
-    if (!ChosenPartner.PAZON.isEmpty() || !ChosenPartner.PNEV1.isEmpty())
+    if (!ChosenPartner.PAZON.isEmpty() || !ChosenPartner.PNEV1.isEmpty()) {
         edtPartner->setEditText(ChosenPartner.PNEV1);
+        WarnCutPartnerName(ChosenPartner.PNEV1);
+    }
     edtPartner->setFocus();
+}
+
+void TfrmBizbe::WarnCutPartnerName(const QString& name)
+{
+    const int limit = edtPartner->lineEdit()->maxLength();
+    if (name.size() <= limit)
+        return;
+    ShowMessageKind(QStringLiteral("A partner neve hosszabb a bizonylaton tárolható %1 karakternél; a bizonylatra "
+                                   "ennyi kerül: \"%2\"")
+                        .arg(limit)
+                        .arg(name.left(limit)),
+                    kMsgWarning);
 }
 
 void TfrmBizbe::FormShortCut(FormKey& key)

@@ -684,6 +684,27 @@ TEST_F(VoucherForm, ANameChosenFromTheDropDownStaysAndIsStored)
     EXPECT_EQ(Rows(QStringLiteral("nev")), QStringLiteral("Zoltán\nZoltán\n"));
 }
 
+TEST_F(VoucherForm, APartnerNameLongerThanTheVoucherHoldsIsCutWithAWord)
+{
+    const QString name = QStringLiteral("Harmincöt karakteres partnernév Kft");
+    ASSERT_EQ(name.size(), 35);
+    m_db.exec(QStringLiteral("insert into partner (PAZON, PNEV1) values ('00000100', '%1')").arg(name));
+    TfrmBizbe& f = OpenNew();
+    EXPECT_EQ(f.edtPartner->toolTip(), QStringLiteral("Legfeljebb 30 karakter"));
+    f.edtSzoveg[0]->setFocus();
+    f.edtPartner->setFocus(Qt::TabFocusReason);
+    f.edtPartner->showPopup();
+    QAbstractItemView* list = f.edtPartner->view();
+    ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }, 10000));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !list->isVisible(); }, 10000));
+    EXPECT_EQ(m_dialogs.shownLines(),
+              QStringList{QStringLiteral("FIGYELEM!|A partner neve hosszabb a bizonylaton tárolható 30 karakternél; a "
+                                         "bizonylatra ennyi kerül: \"Harmincöt karakteres partnerné\"")});
+    EXPECT_EQ(f.edtPartner->currentText(), name.left(30));
+}
+
 TEST_F(VoucherForm, APartnerListThatCannotBeReadIsShownOnceAndTheFocusStays)
 {
     TfrmBizbe& f = OpenNew();
