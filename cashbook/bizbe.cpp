@@ -241,9 +241,9 @@ void TfrmBizbe::BuildControls()
     lblKerTitle = PlaceLabel(b, "lblKerTitle", QStringLiteral("BÖNGÉSZÉS"), 8, 4, 120);
     bbnKerElozo = PlaceButton(b, "bbnKerElozo", QStringLiteral("Fel &Előző"), 8, 24, 95);
     bbnKerKov = PlaceButton(b, "bbnKerKov", QStringLiteral("Le &Következő"), 106, 24, 95);
-    bbnKerElso = PlaceButton(b, "bbnKerElso", QStringLiteral("Home &E&lső"), 204, 24, 95);
+    bbnKerElso = PlaceButton(b, "bbnKerElso", QStringLiteral("Home E&lső"), 204, 24, 95);
     bbnKerUtolso = PlaceButton(b, "bbnKerUtolso", QStringLiteral("END &Utolsó"), 302, 24, 95);
-    bbnKereses = PlaceButton(b, "bbnKereses", QStringLiteral("F7 &Keresés"), 400, 24, 95);
+    bbnKereses = PlaceButton(b, "bbnKereses", QStringLiteral("&F7 Keresés"), 400, 24, 95);
     bbnKerOk = PlaceButton(b, "bbnKerOk", QStringLiteral("PgDn &Storno"), 498, 24, 95);
     bbnKerMegse = PlaceButton(b, "bbnKerMegse", QStringLiteral("ESC &Mégsem"), 596, 24, 95);
     DBGrid1 = new DBGrid(b);

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QEvent;
@@ -188,6 +190,9 @@ private:
     // The menu and the main panel after a work form: everything back, less
     // what needs a company database when none is open.
     void RestoreMainMenu();
+    // The menu's top-level items give up the Alt letters the open work forms name.
+    void YieldMenuLetters();
+    std::vector<std::pair<QAction*, QString>> m_menuCaptions; // as designed
     // The status line's company name from the settings record.
     void ShowCompanyName();
     void ApplyCompanyState();
