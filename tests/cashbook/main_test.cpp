@@ -1,4 +1,14 @@
 #include "cashbook/atsz.h"
+#include "foundation/formuzeno.h"
+#include "cashbook/ujfloppy.h"
+#include "cashbook/txtsetup.h"
+#include "cashbook/provancs.h"
+#include "cashbook/pnapi.h"
+#include "cashbook/pjelento.h"
+#include "cashbook/nyomtat.h"
+#include "cashbook/import.h"
+#include "cashbook/companyreport.h"
+#include "cashbook/autopartner.h"
 #include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/cegvaltas.h"
@@ -899,4 +909,32 @@ TEST_F(MainWindowWithCompany, AnAltLetterOfTheWorkFormActsAtTheFirstPress)
     EXPECT_TRUE(variant);
     EXPECT_EQ(exitCaptionAfter, u"&Vissza");
     EXPECT_EQ(database.exec(QStringLiteral("select count(*) from partner")).trimmed(), u"1");
+}
+
+TEST_F(MainWindowWithCompany, WithinEachDialogEveryAltLetterNamesOneAction)
+{
+    Open();
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+    } dialogs[] = {
+        {"search", [] { return std::make_unique<TfrmKeres>(); }},
+        {"renumbering", [] { return std::make_unique<TfrmAtsz>(); }},
+        {"new partner", [] { return std::make_unique<TfrmAutopartner>(); }},
+        {"partner search", [] { return std::make_unique<TfrmPartnerKeres>(); }},
+        {"daily balances", [] { return std::make_unique<TFormPnapi>(&CompanyReportContext); }},
+        {"voucher print", [] { return std::make_unique<TfrmNyomtat>(&CompanyReportContext); }},
+        {"period report", [] { return std::make_unique<TfrmPjelento>(&CompanyReportContext); }},
+        {"cash count", [] { return std::make_unique<TfrmProvancs>(&CompanyReportContext); }},
+        {"import", [] { return std::make_unique<TfrmImport>(); }},
+        {"floppy", [] { return std::make_unique<TFormUjfloppy>(); }},
+        {"code list", [] { return std::make_unique<TFormTXTSetup>(); }},
+        {"message", [] { return std::make_unique<TFormUzeno>(); }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        std::unique_ptr<QWidget> dialog = d.make();
+        dialog->show();
+        EXPECT_EQ(SharedAltLetters(dialog.get()), QStringList());
+    }
 }
