@@ -725,7 +725,8 @@ TEST_F(VoucherForm, APartnerListThatCannotBeReadIsShownOnceAndTheFocusStays)
     }, 20000));
     QCoreApplication::processEvents();
     enter.stop();
-    SetScriptedAnswerer({});
+    // Whatever comes after is answered without a window again.
+    SetScriptedAnswerer([](const MessageBoxRequest& request) { return request.defaultButton; });
     m_db.exec(QStringLiteral("rename table partner_serult to partner"));
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(QApplication::focusWidget(), f.edtPartner);
