@@ -21,6 +21,7 @@
 #include "platform/dbgrid.h"
 #include "platform/formevents.h"
 #include "platform/exitservice.h"
+#include "platform/focusmove.h"
 #include "platform/formprops.h"
 #include "platform/guard.h"
 #include "platform/numconv.h"
@@ -29,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -60,6 +62,7 @@ constexpr std::uint32_t kBalancePanelColour = 0xE8AFAA; // stored as 0x00BBGGRR
 constexpr std::uint32_t kIncomeColour = 0xA2FDBC;
 constexpr std::uint32_t kExpenseColour = 0x9FCFFF;
 const QString kVoucherTable = QStringLiteral("penztar");
+constexpr int kNoLengthLimit = 32767; // an edit's maximum length when nothing limits it
 
 // The grid's columns; a title click sorts by the first five.
 const std::vector<GridColumn>& VoucherGridColumns()
@@ -133,6 +136,8 @@ TfrmBizbe::TfrmBizbe(QWidget* parent) : TfrmSblMdiChild(parent)
     // takes the first 12 characters of a text line.
     auto column = [](const QString& name) { return VoucherTable ? VoucherTable->FindField(name) : nullptr; };
     LimitToField(*edtPartner->lineEdit(), column(QStringLiteral("nev")));
+    if (const int limit = edtPartner->lineEdit()->maxLength(); limit < kNoLengthLimit)
+        edtPartner->setToolTip(QStringLiteral("Legfeljebb %1 karakter").arg(limit));
     for (int i = 0; i < 3; ++i) {
         edtBizszam[i]->setVisible(external);
         edtSzoveg[i]->setMaxLength(external ? 28 : 40);
@@ -184,6 +189,8 @@ void TfrmBizbe::BuildControls()
     edtPartner->setEditable(true);
     edtPartner->setInsertPolicy(QComboBox::NoInsert);
     edtPartner->setGeometry(80, 56, 497, 21);
+    connect(edtPartner, &QComboBox::activated, this,
+            Guarded([this](int index) { WarnCutPartnerName(edtPartner->itemText(index)); }));
     spbPartner = new QToolButton(m);
     spbPartner->setObjectName(QStringLiteral("spbPartner"));
     spbPartner->setText(QStringLiteral("F2"));
@@ -244,9 +251,9 @@ void TfrmBizbe::BuildControls()
     lblKerTitle = PlaceLabel(b, "lblKerTitle", QStringLiteral("BÖNGÉSZÉS"), 8, 4, 120);
     bbnKerElozo = PlaceButton(b, "bbnKerElozo", QStringLiteral("Fel &Előző"), 8, 24, 95);
     bbnKerKov = PlaceButton(b, "bbnKerKov", QStringLiteral("Le &Következő"), 106, 24, 95);
-    bbnKerElso = PlaceButton(b, "bbnKerElso", QStringLiteral("Home &E&lső"), 204, 24, 95);
+    bbnKerElso = PlaceButton(b, "bbnKerElso", QStringLiteral("Home E&lső"), 204, 24, 95);
     bbnKerUtolso = PlaceButton(b, "bbnKerUtolso", QStringLiteral("END &Utolsó"), 302, 24, 95);
-    bbnKereses = PlaceButton(b, "bbnKereses", QStringLiteral("F7 &Keresés"), 400, 24, 95);
+    bbnKereses = PlaceButton(b, "bbnKereses", QStringLiteral("&F7 Keresés"), 400, 24, 95);
     bbnKerOk = PlaceButton(b, "bbnKerOk", QStringLiteral("PgDn &Storno"), 498, 24, 95);
     bbnKerMegse = PlaceButton(b, "bbnKerMegse", QStringLiteral("ESC &Mégsem"), 596, 24, 95);
     DBGrid1 = new DBGrid(b);
@@ -979,9 +986,23 @@ void TfrmBizbe::spbPartnerClick()
     if (own)
         own->showMaximized();
     // Leaving the chooser without a choice keeps what was typed.
-    if (!ChosenPartner.PAZON.isEmpty() || !ChosenPartner.PNEV1.isEmpty())
+    if (!ChosenPartner.PAZON.isEmpty() || !ChosenPartner.PNEV1.isEmpty()) {
         edtPartner->setEditText(ChosenPartner.PNEV1);
+        WarnCutPartnerName(ChosenPartner.PNEV1);
+    }
     edtPartner->setFocus();
+}
+
+void TfrmBizbe::WarnCutPartnerName(const QString& name)
+{
+    const int limit = edtPartner->lineEdit()->maxLength();
+    if (name.size() <= limit)
+        return;
+    ShowMessageKind(QStringLiteral("A partner neve hosszabb a bizonylaton tárolható %1 karakternél; a bizonylatra "
+                                   "ennyi kerül: \"%2\"")
+                        .arg(limit)
+                        .arg(name.left(limit)),
+                    kMsgWarning);
 }
 
 void TfrmBizbe::FormShortCut(FormKey& key)
@@ -1034,7 +1055,10 @@ void TfrmBizbe::closeEvent(QCloseEvent* event)
 
 bool TfrmBizbe::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn && (watched == cmbTipus || watched == edtPartner)) {
+    // Entering is the focus moving here from another control of the form;
+    // the keyboard coming back from a box, a dialog or the drop-down list is not.
+    if (event->type() == QEvent::FocusIn && (watched == cmbTipus || watched == edtPartner) &&
+        FocusMovesWithinWindow(*static_cast<QFocusEvent*>(event))) {
         if (watched == cmbTipus)
             RunGuarded([this] { cmbTipusChange(); });
         else

@@ -120,6 +120,8 @@ private:
     void ClearFields();
     void AppendBlankVoucher();
     void AutoPartner();
+    // A chosen partner name longer than the voucher holds: the operator is told.
+    void WarnCutPartnerName(const QString& name);
     // The voucher whose store lost its connection, as it was sent.
     struct SentVoucher {
         QString number;

@@ -27,6 +27,7 @@
 #include "platform/formevents.h"
 #include "platform/formprops.h"
 #include "platform/guard.h"
+#include "platform/mnemonics.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/replacementfile.h"
@@ -252,7 +253,7 @@ void TfrmMain::CreateControls()
     bbnDel = MakeButton(pnlGodMode, "bbnDel", QStringLiteral("&Törlés"), 224, 100);
     bbnAdatImport = MakeButton(pnlGodMode, "bbnAdatImport", QStringLiteral("Adat&import"), 332, 100);
     btnSzervizKilep =
-        MakeButton(pnlGodMode, "btnSzervizKilep", QStringLiteral("&Kilépés a szervízmódból"), 440, 180);
+        MakeButton(pnlGodMode, "btnSzervizKilep", QStringLiteral("Ki&lépés a szervízmódból"), 440, 180);
     connect(btnSzervizKilep, &QPushButton::clicked, this, Guarded([this] { btnSzervizKilepClick(); }));
     connect(bbnJav, &QPushButton::clicked, this, Guarded([this] { bbnJavClick(); }));
     connect(bbnAtsz, &QPushButton::clicked, this, Guarded([this] { bbnAtszClick(); }));
@@ -306,6 +307,10 @@ void TfrmMain::CreateMenu()
     Dokumentci1 = item(smHelp, "Dokumentci1", QStringLiteral("&Dokumentáció"));
     Dokumentci1->setVisible(false);
     smExit = top("smExit", QStringLiteral("&Kilépés"));
+    for (QAction* item : mnuMain->actions())
+        m_menuCaptions.push_back({item, item->text()});
+    // A partner list opened from the voucher form is a work form too.
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { YieldMenuLetters(); });
 
     on(Bevitel1, &TfrmMain::Bevitel1Click);
     on(Keress1, &TfrmMain::Keress1Click);
@@ -449,9 +454,10 @@ void TfrmMain::FormActivate()
             }
         }
     }
-    // Without a company there is no name to ask for.
-    LabelCegnev->setText(PnzBeall.cegnev.trimmed());
-    if (LabelCegnev->text().isEmpty() && (m_companyOpen || !m_dataModule))
+    // Without a company there is no name to ask for; nor over the settings
+    // form, where the name is being given.
+    ShowCompanyName();
+    if (LabelCegnev->text().isEmpty() && (m_companyOpen || !m_dataModule) && !SettingsFormOpen())
         ShowPlainMessage(QStringLiteral("Kérem, hogy a Szerviz/Beállitások menüpontban adja meg a cég nevét és "
                                         "az egyéb beállításokat!"));
     // The activation that gives the window back after this one's boxes (or
@@ -532,12 +538,40 @@ void TfrmMain::AttachMdiChild(TfrmSblMdiChild* form)
     EnableMenuItems(mnuMain, true);
     smHelp->menuAction()->setEnabled(true);
     smExit->setEnabled(true);
-    smExit->setText(QStringLiteral("&Vissza"));
+    YieldMenuLetters();
     pnlMain->hide();
     pnlGodMode->hide();
 }
 
 bool TfrmMain::HasMdiChild() const { return !m_mdiArea->subWindowList().isEmpty(); }
+
+void TfrmMain::YieldMenuLetters()
+{
+    // Within one window an Alt letter names one action: a letter that an
+    // open work form's buttons name is theirs (Qt would only move the focus
+    // between the two), so the menu's top-level item shows its caption
+    // without it meanwhile. Every top-level item counts, disabled ones too.
+    QSet<QChar> taken;
+    for (const QMdiSubWindow* window : m_mdiArea->subWindowList())
+        if (window->widget())
+            taken |= FormMnemonics(window->widget());
+    const bool workForm = HasMdiChild();
+    for (const auto& [item, caption] : m_menuCaptions) {
+        const QString own =
+            item == smExit ? (workForm ? QStringLiteral("&Vissza") : QStringLiteral("&Kilépés")) : caption;
+        item->setText(taken.contains(MnemonicLetter(own)) ? WithoutMnemonic(own) : own);
+    }
+}
+
+bool TfrmMain::SettingsFormOpen() const
+{
+    for (const QMdiSubWindow* window : m_mdiArea->subWindowList())
+        if (dynamic_cast<const TfrmBeallKep*>(window->widget()))
+            return true;
+    return false;
+}
+
+void TfrmMain::ShowCompanyName() { LabelCegnev->setText(PnzBeall.cegnev.trimmed()); }
 
 void TfrmMain::WaitForMdiChildren()
 {
@@ -579,8 +613,10 @@ void TfrmMain::CloseWorkForms()
 
 void TfrmMain::RestoreMainMenu()
 {
-    smExit->setText(QStringLiteral("&Kilépés"));
+    YieldMenuLetters();
     EnableMenuItems(mnuMain, false);
+    // A work form (the settings) may have given the company its name.
+    ShowCompanyName();
     pnlMain->show();
     pnlGodMode->setVisible(ServiceMode);
     ApplyCompanyState();

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QEvent;
@@ -86,6 +88,7 @@ public:
     // help and exit).
     bool CompanyOpen() const { return m_companyOpen; }
     bool HasMdiChild() const;
+    bool SettingsFormOpen() const;
 
     void SetServiceMode(bool on);
     void RunCommandFile(const QString& fileName);
@@ -187,6 +190,11 @@ private:
     // The menu and the main panel after a work form: everything back, less
     // what needs a company database when none is open.
     void RestoreMainMenu();
+    // The menu's top-level items give up the Alt letters the open work forms name.
+    void YieldMenuLetters();
+    std::vector<std::pair<QAction*, QString>> m_menuCaptions; // as designed
+    // The status line's company name from the settings record.
+    void ShowCompanyName();
     void ApplyCompanyState();
     void CloseWorkForms();
 

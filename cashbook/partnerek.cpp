@@ -678,6 +678,7 @@ void TFormPartnerek::BtnKeresClick()
         caption.chop(1);
     dialog.lblKeres->setText(caption);
     dialog.edtKeres->setText(Table1->FieldByName(column.fieldName).AsString());
+    CentreOverMainForm(&dialog);
     if (dialog.exec() != mrOk)
         return;
     Search(dialog.edtKeres->text());

@@ -25,6 +25,9 @@ TCurrencyEdit* PlaceAmount(QWidget* parent, const QString& name, int left, int t
     auto* edit = PlaceComponent<TCurrencyEdit>(parent, name, left, top, width, 21);
     edit->SetDisplayFormat(format);
     edit->setReadOnly(readOnly);
+    // What the operator cannot type in takes no Tab: each row is one stop.
+    if (readOnly)
+        edit->setFocusPolicy(Qt::ClickFocus);
     return edit;
 }
 

@@ -42,7 +42,7 @@ TFormUjfloppy::TFormUjfloppy(QWidget* parent) : TfrmSblDialog(parent)
     DirectoryListBox1 = MakeList(this, "DirectoryListBox1", 8, 8, 200, 200);
     FileListBox1 = MakeList(this, "FileListBox1", 216, 8, 196, 200);
     BtnDel = MakeButton(this, "BtnDel", QStringLiteral("&Törlés"), 8, 218);
-    BtnDirdel = MakeButton(this, "BtnDirdel", QStringLiteral("&Könyvtár törlése"), 136, 218);
+    BtnDirdel = MakeButton(this, "BtnDirdel", QStringLiteral("Kö&nyvtár törlése"), 136, 218);
     bbnUjLemez = MakeButton(this, "bbnUjLemez", QStringLiteral("Új lemez"), 264, 218);
     BitBtn1 = MakeButton(this, "BitBtn1", QStringLiteral("Mehet"), 8, 248);
     BitBtn2 = MakeButton(this, "BitBtn2", QStringLiteral("&Kilépés"), 136, 248);

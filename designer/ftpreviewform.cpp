@@ -315,7 +315,7 @@ void TFormFtPreview::BuildPrintPanel()
     rbModTXT = Named(new QRadioButton(QStringLiteral("Karakteres"), GroupBox3), QStringLiteral("rbModTXT"));
     rbModTXT->setGeometry(10, 52, 120, 22);
 
-    QLabel* printerLabel = Label(PanelPrint, QStringLiteral("&Nyomtató:"), {8, 130, 80, 24});
+    QLabel* printerLabel = Label(PanelPrint, QStringLiteral("Nyom&tató:"), {8, 130, 80, 24});
     cbPrinters = Named(new QComboBox(PanelPrint), QStringLiteral("cbPrinters"));
     printerLabel->setBuddy(cbPrinters);
     cbPrinters->setGeometry(90, 130, 300, 24);

@@ -624,14 +624,6 @@ void SetMenuHelpContext(QWidget* menu, int context)
 
 void SetMainForm(QWidget* form) { g_mainForm = form; }
 
-void CentreOver(QWidget* dialog, const QWidget* window)
-{
-    if (!dialog || !window || window == dialog)
-        return;
-    dialog->move(window->x() + (window->width() - dialog->width()) / 2,
-                 window->y() + (window->height() - dialog->height()) / 2);
-}
-
 void CentreOverMainForm(QWidget* dialog) { CentreOver(dialog, g_mainForm.data()); }
 
 void MinimizeAllForms()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dialogs.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -57,8 +59,8 @@ void SetMainForm(QWidget* form);
 // Centres a dialog over the main window (halves truncated), as the system
 // places its dialogs; our code does it, there may be no window manager. A
 // dialog with no main window to centre over keeps its place.
+// (CentreOver, the rule itself, is the platform's: boxes follow it too.)
 void CentreOverMainForm(QWidget* dialog);
-void CentreOver(QWidget* dialog, const QWidget* window);
 
 // The register of prepared forms, by name.
 bool IsFormRegistered(const QString& formName);

@@ -137,7 +137,8 @@ void TCurrencyEdit::ConvertOnLeaving()
             digits += c;
     }
     double value = 0;
-    bool converted = TryStrToFloat(digits, value);
+    // A count left empty counts none.
+    bool converted = (m_wholeNumbers && current.trimmed().isEmpty()) || TryStrToFloat(digits, value);
     if (m_wholeNumbers && (negative || value != std::trunc(value)))
         converted = false;
     if (converted) {

@@ -20,7 +20,8 @@ public:
     const QString& DisplayFormat() const { return m_displayFormat; }
     void SetDisplayFormat(const QString& format);
     // Counts: only whole numbers from 0. The sign and the decimal separator
-    // are not taken; a pasted negative number or fraction is "Hibás szám".
+    // are not taken; a pasted negative number or fraction is "Hibás szám";
+    // an empty count is 0.
     bool WholeNumbers() const { return m_wholeNumbers; }
     void SetWholeNumbers(bool whole) { m_wholeNumbers = whole; }
     // The last conversion on leaving failed.

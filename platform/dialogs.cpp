@@ -92,9 +92,43 @@ DialogButton EscapeAnswer(const MessageBoxRequest& request)
     return request.defaultButton;
 }
 
+// The window the keyboard goes back to when a box or dialog closes: the one
+// active when it opened; before anything was ever active (no window manager
+// gave the first window the keyboard) the program's main window.
+QWidget* WindowToComeBackTo(const QWidget* opening)
+{
+    if (QWidget* active = QApplication::activeWindow(); active && active != opening)
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != opening && window->isVisible() && window->windowType() == Qt::Window && !window->parentWidget())
+            return window;
+    return nullptr;
+}
+
+// A box centred on the window it speaks for, once it knows its own size
+// (without a window manager Qt puts its corner there).
+class CentredBox : public QMessageBox {
+public:
+    CentredBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
+        : QMessageBox(icon, caption, text), m_window(WindowToComeBackTo(nullptr))
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (m_window && m_window->isVisible())
+            CentreOver(this, m_window);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 DialogButton ShowQtBox(const MessageBoxRequest& request)
 {
-    QMessageBox box(QtIcon(request.icon), request.caption, request.text);
+    CentredBox box(QtIcon(request.icon), request.caption, request.text);
     box.setTextFormat(Qt::PlainText);
     for (const ButtonMap& b : kButtons) {
         if (request.buttons & b.ours) {
@@ -124,6 +158,14 @@ QString OneLine(QString text)
 }
 
 } // namespace
+
+void CentreOver(QWidget* dialog, const QWidget* window)
+{
+    if (!dialog || !window || window == dialog)
+        return;
+    dialog->move(window->x() + (window->width() - dialog->width()) / 2,
+                 window->y() + (window->height() - dialog->height()) / 2);
+}
 
 QString DialogButtonName(DialogButton button)
 {
@@ -179,19 +221,6 @@ void TraceDialog(const QString& caption, const QString& text, const QString& ans
 }
 
 namespace {
-
-// The window the keyboard goes back to when a box or dialog closes: the one
-// active when it opened; before anything was ever active (no window manager
-// gave the first window the keyboard) the program's main window.
-QWidget* WindowToComeBackTo(const QWidget* opening)
-{
-    if (QWidget* active = QApplication::activeWindow(); active && active != opening)
-        return active;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window != opening && window->isVisible() && window->windowType() == Qt::Window && !window->parentWidget())
-            return window;
-    return nullptr;
-}
 
 // Unless another modal window is up meanwhile.
 void GiveKeyboardBack(QWidget* window)

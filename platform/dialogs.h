@@ -6,6 +6,7 @@
 
 class QEvent;
 class QObject;
+class QWidget;
 
 namespace karvo {
 
@@ -46,6 +47,11 @@ DialogButton AnswerBox(const MessageBoxRequest& request, const std::function<Dia
 // opened, once the dialog closes (without a window manager nobody else
 // does); the application passes every event through it.
 void FollowDialogKeyboard(QObject* receiver, const QEvent* event);
+
+// Centres `dialog` over `window` by the dialog's own size, halves truncated,
+// as the system places its dialogs; our code does it, as there may be no
+// window manager. Without a window the dialog keeps its place.
+void CentreOver(QWidget* dialog, const QWidget* window);
 
 using ScriptedAnswerer = std::function<DialogButton(const MessageBoxRequest&)>;
 // Installs (or, with an empty function, removes) the in-process answerer.

@@ -19,6 +19,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QAbstractItemView>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -667,6 +670,88 @@ TEST_F(VoucherForm, ThePartnerDropDownListsEveryNameOnce)
     for (int i = 0; i < f.edtPartner->count(); ++i)
         items << f.edtPartner->itemText(i);
     EXPECT_EQ(items, (QStringList{QStringLiteral("Ágnes"), QStringLiteral("Zoltán")}));
+}
+
+TEST_F(VoucherForm, ANameChosenFromTheDropDownStaysAndIsStored)
+{
+    m_db.exec(QStringLiteral("insert into partner (PAZON, PNEV1) values ('00000200', 'Zoltán'), ('00000100', 'Ágnes')"));
+    // Down and Return on the list, and a click on a name.
+    for (const bool click : {false, true}) {
+        SCOPED_TRACE(click ? "click" : "keys");
+        TfrmBizbe& f = OpenNew();
+        f.edtSzoveg[0]->setFocus();
+        f.edtPartner->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(f.edtPartner->count(), 2);
+        f.edtPartner->showPopup();
+        QAbstractItemView* list = f.edtPartner->view();
+        ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }, 10000));
+        const QModelIndex zoltan = list->model()->index(1, 0);
+        if (click) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(zoltan).center());
+        } else {
+            list->setCurrentIndex(list->model()->index(0, 0));
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Return);
+        }
+        ASSERT_TRUE(WaitFor([&] { return !list->isVisible() && QApplication::focusWidget() == f.edtPartner; }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.edtPartner->currentText(), QStringLiteral("Zoltán"));
+        f.edtSzoveg[0]->setFocus();
+        TypeText(f.edtSzoveg[0], QStringLiteral("befizetés"));
+        f.ceOsszeg[0]->setFocus();
+        QTest::keyClicks(f.ceOsszeg[0], QStringLiteral("10"));
+        PgDn();
+        delete m_form.data();
+    }
+    EXPECT_EQ(Rows(QStringLiteral("nev")), QStringLiteral("Zoltán\nZoltán\n"));
+}
+
+TEST_F(VoucherForm, APartnerNameLongerThanTheVoucherHoldsIsCutWithAWord)
+{
+    const QString name = QStringLiteral("Harmincöt karakteres partnernév Kft");
+    ASSERT_EQ(name.size(), 35);
+    m_db.exec(QStringLiteral("insert into partner (PAZON, PNEV1) values ('00000100', '%1')").arg(name));
+    TfrmBizbe& f = OpenNew();
+    EXPECT_EQ(f.edtPartner->toolTip(), QStringLiteral("Legfeljebb 30 karakter"));
+    f.edtSzoveg[0]->setFocus();
+    f.edtPartner->setFocus(Qt::TabFocusReason);
+    f.edtPartner->showPopup();
+    QAbstractItemView* list = f.edtPartner->view();
+    ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }, 10000));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !list->isVisible(); }, 10000));
+    EXPECT_EQ(m_dialogs.shownLines(),
+              QStringList{QStringLiteral("FIGYELEM!|A partner neve hosszabb a bizonylaton tárolható 30 karakternél; a "
+                                         "bizonylatra ennyi kerül: \"Harmincöt karakteres partnerné\"")});
+    EXPECT_EQ(f.edtPartner->currentText(), name.left(30));
+}
+
+TEST_F(VoucherForm, APartnerListThatCannotBeReadIsShownOnceAndTheFocusStays)
+{
+    TfrmBizbe& f = OpenNew();
+    f.edtSzoveg[0]->setFocus();
+    m_db.exec(QStringLiteral("rename table partner to partner_serult"));
+    // Real boxes, closed by Return as the cashier does; a fifth is only counted.
+    int boxes = 0;
+    SetScriptedAnswerer([&](const MessageBoxRequest&) { return ++boxes < 5 ? NoButton : OkButton; });
+    QTimer enter;
+    QObject::connect(&enter, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible())
+            QTest::keyClick(box, Qt::Key_Return);
+    });
+    enter.start(20);
+    QTest::keyClick(f.edtSzoveg[0], Qt::Key_Backtab);
+    EXPECT_TRUE(WaitFor([&] {
+        return boxes > 0 && !QApplication::activeModalWidget() && QApplication::activeWindow() == m_form.data();
+    }, 20000));
+    QCoreApplication::processEvents();
+    enter.stop();
+    // Whatever comes after is answered without a window again.
+    SetScriptedAnswerer([](const MessageBoxRequest& request) { return request.defaultButton; });
+    m_db.exec(QStringLiteral("rename table partner_serult to partner"));
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(QApplication::focusWidget(), f.edtPartner);
 }
 
 TEST_F(VoucherForm, AZeroTotalIsRefusedAndNothingIsStored)

@@ -41,7 +41,8 @@ protected:
         inst.database.exec(QStringLiteral(
             "update pnzbeall set cegnev = 'Minta Kft.';"
             "insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, osszeg, tartalek, storno) "
-            "values ('200000', '20261201', 'Bevétel', 'Kovács János', 'Feltöltés', 151234.5, 151234.5, ' 0', 'N');"));
+            "values ('200000', '20261201', 'Bevétel', 'Kovács János', 'Feltöltés', 151234.5, 151234.5, ' 0', 'N');"
+            "insert into partner (PAZON, PNEV1) values ('00000100', 'Kovács János'), ('00000200', 'Zala Kft.');"));
         inst.folder.setAnswers({});
         program = inst.start({});
         ASSERT_TRUE(inst.windowShown()) << program->readAll().toStdString() << inst.trace();
@@ -101,6 +102,17 @@ protected:
                                                 [](const QString& text) { return text.contains(u"2003"); }))
             << inst.folder.keyboardState().text.toStdString();
     }
+    // The work form of that caption is open (the main window's caption names it).
+    bool WorkForm(const QString& caption) const
+    {
+        return WaitFor([&] {
+            return !inst.x
+                        .tool(QStringLiteral("xdotool"),
+                              {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("\\[") + caption +
+                                                                                      QStringLiteral("\\]$")})
+                        .isEmpty();
+        });
+    }
     void Closed(const QString& title) const
     {
         EXPECT_TRUE(WaitFor([&] { return inst.x.windows(title, true).isEmpty(); })) << title.toStdString();
@@ -158,6 +170,33 @@ TEST_F(DialogPlacement, TheMessageFormTakesItsAnswerFromTheAnswersFile)
     EXPECT_TRUE(inst.x.windows(QStringLiteral("Üzenet"), true).isEmpty());
     // The dialog goes on as after a shown message.
     EXPECT_EQ(inst.x.windows(QStringLiteral("Pénztár napi záróegyenleg"), true).value(0), daily);
+}
+
+TEST_F(DialogPlacement, ThePartnersSearchDialogOpensOverTheMiddleOfTheMainWindow)
+{
+    FocusMain();
+    const qsizetype before = inst.x.visibleWindowsOf(program->processId()).size();
+    inst.x.keys({QStringLiteral("alt+z")});
+    ASSERT_TRUE(WaitFor([&] { return inst.x.visibleWindowsOf(program->processId()).size() > before; }));
+    // "Partnerek" has no letter: the seventh item of "Szerviz".
+    inst.x.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                 QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(WorkForm(QStringLiteral("Partnerek"))) << inst.trace();
+    inst.x.keys({QStringLiteral("F7")});
+    ExpectCentred(QStringLiteral("Keresés"));
+    inst.x.keys({QStringLiteral("Escape")});
+    Closed(QStringLiteral("Keresés"));
+}
+
+TEST_F(DialogPlacement, AMessageBoxOpensCentredOverTheWindowItSpeaksFor)
+{
+    // Browsing the one voucher, "Fel Előző" finds no earlier one.
+    InVoucherMenu({QStringLiteral("k")});
+    ASSERT_TRUE(WorkForm(QStringLiteral("BIZONYLAT BÖNGÉSZÉS"))) << inst.trace();
+    inst.x.keys({QStringLiteral("Up")});
+    ExpectCentred(QStringLiteral("FIGYELEM!"));
+    inst.x.keys({QStringLiteral("Return")});
+    Closed(QStringLiteral("FIGYELEM!"));
 }
 
 } // namespace

@@ -1,7 +1,18 @@
 #include "cashbook/atsz.h"
+#include "foundation/formuzeno.h"
+#include "cashbook/ujfloppy.h"
+#include "cashbook/txtsetup.h"
+#include "cashbook/provancs.h"
+#include "cashbook/pnapi.h"
+#include "cashbook/pjelento.h"
+#include "cashbook/nyomtat.h"
+#include "cashbook/import.h"
+#include "cashbook/companyreport.h"
+#include "cashbook/autopartner.h"
 #include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/cegvaltas.h"
+#include "cashbook/kereses.h"
 #include "cashbook/main.h"
 #include "cashbook/partnerek.h"
 
@@ -14,6 +25,8 @@
 #include "tests/support/testsupport.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,11 +36,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -575,6 +590,28 @@ TEST_F(MainWindowWithCompany, SettingsOpenTheSettingsFormAsAWorkFormAndTheMenuCo
     EXPECT_EQ(database.exec(QStringLiteral("select cegnev from pnzbeall")).trimmed(), u"Menü Kft");
 }
 
+TEST_F(MainWindowWithCompany, TheNameGivenInTheSettingsShowsAtOnceAndTheReminderStaysOffTheSettingsForm)
+{
+    Open();
+    WriteFileBytes(ProgramDir + QStringLiteral("Penzek.ini"), QByteArrayLiteral("HUF\r\n"));
+    ASSERT_EQ(Reminders(), 1);
+    int remindersOverTheForm = -1;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 5000));
+        auto* form = window->findChild<TfrmBeallKep*>();
+        // The main window active again while the form is open (a box closed).
+        window->FormActivate();
+        remindersOverTheForm = Reminders() - 1;
+        form->medCegnev->setText(QStringLiteral("Új Név Kft."));
+        form->bbnOk->click();
+    });
+    window->Belltsok1->trigger();
+    EXPECT_EQ(remindersOverTheForm, 0);
+    EXPECT_EQ(window->LabelCegnev->text(), QStringLiteral("Új Név Kft."));
+    EXPECT_TRUE(window->LabelCegnev->isVisible());
+    EXPECT_EQ(Reminders(), 1);
+}
+
 TEST_F(MainWindowWithCompany, EscLeavesTheSettingsFormUnsavedAndTheRecordAsTheTableHoldsIt)
 {
     Open();
@@ -746,7 +783,8 @@ TEST_F(MainWindowWithCompany, PartnersOpenAsAWorkFormAndRenumberingAsAKeptDialog
     });
     window->Partnerek1->trigger();
     EXPECT_EQ(rows, 1);
-    EXPECT_EQ(exitCaption, QStringLiteral("&Vissza"));
+    // "&Valtozat" has the letter V meanwhile.
+    EXPECT_EQ(exitCaption, QStringLiteral("Vissza"));
     EXPECT_EQ(FormPartnerek, nullptr);
 
     TfrmAtsz* seen = nullptr;
@@ -761,4 +799,165 @@ TEST_F(MainWindowWithCompany, PartnersOpenAsAWorkFormAndRenumberingAsAKeptDialog
     EXPECT_NE(seen, nullptr);
     EXPECT_EQ(frmAtsz, seen) << "created once, kept for the run";
     delete frmAtsz;
+}
+
+// --- Alt letters -----------------------------------------------------------------------
+
+namespace {
+
+// A window as the operator meets it: opened by `command` (which returns when
+// it has closed again), looked at once `ready`, then ended by `close`.
+struct WindowCase {
+    const char* name;
+    std::function<void()> command;
+    std::function<bool()> ready;
+    std::function<void()> close;
+};
+
+} // namespace
+
+TEST_F(MainWindowWithCompany, WithinOneWindowEveryAltLetterNamesOneAction)
+{
+    Open();
+    database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft';"
+                                 "insert into partner (PAZON, PNEV1) values ('00000100', 'Alfa');"
+                                 "insert into penztar (bizszam, datum, kibe, osszeg1, osszeg, storno)"
+                                 " values ('200000', '20240105', 'Bevétel', 10, 10, 'N')"));
+    LoadPnzBeall();
+    VoucherTable->RefreshKeepPosition();
+    window->SetServiceMode(true);
+    EXPECT_EQ(SharedAltLetters(window.get()), QStringList()) << "the main window in service mode";
+
+    TfrmMain& w = *window;
+    // The active work form when it is of the kind `Form` and shown.
+    auto workForm = [&w]<typename Form>(Form*) {
+        return [&w]() -> Form* {
+            QMdiSubWindow* sub = w.mdiArea()->activeSubWindow();
+            auto* form = sub ? dynamic_cast<Form*>(sub->widget()) : nullptr;
+            return form && form->isVisible() ? form : nullptr;
+        };
+    };
+    auto voucherForm = [workForm](int mode, bool deleting = false) {
+        return [bizbe = workForm(static_cast<TfrmBizbe*>(nullptr)), mode, deleting] {
+            TfrmBizbe* form = bizbe();
+            return form && form->Mode == mode && form->DeleteMode == deleting &&
+                   (!deleting || form->bbnKerOk->text() == u"PgDn &Törlés");
+        };
+    };
+    auto isOpen = [workForm]<typename Form>(Form* kind) {
+        return [found = workForm(kind)] { return found() != nullptr; };
+    };
+    auto closeWorkForm = [&w] { w.close(); };
+    const WindowCase cases[] = {
+        {"Bevitel", [&] { w.Bevitel1->trigger(); }, voucherForm(3), closeWorkForm},
+        {"Keresés", [&] { w.Keress1->trigger(); }, voucherForm(1), closeWorkForm},
+        {"Stornó", [&] { w.Storn1->trigger(); }, [] { return frmKeres && frmKeres->isVisible(); },
+         [&] {
+             frmKeres->reject();
+             QTimer::singleShot(0, &w, [&w] { w.close(); });
+         }},
+        {"Javítás", [&] { w.bbnJav->click(); }, voucherForm(2), closeWorkForm},
+        {"Törlés", [&] { w.bbnDel->click(); }, voucherForm(1, true), closeWorkForm},
+        {"Partnerek", [&] { w.Partnerek1->trigger(); },
+         [] { return FormPartnerek && FormPartnerek->isVisible() && FormPartnerek->Table1->RecordCount() == 1; },
+         closeWorkForm},
+        {"Cégváltás", [&] { w.Cgvlts1->trigger(); }, isOpen(static_cast<Tfrmcegvaltas*>(nullptr)), closeWorkForm},
+        {"Beállítások", [&] { w.Belltsok1->trigger(); }, isOpen(static_cast<TfrmBeallKep*>(nullptr)), closeWorkForm},
+    };
+    WriteFileBytes(ProgramDir + QStringLiteral("Penzek.ini"), QByteArrayLiteral("HUF\r\n"));
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        QStringList shared;
+        QTimer::singleShot(0, [&] {
+            seen = QTest::qWaitFor(c.ready, 10000);
+            shared = SharedAltLetters(window.get());
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                shared += SharedAltLetters(dialog);
+            c.close();
+        });
+        c.command();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(shared, QStringList());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->HasMdiChild(); }, 10000));
+    }
+    // The menu has its letters back.
+    EXPECT_EQ(window->smExit->text(), u"&Kilépés");
+    EXPECT_EQ(window->smHelp->menuAction()->text(), u"&Segítség");
+}
+
+TEST_F(MainWindowWithCompany, AnAltLetterOfTheWorkFormActsAtTheFirstPress)
+{
+    Open();
+    database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft';"
+                                 "insert into partner (PAZON, PNEV1) values ('00000100', 'Alfa');"));
+    LoadPnzBeall();
+    // The partner list from the voucher form's F2: one Alt+V makes a variant
+    // ("&Valtozat"); the menu's "Vissza" has given up the letter meanwhile.
+    bool variant = false;
+    QString exitCaption;
+    QString exitCaptionAfter;
+    int step = 0;
+    QElapsedTimer waited;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (step == 0 && FormPartnerek && FormPartnerek->isVisible() && FormPartnerek->Table1->RecordCount() == 1) {
+            step = 1;
+            exitCaption = window->smExit->text();
+            FormPartnerek->DBGrid1->setFocus();
+            waited.start();
+            QTimer::singleShot(0, [] { QTest::keyClick(FormPartnerek->DBGrid1, Qt::Key_V, Qt::AltModifier); });
+        } else if (step == 1 && FormPartnerek && FormPartnerek->BtnCancel2->isEnabled()) {
+            step = 2;
+            variant = true;
+            FormPartnerek->BtnCancel2->click();
+        } else if (step == 1 && waited.elapsed() > 10000) {
+            step = 2; // only the focus moved
+        } else if (step == 2 && FormPartnerek && !FormPartnerek->BtnCancel2->isEnabled()) {
+            step = 3;
+            FormPartnerek->btnCancel->click();
+        }
+    });
+    driver.start(20);
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBizbe*>() != nullptr; }, 10000));
+        auto* voucher = window->findChild<TfrmBizbe*>();
+        voucher->spbPartner->click();
+        exitCaptionAfter = window->smExit->text();
+        voucher->close();
+    });
+    window->Bevitel1->trigger();
+    driver.stop();
+    EXPECT_EQ(exitCaption, u"Vissza");
+    EXPECT_TRUE(variant);
+    EXPECT_EQ(exitCaptionAfter, u"&Vissza");
+    EXPECT_EQ(database.exec(QStringLiteral("select count(*) from partner")).trimmed(), u"1");
+}
+
+TEST_F(MainWindowWithCompany, WithinEachDialogEveryAltLetterNamesOneAction)
+{
+    Open();
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+    } dialogs[] = {
+        {"search", [] { return std::make_unique<TfrmKeres>(); }},
+        {"renumbering", [] { return std::make_unique<TfrmAtsz>(); }},
+        {"new partner", [] { return std::make_unique<TfrmAutopartner>(); }},
+        {"partner search", [] { return std::make_unique<TfrmPartnerKeres>(); }},
+        {"daily balances", [] { return std::make_unique<TFormPnapi>(&CompanyReportContext); }},
+        {"voucher print", [] { return std::make_unique<TfrmNyomtat>(&CompanyReportContext); }},
+        {"period report", [] { return std::make_unique<TfrmPjelento>(&CompanyReportContext); }},
+        {"cash count", [] { return std::make_unique<TfrmProvancs>(&CompanyReportContext); }},
+        {"import", [] { return std::make_unique<TfrmImport>(); }},
+        {"floppy", [] { return std::make_unique<TFormUjfloppy>(); }},
+        {"code list", [] { return std::make_unique<TFormTXTSetup>(); }},
+        {"message", [] { return std::make_unique<TFormUzeno>(); }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        std::unique_ptr<QWidget> dialog = d.make();
+        dialog->show();
+        EXPECT_EQ(SharedAltLetters(dialog.get()), QStringList());
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "tests/cashbook/printouts_helper.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 
@@ -143,6 +144,34 @@ TEST_F(CashCount, TypedCountsAreWholeNumbersFromZero)
     EXPECT_TRUE(dialogs.shown().empty());
     // The book balance is an amount: its sign and decimals stay.
     EXPECT_FALSE(dialog.cedKonyvszerint->WholeNumbers());
+}
+
+TEST_F(CashCount, TabGoesFromCountToCountAndAnEmptyCountIsZero)
+{
+    ScriptedDialogs dialogs;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.Count(100)->SetValue(2);
+    dialog.cedKonyvszerint->setFocus(Qt::TabFocusReason);
+    // The counts left to right as the rows run, the read-only fields skipped.
+    const std::vector<int>& rows = TfrmProvancs::Denominations();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), dialog.Count(rows[i])) << rows[i];
+        if (rows[i] != 100)
+            dialog.Count(rows[i])->clear();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.bbnNyomtat);
+    EXPECT_EQ(dialogs.shownLines(), QStringList());
+    for (int denomination : rows) {
+        SCOPED_TRACE(denomination);
+        EXPECT_DOUBLE_EQ(dialog.Count(denomination)->Value(), denomination == 100 ? 2 : 0);
+        EXPECT_DOUBLE_EQ(dialog.RowValue(denomination)->Value(), denomination == 100 ? 200 : 0);
+    }
+    EXPECT_DOUBLE_EQ(dialog.cedLeltar->Value(), 200);
+    EXPECT_EQ(dialog.Count(20000)->text(), QStringLiteral("0"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "tests/foundation/forms_testing.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -270,6 +271,25 @@ TEST_F(PreviewWindow, PrintPanelSetsTheParametersPrintsTheRangeAndStamps)
                     .match(File(QStringLiteral("Nyomtatva.txt")))
                     .hasMatch());
     EXPECT_TRUE(File(QStringLiteral("FtPreview.ini")).contains(QStringLiteral("RANGE=I\r\nFROM=0\r\nTO=5\r\n")));
+}
+
+TEST_F(PreviewWindow, EveryAltLetterNamesOneActionAndAltNPrintsFromThePanel)
+{
+    MakePages(2);
+    engine->PreviewDataFile = folder.file(QStringLiteral("lista.v1.xml"));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_EQ(SharedAltLetters(form), QStringList()) << "the preview";
+    form->BtnPrint->click();
+    ASSERT_TRUE(form->PanelPrint->isVisible());
+    EXPECT_EQ(SharedAltLetters(form), QStringList()) << "the print panel";
+    form->rbModTXT->setChecked(true);
+    EXPECT_EQ(SharedAltLetters(form), QStringList()) << "the print panel in character mode";
+    form->RbmodGr->setChecked(true);
+    // One press prints ("&Nyomtatás"); the printer box's label has its own letter.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([&] { return !form->PanelPrint->isVisible(); }, 10000));
+    EXPECT_TRUE(form->PanelTop->isVisible());
 }
 
 TEST_F(PreviewWindow, AnEmailAddressOfTheReportIsPointedOutWhenThePanelOpens)

@@ -271,4 +271,16 @@ TEST_F(AmountField, ACountTakesOnlyWholeNumbersFromZero)
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     Leave();
     EXPECT_EQ(edit->Value(), 12);
+
+    // An empty count is none (an empty amount stays "Hibás szám", above).
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    ScriptedDialogs empty;
+    QSignalSpy exits(edit, &TCurrencyEdit::OnExit);
+    Leave();
+    EXPECT_TRUE(empty.shown().empty());
+    EXPECT_EQ(exits.count(), 1);
+    EXPECT_EQ(edit->Value(), 0);
+    EXPECT_EQ(edit->text(), QStringLiteral("0"));
 }

@@ -1,6 +1,12 @@
 #include "tests/support/testsupport.h"
 
+#include "platform/mnemonics.h"
+
+#include <QAbstractButton>
 #include <QAtomicInt>
+#include <QLabel>
+#include <QMap>
+#include <QMenuBar>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -418,6 +424,34 @@ bool EndRunningCopies(const QString& programFile, int timeoutMs)
             ::kill(pid_t(copy.value(0).toInt()), signal);
         QThread::msleep(100);
     }
+}
+
+QStringList SharedAltLetters(const QWidget* window)
+{
+    QMap<QChar, QStringList> actions;
+    auto add = [&actions](const QString& caption) {
+        if (const QChar letter = MnemonicLetter(caption); !letter.isNull())
+            actions[letter] << caption;
+    };
+    auto live = [window](const QWidget* widget) {
+        return widget->window() == window && widget->isVisible() && widget->isEnabled();
+    };
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (live(button))
+            add(button->text());
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy() && live(label))
+            add(label->text());
+    for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
+        if (bar->window() == window && bar->isVisible())
+            for (const QAction* item : bar->actions())
+                if (item->isVisible())
+                    add(item->text());
+    QStringList shared;
+    for (auto it = actions.cbegin(); it != actions.cend(); ++it)
+        if (it.value().size() > 1)
+            shared << QString(it.key()) + QStringLiteral(": ") + it.value().join(QStringLiteral(" | "));
+    return shared;
 }
 
 } // namespace karvo::test

@@ -200,6 +200,12 @@ private:
 // key text (Qt Test's key clicks know ASCII only).
 void TypeText(QWidget* widget, const QString& text);
 
+// The Alt letters that more than one action of `window` answers as it
+// stands: its shown, enabled buttons and buddied labels, and every top-level
+// item of its shown menu bars (Qt counts disabled items too); each as
+// "L: caption | caption". Empty when every letter names one action.
+QStringList SharedAltLetters(const QWidget* window);
+
 // Waits until `condition` holds, processing events meanwhile; false after
 // `timeoutMs` (generous by default: a busy machine starts programs slowly).
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000);
