@@ -84,15 +84,17 @@ bool TakeStep(const QString& step)
 }
 
 // The control that has the keyboard, as the program names it (Qt's own
-// parts of a control, a combo box's edit say, stand for the control), the
-// caption of its window, and its text when it is an edit.
+// parts of a control, a combo box's edit say, stand for the control; none
+// for an unnamed one such as a message box's button), the caption of its
+// window, and its text when it is an edit.
 QString KeyboardState()
 {
-    QWidget* control = QApplication::focusWidget();
-    while (control && (control->objectName().isEmpty() || control->objectName().startsWith(u"qt_")))
-        control = control->parentWidget();
-    if (!control)
+    QWidget* const focus = QApplication::focusWidget();
+    if (!focus)
         return {};
+    QWidget* control = focus;
+    while (control && (control->objectName().isEmpty() || control->objectName().startsWith(u"qt_")))
+        control = control->isWindow() ? nullptr : control->parentWidget();
     QString text;
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         text = edit->text();
@@ -100,7 +102,7 @@ QString KeyboardState()
         text = combo->currentText();
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
         text = memo->toPlainText();
-    return control->objectName() + u'\t' + control->window()->windowTitle() + u'\t' + text;
+    return (control ? control->objectName() : QString()) + u'\t' + focus->window()->windowTitle() + u'\t' + text;
 }
 
 // Keeps the state file current; replaced whole, so a reader never sees half
