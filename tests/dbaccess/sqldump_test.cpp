@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -308,4 +309,49 @@ TEST(SqlRestore, AnOlderToolsDumpAndCommentsAndStringsThatOnlyLookLikeStatements
     EXPECT_EQ(db.exec(QStringLiteral("SELECT pazon, LEFT(nev, 18) FROM partner ORDER BY pazon")),
               QStringLiteral("00000001\tFehér Ágnes\n2\tx'); DROP DATABASE\n"));
     EXPECT_EQ(other.exec(QStringLiteral("SELECT cegnev FROM pnzbeall")), QStringLiteral("Másik Kft.\n"));
+}
+
+TEST(SqlDump, ADumpWaitingForAnotherSessionsLockKeepsTheEventsRunningAndIsEndedAfterItsTimeOut)
+{
+    TestDatabase db;
+    FillCompany(db);
+    auto connection = ConnectTo(db.name());
+    auto writer = ConnectTo(db.name());
+    const auto run = [&](const QString& statement) {
+        TUniSQLQuery query;
+        query.SetDatabase(writer.get());
+        query.SetSQL({statement});
+        query.ExecSQL();
+    };
+    TempFolder work;
+    TempFolder program;
+    const QString output = work.file(QStringLiteral("dbment.sql"));
+
+    // The lock is released by an event that only comes while the dump waits.
+    run(QStringLiteral("LOCK TABLES penztar WRITE"));
+    bool released = false;
+    QTimer::singleShot(500, [&] {
+        run(QStringLiteral("UNLOCK TABLES"));
+        released = true;
+    });
+    {
+        ScriptedDialogs dialogs;
+        EXPECT_TRUE(SqlDump(*connection, output, {}, program.path(), 60000));
+        EXPECT_TRUE(released);
+        EXPECT_TRUE(dialogs.shown().empty());
+        EXPECT_EQ(QFileInfo(output).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions{})
+            << "every voucher of the company: the owner's alone";
+    }
+
+    run(QStringLiteral("LOCK TABLES penztar WRITE"));
+    ScriptedDialogs dialogs;
+    Statuses status;
+    EXPECT_FALSE(SqlDump(*connection, output, status.proc(), program.path(), 1500));
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].text,
+              QStringLiteral("A mentőprogram 2 másodpercig nem haladt (valószínűleg egy másik program zárolja a "
+                             "táblákat), ezért leállítottam. A mentés nem készült el."));
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_EQ(FilesIn(work.path()), QStringList{}) << "no password file either";
+    run(QStringLiteral("UNLOCK TABLES"));
 }
