@@ -177,6 +177,8 @@ void TFormBackup::RunStages()
     }
     StageDone(3);
     DeleteFileResolved(archive);
+    if (!FloppyDrive)
+        RememberBackupFolder(ExtractFilePath(ChosenName)); // the restore looks there first
     NormalCursor();
     ShowMessageBox({QStringLiteral("ÜZENET"), QStringLiteral("Mentés elkészült."), DialogIcon::Information, OkButton, OkButton});
     done(mrOk);
@@ -184,8 +186,10 @@ void TFormBackup::RunStages()
 
 bool TFormBackup::CopyToTarget()
 {
-    return CopyFileReplacing(WorkFolder + QStringLiteral("zipinfo.txt"), InfoFileName) &&
-           CopyFileReplacing(WorkFolder + QStringLiteral("work.zip"), ChosenName);
+    // The description only goes beside an archive that was written: a failed
+    // copy leaves the old archive with its own description.
+    return CopyFileReplacing(WorkFolder + QStringLiteral("work.zip"), ChosenName) &&
+           CopyFileReplacing(WorkFolder + QStringLiteral("zipinfo.txt"), InfoFileName);
 }
 
 QString TFormBackup::FloppyFolderOfTarget() const

@@ -687,7 +687,7 @@ void TfrmMain::Ments1Click()
 void TfrmMain::Tlts1Click()
 {
     if (m_dataModule)
-        RunRestore(&m_dataModule->dbLodrim, DatabaseName + BackupDate(), PnzBeall.cegnev + u' ' + BackupDate(), this);
+        RunRestore(&m_dataModule->dbLodrim, BackupDir + DatabaseName + BackupDate(), PnzBeall.cegnev + u' ' + BackupDate(), this);
     // Whatever the restore did, everything is read afresh.
     Restart();
 }
