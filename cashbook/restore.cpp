@@ -36,8 +36,7 @@ TFormDbArchive::Layout RestoreLayout()
                      {QStringLiteral("LBZIPtest"), QStringLiteral("zip teszteléselása"), QStringLiteral("Image4")},
                      {QStringLiteral("LBcompress"), QStringLiteral("zip kicsomagolása"), QStringLiteral("Image5")},
                      {QStringLiteral("LBunlock"), QStringLiteral("Táblák felszabadítása"), QStringLiteral("Image6")}};
-    layout.harmlessMarkers = {QStringLiteral("Tested file"), QStringLiteral("No Errors"), QStringLiteral("no error"),
-                              QStringLiteral("trace:"), QStringLiteral("Unzipped")};
+    layout.harmlessMarkers = {QStringLiteral("Ellenőrizve:"), QStringLiteral("Kicsomagolva:"), QStringLiteral("Nincs hiba")};
     layout.helpContext = 5020;
     return layout;
 }
@@ -165,7 +164,13 @@ void TFormRestore::RunStages()
     StageStarted(1);
     Hourglass(true);
     ZipMaster1.ZipFileName = archive;
-    const bool sqlDump = ZipMaster1.List().contains(kDumpName);
+    ZipMaster1.DisplayName = ZipNameLabel->text(); // what the operator chose
+    const QStringList entries = ZipMaster1.List();
+    if (ZipMaster1.ErrCode() != 0) {
+        Abort(QStringLiteral("FIGYELEM !!!")); // its own box has said why
+        return;
+    }
+    const bool sqlDump = entries.contains(kDumpName);
     // A dump is unpacked into the work folder; only an older backup of the
     // server's own table files goes to the database's folder.
     const QString target = sqlDump ? WorkFolder : DataFolder;
@@ -211,7 +216,8 @@ void TFormRestore::RunStages()
                                        ProgramDir);
         DeleteFileResolved(dump);
         if (!loaded) {
-            SetStage(QStringLiteral("A mentést nem sikerült visszatölteni, az adatbázis nem változott."));
+            SetStage(QStringLiteral("A(z) %1 mentést nem sikerült visszatölteni, az adatbázis nem változott.")
+                         .arg(ZipNameLabel->text()));
             Abort(QStringLiteral("FIGYELEM"));
             return;
         }

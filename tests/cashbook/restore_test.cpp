@@ -52,7 +52,7 @@ QString VoucherTexts(const TestDatabase& db)
 // The scratch databases of restores into `live`.
 QStringList ScratchDatabases(const QString& live)
 {
-    return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '%1\\_rst\\_%'").arg(live))
+    return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '#rst\\_%1\\_%'").arg(live))
         .output.split(u'\n', Qt::SkipEmptyParts);
 }
 
@@ -137,7 +137,11 @@ TEST(Restore, ArchivesThatMustNotLoadLeaveTheDatabaseAndTheMachineAlone)
     bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5A);
     WriteFileBytes(damaged, bytes);
 
-    const QString kNotLoaded = QStringLiteral("FIGYELEM|A mentést nem sikerült visszatölteni, az adatbázis nem változott.");
+    const auto notLoaded = [](const QString& archive) {
+        return QStringLiteral("FIGYELEM|A(z) %1 mentést nem sikerült visszatölteni, az adatbázis nem változott.").arg(archive);
+    };
+    const QString truncated = files.file(QStringLiteral("truncated-archive.zip"));
+    WriteFileBytes(truncated, ReadFileBytes(damaged).left(300));
     struct Case {
         const char* what;
         QString archive;
@@ -146,9 +150,10 @@ TEST(Restore, ArchivesThatMustNotLoadLeaveTheDatabaseAndTheMachineAlone)
     };
     const Case cases[] = {
         {"a damaged archive", damaged, {}, QStringLiteral("FIGYELEM !!!|Hiba a zip tesztelése közben")},
-        {"a truncated dump", archiveOf(QStringLiteral("truncated"), good.left(completion - 200)), {}, kNotLoaded},
-        {"a client command", archiveOf(QStringLiteral("command"), good.left(completion) + "\\! touch " + marker.toUtf8() + "\n" + good.mid(completion)), {}, kNotLoaded},
-        {"a wrong password", archiveOf(QStringLiteral("password"), good), QStringLiteral("wrong"), kNotLoaded},
+        {"a truncated archive", truncated, {}, QStringLiteral("FIGYELEM !!!|Hiba a zip tesztelése közben")},
+        {"a truncated dump", archiveOf(QStringLiteral("truncated"), good.left(completion - 200)), {}, {}},
+        {"a client command", archiveOf(QStringLiteral("command"), good.left(completion) + "\\! touch " + marker.toUtf8() + "\n" + good.mid(completion)), {}, {}},
+        {"a wrong password", archiveOf(QStringLiteral("password"), good), QStringLiteral("wrong"), {}},
     };
     const QString password = frmPenzDb->dbLodrim.password();
     for (const Case& c : cases) {
@@ -156,7 +161,12 @@ TEST(Restore, ArchivesThatMustNotLoadLeaveTheDatabaseAndTheMachineAlone)
         RecordedBoxes boxes;
         const QStringList lines = Restore(c.archive, boxes);
         ASSERT_FALSE(lines.isEmpty()) << c.what;
-        EXPECT_EQ(lines.back(), c.lastBox) << c.what << ": " << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.back(), c.lastBox.isEmpty() ? notLoaded(c.archive) : c.lastBox)
+            << c.what << ": " << lines.join(u'\n').toStdString();
+        for (const QString& line : lines) // every box in Hungarian, naming the chosen file
+            EXPECT_FALSE(line.contains(QStringLiteral("work.zip")) || line.contains(QStringLiteral("error")) ||
+                         line.contains(QStringLiteral("Not a zip")))
+                << c.what << ": " << line.toStdString();
         EXPECT_FALSE(lines.contains(kDone)) << c.what;
         EXPECT_EQ(CompanyChecksums(db.name()), before) << c.what;
         EXPECT_FALSE(QFileInfo::exists(marker)) << c.what;
@@ -165,6 +175,12 @@ TEST(Restore, ArchivesThatMustNotLoadLeaveTheDatabaseAndTheMachineAlone)
         EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("dbment.sql"))) << c.what;
     }
     frmPenzDb->dbLodrim.Setpassword(password);
+
+    // A truncated archive says so once, naming the file chosen.
+    RecordedBoxes boxes;
+    EXPECT_EQ(Restore(truncated, boxes),
+              (QStringList{QStringLiteral("ZIP hiba|Hiba: %1: nem zip archívum (sérült vagy csonka fájl)").arg(truncated),
+                           QStringLiteral("FIGYELEM !!!|Hiba a zip tesztelése közben")}));
 }
 
 TEST(Restore, EntriesPointingOutsideTheWorkFolderFailTheTest)
