@@ -406,6 +406,7 @@ void TfrmMain::FormActivate()
         OpenCompany();
         if (TerminateRequested() || m_dataModule->EndRequested())
             return;
+        RemoveRestoreLeftovers(m_dataModule->dbMysql, ProgramDir);
         const QPixmap logo(ResolvePath(ProgramDir + QStringLiteral("logo.bmp")));
         if (!logo.isNull())
             imgMain->setPixmap(logo);

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -243,6 +244,19 @@ void TFormRestore::RunStages()
     ShowMessageBox({QStringLiteral("ÜZENET"), QStringLiteral("Visszatöltés kész."), DialogIcon::Information, OkButton,
                     OkButton});
     done(mrOk);
+}
+
+void RemoveRestoreLeftovers(TUniSQLDatabase& server, const QString& programFolder)
+{
+    const QDir folder(programFolder);
+    for (const QString& work : folder.entryList({QStringLiteral("work*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+        RemoveStaleDumpFiles(folder.filePath(work));
+    try {
+        if (server.Connected())
+            RemoveStaleScratchDatabases(server);
+    } catch (const std::exception&) {
+        // Tried again at the next start.
+    }
 }
 
 void RunRestore(TUniSQLDatabase* connection, const QString& proposedName, const QString& description,

@@ -34,6 +34,13 @@ private:
     void NeedDisk(std::uint16_t disk, std::uint16_t disks, bool& proceed);
 };
 
+// What restores of this program that were cut off (the program killed, the
+// server stopped) left behind: scratch databases whose session is gone, and
+// the tools' password files and the dumps in the work folders beside the
+// program that no running copy holds. Removed at the start; a failure here
+// never stops the start.
+void RemoveRestoreLeftovers(TUniSQLDatabase& server, const QString& programFolder);
+
 void RunRestore(TUniSQLDatabase* connection, const QString& proposedName, const QString& description,
                 QWidget* parent = nullptr);
 

@@ -1,4 +1,5 @@
 #include "cashbook/backup.h"
+#include "cashbook/cegvaltas.h"
 #include "cashbook/restore.h"
 
 #include "dbaccess/sqldump.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sys/file.h>
 
 #include <zip.h>
 
@@ -300,4 +303,69 @@ TEST(Restore, AFloppyBackupOverTheMappedFoldersAndItsRestore)
     EXPECT_EQ(lines[0], QStringLiteral("Floppy csere| Kérem a 2.Lemezt!\n(Összesen %1 db)").arg(disks));
     EXPECT_EQ(lines.back(), kDone);
     EXPECT_EQ(CompanyChecksums(db.name()), saved);
+}
+
+TEST(Restore, WhatACutOffRestoreLeftIsRemovedAtTheNextStartAndWhatARunningOneHoldsStays)
+{
+    TestDatabase db;
+    CompanyScope company(db.name());
+    const QString dead = QStringLiteral("#rst_%1_00000000dead").arg(db.name());
+    const QString running = QStringLiteral("#rst_%1_0000running0").arg(db.name());
+    ASSERT_EQ(RunSqlClient(QStringLiteral("CREATE DATABASE `%1`; CREATE TABLE `%1`.pnzbeall (cegnev char(60));"
+                                          "CREATE DATABASE `%2`;")
+                               .arg(dead, running))
+                  .exitCode,
+              0);
+    // The chooser lists neither, and no start parameter can name them.
+    for (const QString& scratch : {dead, running}) {
+        EXPECT_FALSE(LooksLikeCompanyDatabase(scratch));
+        EXPECT_FALSE(IsCompanyDatabaseName(scratch));
+    }
+    // A restore still running holds its scratch database's lock on its own session.
+    TUniSQLDatabase holder;
+    holder.SetHost(frmPenzDb->dbLodrim.Host());
+    holder.SetPort(frmPenzDb->dbLodrim.Port());
+    holder.SetUser(frmPenzDb->dbLodrim.User());
+    holder.Setpassword(frmPenzDb->dbLodrim.password());
+    holder.SetDatabasename(db.name());
+    holder.SetConnected(true);
+    TUniSQLQuery lock;
+    lock.SetDatabase(&holder);
+    lock.SetSQL({QStringLiteral("select get_lock('%1', 0)").arg(running)});
+    lock.Open();
+    ASSERT_EQ(lock.Fields(0).AsString(), QStringLiteral("1"));
+    lock.Close();
+
+    const QString work = ProgramDir + QStringLiteral("work") + db.name() + u'/';
+    const QString other = ProgramDir + QStringLiteral("workother/");
+    QDir().mkpath(work);
+    QDir().mkpath(other);
+    WriteFileBytes(work + QStringLiteral("dbment.sql"), "every voucher");
+    WriteFileBytes(work + QStringLiteral("karvo-client-AbC123.cnf"), "[client]\npassword=\"x\"\n");
+    WriteFileBytes(work + QStringLiteral("zipinfo.txt"), "kept");
+    WriteFileBytes(work + QStringLiteral("karvo-client-notours.cnf"), "kept");
+    WriteFileBytes(other + QStringLiteral("dbment.sql"), "in use");
+    WriteFileBytes(other + QStringLiteral("karvo-client-Zz9Yy8.cnf"), "in use");
+    std::vector<std::unique_ptr<QFile>> held;
+    for (const QString& name : {QStringLiteral("dbment.sql"), QStringLiteral("karvo-client-Zz9Yy8.cnf")}) {
+        held.push_back(std::make_unique<QFile>(other + name));
+        ASSERT_TRUE(held.back()->open(QIODevice::ReadOnly));
+        ASSERT_EQ(::flock(held.back()->handle(), LOCK_EX | LOCK_NB), 0);
+    }
+
+    RemoveRestoreLeftovers(frmPenzDb->dbMysql, ProgramDir);
+
+    EXPECT_EQ(RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '#rst\\_%1\\_%'").arg(db.name())).output,
+              running + u'\n');
+    EXPECT_EQ(FilesIn(work), (QStringList{QStringLiteral("karvo-client-notours.cnf"), QStringLiteral("zipinfo.txt")}));
+    EXPECT_EQ(FilesIn(other), (QStringList{QStringLiteral("dbment.sql"), QStringLiteral("karvo-client-Zz9Yy8.cnf")}));
+
+    // Once that restore is over, the next start takes its database too.
+    holder.SetConnected(false);
+    held.clear();
+    EXPECT_TRUE(WaitFor([&] {
+        RemoveRestoreLeftovers(frmPenzDb->dbMysql, ProgramDir);
+        return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '#rst\\_%1\\_%'").arg(db.name())).output.isEmpty();
+    }));
+    EXPECT_EQ(FilesIn(other), QStringList{});
 }
