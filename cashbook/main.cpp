@@ -414,7 +414,8 @@ void TfrmMain::FormActivate()
         SetFormHelpFile(this, m_helpFile);
         lblDatabase->setText(DatabaseName);
         FormResize();
-        setWindowTitle(windowTitle() + QStringLiteral(" (") + DatabaseName + u')');
+        if (IsCompanyDatabaseName(DatabaseName)) // a refused name is named nowhere
+            setWindowTitle(windowTitle() + QStringLiteral(" (") + DatabaseName + u')');
 
         ApplyCompanyState();
         const QString first = Upper(StartParameter(1));

@@ -100,7 +100,7 @@ void TFormRestore::ReadArchive()
         CopyFileReplacing(InfoFileName, WorkFolder + QStringLiteral("zipinfo.txt"));
     const QString archive = WorkFolder + QStringLiteral("work.zip");
     if (!IsSplitSet(ChosenName)) {
-        CopyFileReplacing(ChosenName, archive);
+        CopyFileReplacing(ChosenName, archive, true);
         return;
     }
     FileSplitter1 = TFileSplitter();

@@ -739,3 +739,22 @@ TEST_F(MainWindowWithCompany, PartnersOpenAsAWorkFormAndRenumberingAsAKeptDialog
     EXPECT_EQ(frmAtsz, seen) << "created once, kept for the run";
     delete frmAtsz;
 }
+
+TEST_F(MainWindowWithCompany, ARefusedDatabaseNameStaysOutOfTheCaption)
+{
+    // The chooser the refusal opens is left at once.
+    QTimer leave;
+    leave.setInterval(20);
+    QObject::connect(&leave, &QTimer::timeout, [&] {
+        if (auto* chooser = window ? window->findChild<Tfrmcegvaltas*>() : nullptr) {
+            leave.stop();
+            chooser->bbnKilep->click();
+        }
+    });
+    leave.start();
+    Open({}, QStringLiteral("DB=lodrim;touch_x"), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr && !window->FirstActivation; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown().empty(); }, 10000));
+    EXPECT_EQ(dialogs.shown().front().text, kInvalidCompanyNameText);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("LODRIM"));
+}
