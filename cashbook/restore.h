@@ -24,12 +24,19 @@ public:
 
     // A split set: ".SPL" in the file name and no zip signature at its start.
     static bool IsSplitSet(const QString& fileName);
+    // The company tables an older backup of table files holds, when each of
+    // its entries is a table file (.frm, .MYD, .MYI) of one of them; empty
+    // for any other archive.
+    static QStringList OwnTablesOfTableFiles(const QStringList& entries);
 
 protected:
     void Prepare() override;
 
 private:
     void RunStages();
+    // The older backup's table files in place of the live ones; false (and
+    // the live files as they were) when the server cannot read them.
+    bool LoadTableFiles(const QStringList& tables);
     void ReadArchive();
     void NeedDisk(std::uint16_t disk, std::uint16_t disks, bool& proceed);
 };

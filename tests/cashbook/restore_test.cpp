@@ -369,3 +369,82 @@ TEST(Restore, WhatACutOffRestoreLeftIsRemovedAtTheNextStartAndWhatARunningOneHol
     }));
     EXPECT_EQ(FilesIn(other), QStringList{});
 }
+
+TEST(Restore, AnOlderBackupOfTableFilesLoadsOnlyTheCompanysOwnMyIsamTablesAndOnlyWhenTheServerReadsThem)
+{
+    TestDatabase db;
+    CompanyScope company(db.name());
+    FillVouchers(db, 12);
+    db.exec(QStringLiteral("ALTER TABLE penztar ENGINE=MyISAM; ALTER TABLE pnzbeall ENGINE=MyISAM"));
+    const QString dataFolder = db.exec(QStringLiteral("SELECT @@datadir")).trimmed() + db.name() + u'/';
+    TempFolder files;
+    // An archive of the given files, as the older backups were.
+    const auto archiveOf = [&](const QString& name, const std::vector<std::pair<QString, QByteArray>>& entries) {
+        const QString folder = files.file(name + u'/');
+        QDir().mkpath(folder);
+        ZipComponent zip;
+        for (const auto& [entry, bytes] : entries) {
+            WriteFileBytes(folder + entry, bytes);
+            zip.FSpecArgs << folder + entry;
+        }
+        zip.ZipFileName = files.file(name + QStringLiteral(".zip"));
+        EXPECT_TRUE(zip.Add());
+        return zip.ZipFileName;
+    };
+    db.exec(QStringLiteral("FLUSH TABLES penztar"));
+    std::vector<std::pair<QString, QByteArray>> penztarFiles;
+    for (const char* suffix : {".frm", ".MYD", ".MYI"})
+        penztarFiles.emplace_back(QStringLiteral("penztar") + QLatin1String(suffix),
+                                  ReadFileBytes(dataFolder + QStringLiteral("penztar") + QLatin1String(suffix)));
+    const QString saved = CompanyChecksums(db.name());
+    const QString old = archiveOf(QStringLiteral("old"), penztarFiles);
+    QByteArray noise(1761, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) & 0xFF);
+    const QString photos = archiveOf(QStringLiteral("photos"), {{QStringLiteral("kep1.jpg"), "jpeg"}, {QStringLiteral("kep2.png"), "png"}});
+    const QString random = archiveOf(QStringLiteral("random"), {{QStringLiteral("penztar.frm"), noise}});
+    const QString innodb = archiveOf(QStringLiteral("innodb"), {{QStringLiteral("partner.frm"), "x"}});
+    const QString mixed = archiveOf(QStringLiteral("mixed"), {penztarFiles[0], {QStringLiteral("../../evil.MYD"), "x"}});
+
+    db.exec(QStringLiteral("DELETE FROM penztar WHERE bizszam > '0000000003'"));
+    const QString changed = CompanyChecksums(db.name());
+    const QStringList folderBefore = FilesIn(dataFolder);
+    const auto notOurs = [](const QString& archive) {
+        return QStringLiteral("FIGYELEM|A(z) %1 nem ennek a cégnek a mentése, nem tölthető vissza. Az adatbázis nem "
+                              "változott.")
+            .arg(archive);
+    };
+    struct Case {
+        const char* what;
+        QString archive;
+        QString lastBox;
+    };
+    const Case refused[] = {
+        {"an archive of photos", photos, notOurs(photos)},
+        {"a table that is not MyISAM", innodb, notOurs(innodb)},
+        {"a random table file", random,
+         QStringLiteral("FIGYELEM !!!|A(z) %1 táblafájljait a szerver nem tudja olvasni, ezért a régi táblák maradtak. "
+                        "Az adatbázis nem változott.")
+             .arg(random)},
+    };
+    for (const Case& c : refused) {
+        RecordedBoxes boxes;
+        const QStringList lines = Restore(c.archive, boxes);
+        ASSERT_FALSE(lines.isEmpty()) << c.what;
+        EXPECT_EQ(lines.back(), c.lastBox) << c.what << ": " << lines.join(u'\n').toStdString();
+        EXPECT_EQ(CompanyChecksums(db.name()), changed) << c.what;
+        EXPECT_EQ(FilesIn(dataFolder), folderBefore) << c.what;
+        EXPECT_EQ(db.exec(QStringLiteral("CHECK TABLE penztar")).section(u'\t', 3).trimmed(), QStringLiteral("OK"))
+            << c.what;
+    }
+    {
+        RecordedBoxes boxes;
+        EXPECT_NE(Restore(mixed, boxes).back(), kDone);
+        EXPECT_EQ(CompanyChecksums(db.name()), changed);
+    }
+
+    RecordedBoxes boxes;
+    EXPECT_EQ(Restore(old, boxes), QStringList{kDone});
+    EXPECT_EQ(CompanyChecksums(db.name()), saved);
+    EXPECT_EQ(FilesIn(dataFolder), folderBefore);
+}
