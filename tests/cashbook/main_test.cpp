@@ -457,7 +457,7 @@ TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteKeepsTheSettingsForTheNe
     Open();
     database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft', kovbe=200008, elsobe=200001"));
     LoadPnzBeall();
-    database.exec(QStringLiteral("create trigger refuse_settings before insert on pnzbeall for each row "
+    database.execAsAdmin(QStringLiteral("create trigger refuse_settings before insert on pnzbeall for each row "
                                  "signal sqlstate '45000' set message_text = 'no'"));
     dialogs.queue(YesButton);
     window->Teljestrls1->trigger();
@@ -467,7 +467,7 @@ TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteKeepsTheSettingsForTheNe
     EXPECT_EQ(PnzBeall.kovbe, 200001);
 
     // The locks went with the failure; saving again brings the row back.
-    database.exec(QStringLiteral("set lock_wait_timeout=3; drop trigger refuse_settings"));
+    database.execAsAdmin(QStringLiteral("set lock_wait_timeout=3; drop trigger refuse_settings"));
     SavePnzBeall();
     EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")).trimmed(),
               QStringLiteral("Kis Kft\t200001"));
