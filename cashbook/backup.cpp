@@ -38,8 +38,7 @@ TFormDbArchive::Layout BackupLayout()
                      {QStringLiteral("LBcompress"), QStringLiteral("Tömörités -> work.zip"), QStringLiteral("Image3")},
                      {QStringLiteral("LBunlock"), QStringLiteral("Táblák felszabadítása"), QStringLiteral("Image4")},
                      {QStringLiteral("LBcopy"), QStringLiteral("Tömöritett fájl másolása"), QStringLiteral("Image5")}};
-    layout.harmlessMarkers = {QStringLiteral("adding:"), QStringLiteral("Tested file"), QStringLiteral("no error"),
-                              QStringLiteral("trace:"), QStringLiteral("No Errors")};
+    layout.harmlessMarkers = {QStringLiteral("hozzáadva:"), QStringLiteral("Ellenőrizve:"), QStringLiteral("Nincs hiba")};
     layout.helpContext = 5010;
     return layout;
 }
@@ -136,6 +135,7 @@ void TFormBackup::RunStages()
         throw KarvoError(archive);
     ZipMaster1.FSpecArgs = {dump};
     ZipMaster1.ZipFileName = archive;
+    ZipMaster1.DisplayName = ZipNameLabel->text(); // what the operator chose
     ZipMaster1.ExtrBaseDir = WorkFolder;
     const bool added = ZipMaster1.Add();
     DeleteFileResolved(dump);
@@ -177,6 +177,8 @@ void TFormBackup::RunStages()
     }
     StageDone(3);
     DeleteFileResolved(archive);
+    if (!FloppyDrive)
+        RememberBackupFolder(ExtractFilePath(ChosenName)); // the restore looks there first
     NormalCursor();
     ShowMessageBox({QStringLiteral("ÜZENET"), QStringLiteral("Mentés elkészült."), DialogIcon::Information, OkButton, OkButton});
     done(mrOk);
@@ -184,8 +186,10 @@ void TFormBackup::RunStages()
 
 bool TFormBackup::CopyToTarget()
 {
-    return CopyFileReplacing(WorkFolder + QStringLiteral("zipinfo.txt"), InfoFileName) &&
-           CopyFileReplacing(WorkFolder + QStringLiteral("work.zip"), ChosenName);
+    // The description only goes beside an archive that was written: a failed
+    // copy leaves the old archive with its own description.
+    return CopyFileReplacing(WorkFolder + QStringLiteral("work.zip"), ChosenName) &&
+           CopyFileReplacing(WorkFolder + QStringLiteral("zipinfo.txt"), InfoFileName);
 }
 
 QString TFormBackup::FloppyFolderOfTarget() const

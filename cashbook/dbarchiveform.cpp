@@ -59,13 +59,14 @@ QListWidget* MakeList(QWidget* parent, const char* name, int left, int top)
 
 } // namespace
 
-bool CopyFileReplacing(const QString& from, const QString& to)
+bool CopyFileReplacing(const QString& from, const QString& to, bool ownerOnly)
 {
     QFile input(ResolvePath(from));
     if (!input.open(QIODevice::ReadOnly))
         return false;
     QSaveFile output(ResolvePath(to));
-    if (!output.open(QIODevice::WriteOnly))
+    if (!output.open(QIODevice::WriteOnly) ||
+        (ownerOnly && !output.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
         return false;
     qint64 copied = 0;
     QByteArray block;

@@ -131,7 +131,8 @@ private:
 
 // Copies `from` over `to` through a temporary file renamed at the end, so
 // `to` is either the whole copy or as it was. False when it failed.
-bool CopyFileReplacing(const QString& from, const QString& to);
+// `ownerOnly`: the copy is readable by its owner alone (a work copy of a backup).
+bool CopyFileReplacing(const QString& from, const QString& to, bool ownerOnly = false);
 
 // Lines of a text file read with the text-file driver (empty when missing).
 QStringList ReadDescription(const QString& fileName);

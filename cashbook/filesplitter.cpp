@@ -270,7 +270,7 @@ bool TFileSplitter::Merge()
     const QString outputPath = ResolvePath(m_fileName);
     if (QFileInfo::exists(outputPath) && !QFile::remove(outputPath))
         throw InOutError(ErrorCodeOf(EACCES), outputPath);
-    UniqueFd output(OpenCloexec(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    UniqueFd output(OpenCloexec(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0600)); // a whole backup: its owner's alone
     if (!output.valid())
         throw InOutError(ErrorCodeOf(errno), outputPath);
 

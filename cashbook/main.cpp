@@ -414,6 +414,7 @@ void TfrmMain::FormActivate()
         OpenCompany();
         if (TerminateRequested() || m_dataModule->EndRequested())
             return;
+        RemoveRestoreLeftovers(m_dataModule->dbMysql, ProgramDir);
         const QPixmap logo(ResolvePath(ProgramDir + QStringLiteral("logo.bmp")));
         if (!logo.isNull())
             imgMain->setPixmap(logo);
@@ -421,7 +422,8 @@ void TfrmMain::FormActivate()
         SetFormHelpFile(this, m_helpFile);
         lblDatabase->setText(DatabaseName);
         FormResize();
-        setWindowTitle(windowTitle() + QStringLiteral(" (") + DatabaseName + u')');
+        if (IsCompanyDatabaseName(DatabaseName)) // a refused name is named nowhere
+            setWindowTitle(windowTitle() + QStringLiteral(" (") + DatabaseName + u')');
 
         ApplyCompanyState();
         const QString first = Upper(StartParameter(1));
@@ -730,7 +732,7 @@ void TfrmMain::Ments1Click()
 void TfrmMain::Tlts1Click()
 {
     if (m_dataModule)
-        RunRestore(&m_dataModule->dbLodrim, DatabaseName + BackupDate(), PnzBeall.cegnev + u' ' + BackupDate(), this);
+        RunRestore(&m_dataModule->dbLodrim, BackupDir + DatabaseName + BackupDate(), PnzBeall.cegnev + u' ' + BackupDate(), this);
     // Whatever the restore did, everything is read afresh.
     Restart();
 }

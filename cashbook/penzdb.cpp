@@ -190,6 +190,14 @@ void WriteIniSettings()
     }
 }
 
+void RememberBackupFolder(const QString& folder)
+{
+    BackupDir = AddTrailingSeparator(folder);
+    TBigIniFile ini(UserIniName);
+    ini.WriteString(kUserIni, QStringLiteral("lo_mnt_dir"), BackupDir);
+    ini.UpdateFile();
+}
+
 // ---- Company database names ----
 
 QString NormalizeCompanyDatabaseName(const QString& name)

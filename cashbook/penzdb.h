@@ -49,6 +49,8 @@ void InitCashGlobals(const QString& programFolder, const QString& firstStartPara
 
 void ReadIniSettings();
 void WriteIniSettings();
+// The folder of the last backup becomes BackupDir, kept in the per-user settings file.
+void RememberBackupFolder(const QString& folder);
 // The cash book's own server settings, for the server settings dialog.
 TServerSettingsAccess CashbookServerSettings();
 // The start-up server settings dialog; after a save the cash book's own

@@ -116,7 +116,7 @@ bool ConfirmServerInstallation(bool installedBefore, bool reachedBefore)
         "ügyfélszolgálatához.");
     QString text;
     if (installedBefore) {
-        text = QStringLiteral("A \"C:\\MYSQL\" könyvtárban már található egy előzöleg telepített Mysql adatbázis "
+        text = QStringLiteral("A keresési útvonalon (PATH) már található egy előzöleg telepített Mysql adatbázis "
                               "kezelő rendszer!") +
                CrLf(2) + risk.arg(QStringLiteral("újra"));
     } else if (reachedBefore) {

@@ -6,7 +6,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
+
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace karvo {
 
@@ -115,6 +122,73 @@ ProgramRun RunProgramToEnd(const QString& program, const QStringList& arguments,
     if (process.exitStatus() != QProcess::NormalExit)
         return {true, -1};
     return {true, process.exitCode()};
+}
+
+namespace {
+
+// How far the process has read its standard input (Linux keeps the offset).
+qint64 InputPosition(qint64 pid)
+{
+    QFile info(QStringLiteral("/proc/%1/fdinfo/0").arg(pid));
+    if (!info.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = info.readAll();
+    const qsizetype at = text.indexOf("pos:");
+    if (at < 0)
+        return 0;
+    const qsizetype end = text.indexOf('\n', at);
+    return text.mid(at + 4, end < 0 ? -1 : end - at - 4).trimmed().toLongLong();
+}
+
+} // namespace
+
+ToolRun RunToolWatched(const QString& program, const QStringList& arguments, const ToolWatch& watch)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setStandardInputFile(watch.standardInputFile.isEmpty() ? QProcess::nullDevice()
+                                                                   : watch.standardInputFile);
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) // the parent was gone before the line above
+            ::_exit(1);
+    });
+    process.start();
+    if (!process.waitForStarted(-1))
+        return {};
+    const auto progress = [&] {
+        return (watch.progress ? watch.progress() : 0) +
+               (watch.standardInputFile.isEmpty() ? 0 : InputPosition(process.processId()));
+    };
+    ToolRun run{true, -1, false};
+    qint64 last = progress();
+    QElapsedTimer idle;
+    idle.start();
+    // The end may be noticed inside processEvents; waitForFinished then
+    // answers false for good, so the state decides.
+    while (process.state() != QProcess::NotRunning) {
+        if (process.waitForFinished(20))
+            break;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        const qint64 now = progress();
+        if (now != last) {
+            last = now;
+            idle.restart();
+        } else if (watch.idleTimeoutMs > 0 && idle.elapsed() > watch.idleTimeoutMs) {
+            run.timedOut = true;
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+            process.waitForFinished(-1);
+            return run;
+        }
+    }
+    if (process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    return run;
 }
 
 int RunProgramAndWait(const QString& program, const QStringList& arguments, WaitMode mode,

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace karvo {
 
 // Splits a command line by the Pascal run time's parameter rules: runs of
@@ -33,6 +35,22 @@ struct ProgramRun {
 ProgramRun RunProgramToEnd(const QString& program, const QStringList& arguments,
                            WaitMode mode = WaitMode::Block, const QString& workingFolder = {},
                            const QString& standardInputFile = {});
+// A server tool run that keeps the program's events (but not the user's
+// input) flowing and ends the tool when it stops making progress.
+struct ToolWatch {
+    QString standardInputFile; // empty: the tool reads nothing
+    // A number that grows while the tool works (an output file's size);
+    // how far the tool has read its input counts as well.
+    std::function<qint64()> progress;
+    int idleTimeoutMs = 0; // 0: no limit
+};
+struct ToolRun {
+    bool started = false;
+    int exitCode = -1;
+    bool timedOut = false; // ended by us after idleTimeoutMs without progress
+};
+// The tool also ends when this program ends, however it ends.
+ToolRun RunToolWatched(const QString& program, const QStringList& arguments, const ToolWatch& watch);
 // Starts `program` without waiting. False when it could not be started.
 bool StartProgram(const QString& program, const QStringList& arguments,
                   const QString& workingFolder = {});

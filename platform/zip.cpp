@@ -43,19 +43,48 @@ struct EntryCloser {
 };
 using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
+// What went wrong, in the operator's words, for a libzip error code.
 QString LibzipText(int code)
 {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
+    switch (code) {
+    case ZIP_ER_NOZIP:
+        return QStringLiteral("nem zip archívum (sérült vagy csonka fájl)");
+    case ZIP_ER_INCONS:
+        return QStringLiteral("a zip archívum sérült");
+    case ZIP_ER_EOF:
+        return QStringLiteral("a zip archívum csonka");
+    case ZIP_ER_CRC:
+        return QStringLiteral("az ellenőrzőösszeg nem egyezik, az adat sérült");
+    case ZIP_ER_ZLIB:
+        return QStringLiteral("a tömörített adat sérült");
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("ismeretlen tömörítési mód");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return QStringLiteral("titkosított bejegyzés, nem olvasható");
+    case ZIP_ER_OPEN:
+        return QStringLiteral("a fájl nem nyitható meg");
+    case ZIP_ER_NOENT:
+        return QStringLiteral("a fájl nem található");
+    case ZIP_ER_EXISTS:
+        return QStringLiteral("a fájl már létezik");
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        return QStringLiteral("olvasási hiba");
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_RENAME:
+    case ZIP_ER_TMPOPEN:
+        return QStringLiteral("írási hiba (elfogyott a hely, vagy nincs írási jog)");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("nincs elég memória");
+    default:
+        return QStringLiteral("zip hiba (%1)").arg(code);
+    }
 }
 
-QString ArchiveErrorText(zip_t* archive)
-{
-    return QString::fromUtf8(zip_error_strerror(zip_get_error(archive)));
-}
+int ArchiveErrorCode(zip_t* archive) { return zip_error_code_zip(zip_get_error(archive)); }
 
 // Opens an existing archive for reading, checking its central directory.
 Archive OpenForReading(const QString& path, int& errorCode)
@@ -105,6 +134,11 @@ bool ZipComponent::IsSafeEntryName(const QString& name)
     return true;
 }
 
+QString ZipComponent::ShownArchiveName() const
+{
+    return DisplayName.isEmpty() ? ZipFileName : DisplayName;
+}
+
 void ZipComponent::Reset()
 {
     m_count = 0;
@@ -136,7 +170,7 @@ bool ZipComponent::Add()
     int error = 0;
     Archive archive(zip_open(QFile::encodeName(ZipFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!archive) {
-        Fail(error, ZipFileName + QStringLiteral(": ") + LibzipText(error));
+        Fail(error, ShownArchiveName() + QStringLiteral(": ") + LibzipText(error));
         return false;
     }
     QStringList added;
@@ -148,20 +182,20 @@ bool ZipComponent::Add()
         }
         zip_source_t* source = zip_source_file(archive.get(), QFile::encodeName(file).constData(), 0, -1);
         if (!source) {
-            Fail(zip_error_code_zip(zip_get_error(archive.get())), file + QStringLiteral(": ") + ArchiveErrorText(archive.get()));
+            Fail(ArchiveErrorCode(archive.get()), file + QStringLiteral(": ") + LibzipText(ArchiveErrorCode(archive.get())));
             return false;
         }
         const zip_int64_t index = zip_file_add(archive.get(), info.fileName().toUtf8().constData(), source,
                                                ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
             zip_source_free(source);
-            Fail(zip_error_code_zip(zip_get_error(archive.get())), file + QStringLiteral(": ") + ArchiveErrorText(archive.get()));
+            Fail(ArchiveErrorCode(archive.get()), file + QStringLiteral(": ") + LibzipText(ArchiveErrorCode(archive.get())));
             return false;
         }
         const bool store = kStoredSuffixes.contains(info.suffix().toUpper());
         if (zip_set_file_compression(archive.get(), zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                      zip_uint32_t(store ? 0 : AddCompLevel)) != 0) {
-            Fail(zip_error_code_zip(zip_get_error(archive.get())), file + QStringLiteral(": ") + ArchiveErrorText(archive.get()));
+            Fail(ArchiveErrorCode(archive.get()), file + QStringLiteral(": ") + LibzipText(ArchiveErrorCode(archive.get())));
             return false;
         }
         added << info.fileName();
@@ -169,13 +203,13 @@ bool ZipComponent::Add()
     // The archive is written (to a temporary file renamed at the end) here.
     zip_t* raw = archive.release();
     if (zip_close(raw) != 0) {
-        Fail(zip_error_code_zip(zip_get_error(raw)), ZipFileName + QStringLiteral(": ") + ArchiveErrorText(raw));
+        Fail(ArchiveErrorCode(raw), ShownArchiveName() + QStringLiteral(": ") + LibzipText(ArchiveErrorCode(raw)));
         zip_discard(raw);
         QFile::remove(ZipFileName);
         return false;
     }
     for (const QString& name : added)
-        Report(QStringLiteral("  adding: ") + name);
+        Report(QStringLiteral("  hozzáadva: ") + name);
     m_count = int(added.size());
     m_successCount = m_count;
     return true;
@@ -187,7 +221,7 @@ QStringList ZipComponent::List()
     int error = 0;
     Archive archive = OpenForReading(ZipFileName, error);
     if (!archive) {
-        Fail(error, ZipFileName + QStringLiteral(": ") + LibzipText(error));
+        Fail(error, ShownArchiveName() + QStringLiteral(": ") + LibzipText(error));
         return {};
     }
     QStringList names;
@@ -205,7 +239,7 @@ bool ZipComponent::Extract()
     int error = 0;
     Archive archive = OpenForReading(ZipFileName, error);
     if (!archive) {
-        Fail(error, ZipFileName + QStringLiteral(": ") + LibzipText(error));
+        Fail(error, ShownArchiveName() + QStringLiteral(": ") + LibzipText(error));
         return false;
     }
     const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
@@ -217,7 +251,8 @@ bool ZipComponent::Extract()
         if (!MatchesAny(name, FSpecArgs))
             continue;
         if (!IsSafeEntryName(name)) {
-            Fail(kErrUnsafeName, name + QStringLiteral(": a bejegyzés neve a célmappán kívülre mutat"));
+            Fail(kErrUnsafeName, ShownArchiveName() + QStringLiteral(", ") + name +
+                                     QStringLiteral(": a bejegyzés neve a célmappán kívülre mutat"));
             continue;
         }
         QString relative = name;
@@ -232,7 +267,8 @@ bool ZipComponent::Extract()
         }
         Entry entry(zip_fopen_index(archive.get(), zip_uint64_t(i), 0));
         if (!entry) {
-            Fail(zip_error_code_zip(zip_get_error(archive.get())), name + QStringLiteral(": ") + ArchiveErrorText(archive.get()));
+            Fail(ArchiveErrorCode(archive.get()),
+                 ShownArchiveName() + QStringLiteral(", ") + name + QStringLiteral(": ") + LibzipText(ArchiveErrorCode(archive.get())));
             continue;
         }
         std::unique_ptr<QSaveFile> target;
@@ -244,8 +280,10 @@ bool ZipComponent::Extract()
             }
             QDir().mkpath(QFileInfo(path).absolutePath());
             target = std::make_unique<QSaveFile>(path);
-            if (!target->open(QIODevice::WriteOnly)) {
-                Fail(kErrWrite, path + QStringLiteral(": ") + target->errorString());
+            // What comes out of an archive is its owner's alone.
+            if (!target->open(QIODevice::WriteOnly) ||
+                !target->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+                Fail(kErrWrite, path + QStringLiteral(": ") + LibzipText(ZIP_ER_WRITE));
                 continue;
             }
         }
@@ -253,15 +291,15 @@ bool ZipComponent::Extract()
         while (true) {
             const zip_int64_t read = zip_fread(entry.get(), buffer.data(), buffer.size());
             if (read < 0) {
-                Fail(zip_error_code_zip(zip_file_get_error(entry.get())),
-                     name + QStringLiteral(": ") + QString::fromUtf8(zip_error_strerror(zip_file_get_error(entry.get()))));
+                const int code = zip_error_code_zip(zip_file_get_error(entry.get()));
+                Fail(code, ShownArchiveName() + QStringLiteral(", ") + name + QStringLiteral(": ") + LibzipText(code));
                 ok = false;
                 break;
             }
             if (read == 0)
                 break;
             if (target && target->write(buffer.data(), read) != read) {
-                Fail(kErrWrite, target->fileName() + QStringLiteral(": ") + target->errorString());
+                Fail(kErrWrite, target->fileName() + QStringLiteral(": ") + LibzipText(ZIP_ER_WRITE));
                 ok = false;
                 break;
             }
@@ -269,14 +307,14 @@ bool ZipComponent::Extract()
         if (!ok)
             continue; // the save file is discarded: nothing half-written stays
         if (target && !target->commit()) {
-            Fail(kErrWrite, target->fileName() + QStringLiteral(": ") + target->errorString());
+            Fail(kErrWrite, target->fileName() + QStringLiteral(": ") + LibzipText(ZIP_ER_WRITE));
             continue;
         }
         ++m_successCount;
-        Report((ExtrTest ? QStringLiteral("Tested file ") : QStringLiteral("Unzipped ")) + name);
+        Report((ExtrTest ? QStringLiteral("Ellenőrizve: ") : QStringLiteral("Kicsomagolva: ")) + name);
     }
     if (m_errorCode == 0)
-        Report(QStringLiteral("No Errors"));
+        Report(QStringLiteral("Nincs hiba"));
     return m_errorCode == 0;
 }
 

@@ -9,15 +9,19 @@ namespace karvo {
 
 // The zip component of the backup and restore dialogs, over libzip: adds
 // files to an archive, tests, lists and extracts its entries, and reports
-// each step through OnMessage. Messages of work that went well carry one of
-// the marker texts the dialogs look for ("  adding: ", "Tested file ",
-// "Unzipped ", "No Errors"); an error message carries none of them.
+// each step through OnMessage, in Hungarian. Messages of work that went well
+// carry one of the marker texts the dialogs look for ("  hozzáadva: ",
+// "Ellenőrizve: ", "Kicsomagolva: ", "Nincs hiba"); an error message carries
+// none of them and a non-zero code.
 class ZipComponent {
 public:
     // Files to add (full names, stored without folders), or the entry
     // patterns to extract ("*.*" and "*" take every entry).
     QStringList FSpecArgs;
     QString ZipFileName;
+    // The archive's name in messages (the file the operator chose, when the
+    // archive is a work copy of it); empty: ZipFileName.
+    QString DisplayName;
     QString ExtrBaseDir;
     int AddCompLevel = 9;
     // Extraction reads every entry and checks it, writing nothing.
@@ -51,6 +55,7 @@ public:
     static bool IsSafeEntryName(const QString& name);
 
 private:
+    QString ShownArchiveName() const;
     void Report(const QString& text);
     void Fail(int code, const QString& text);
     void Reset();

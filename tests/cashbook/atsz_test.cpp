@@ -158,7 +158,7 @@ protected:
     // A trigger of the voucher table that acts when a voucher gets `number`.
     void Trigger(const QString& number, const QString& action)
     {
-        m_db.exec(QStringLiteral("DELIMITER //\ncreate trigger atsz_probe before update on penztar for each row "
+        m_db.execAsAdmin(QStringLiteral("DELIMITER //\ncreate trigger atsz_probe before update on penztar for each row "
                                  "begin if new.bizszam = '%1' then %2; end if; end//\nDELIMITER ;\n")
                       .arg(number, action));
     }
@@ -341,12 +341,13 @@ TEST_P(Renumbering, AConnectionLostInAPassLeavesEveryNumberAsItWas)
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 30000) {
-            const ClientResult r = RunSqlClient(QStringLiteral(
+            // As the administrator: the trigger runs under its definer's rights.
+            const ClientResult r = RunSqlAsServerAdmin(QStringLiteral(
                 "select id from information_schema.processlist where state = 'User sleep' and db = '%1'")
-                                                    .arg(m_db.name()));
+                                                           .arg(m_db.name()));
             const QString found = r.output.trimmed();
             if (!found.isEmpty()) {
-                RunSqlClient(QStringLiteral("kill connection %1").arg(found.section(u'\n', 0, 0)));
+                RunSqlAsServerAdmin(QStringLiteral("kill connection %1").arg(found.section(u'\n', 0, 0)));
                 killed = true;
                 return;
             }

@@ -1,6 +1,8 @@
 #include "cashbook/backup.h"
 
+#include "cashbook/penzdb.h"
 #include "platform/codec1250.h"
+#include "platform/paths.h"
 #include "platform/zip.h"
 #include "tests/cashbook/archive_helper.h"
 #include "tests/cashbook/company_helper.h"
@@ -135,4 +137,38 @@ TEST(Backup, ALetterDriveWithoutFolderIsReportedMissing)
     RunBackup(&company.module().dbLodrim, QStringLiteral("lodrim"), QStringLiteral("x"));
     EXPECT_EQ(boxes.lines(),
               QStringList{QStringLiteral("FIGYELEM|A floppy meghajtó (A:) nincs beállítva (KARVO.INI [LODRIM] FLOPPYA).")});
+}
+
+TEST(Backup, AnArchiveThatCannotBeWrittenKeepsTheOldDescriptionAndAGoodOneIsRememberedForTheRestore)
+{
+    TestDatabase db;
+    CompanyScope company(db.name());
+    FillVouchers(db, 5);
+    TempFolder target;
+    // The old archive cannot be replaced (a folder that is not empty stands there).
+    const QString zipName = target.file(QStringLiteral("big.zip"));
+    QDir().mkpath(zipName + QStringLiteral("/keep"));
+    const QByteArray oldDescription = ToCp1250(QStringLiteral("Régi mentés\r\n"));
+    WriteFileBytes(target.file(QStringLiteral("big.txt")), oldDescription);
+    const QString backupDirBefore = BackupDir;
+    {
+        RecordedBoxes boxes;
+        ScriptedFiles files({zipName});
+        StartWhenPrepared start;
+        RunBackup(&company.module().dbLodrim, QStringLiteral("big"), QStringLiteral("Új leírás"));
+        EXPECT_EQ(boxes.lines(), QStringList{QStringLiteral("FIGYELEM|Hiba a tömöritett fájl másolása közben")});
+    }
+    EXPECT_EQ(ReadFileBytes(target.file(QStringLiteral("big.txt"))), oldDescription);
+    EXPECT_EQ(BackupDir, backupDirBefore);
+
+    TempFolder good;
+    {
+        RecordedBoxes boxes;
+        ScriptedFiles files({good.file(QStringLiteral("jo.zip"))});
+        StartWhenPrepared start;
+        RunBackup(&company.module().dbLodrim, QStringLiteral("jo"), QStringLiteral("Új leírás"));
+        EXPECT_EQ(boxes.lines(), QStringList{QStringLiteral("ÜZENET|Mentés elkészült.")});
+    }
+    EXPECT_EQ(BackupDir, good.path());
+    EXPECT_TRUE(QString::fromLatin1(ReadFileBytes(ResolvePath(UserIniName))).contains(QStringLiteral("lo_mnt_dir=") + good.path()));
 }

@@ -506,7 +506,7 @@ TEST_F(VoucherForm, WithAutopartnerOneTheCodeDialogAsksAndCancelStoresWithoutAPa
 
 TEST_F(VoucherForm, AFailedPostShowsItsErrorKeepsTheVoucherAndReleasesTheLocks)
 {
-    m_db.exec(QStringLiteral("create trigger refuse before insert on penztar for each row "
+    m_db.execAsAdmin(QStringLiteral("create trigger refuse before insert on penztar for each row "
                              "signal sqlstate '45000' set message_text = 'refused'"));
     TfrmBizbe& f = OpenNew();
     Type(u'b', {}, QStringLiteral("megmarad"), QStringLiteral("12"));
@@ -524,7 +524,7 @@ TEST_F(VoucherForm, AFailedPostShowsItsErrorKeepsTheVoucherAndReleasesTheLocks)
                                             m_db.name());
     EXPECT_EQ(other.exitCode, 0) << other.errors.toStdString();
     // Another try once the table takes rows again.
-    m_db.exec(QStringLiteral("drop trigger refuse"));
+    m_db.execAsAdmin(QStringLiteral("drop trigger refuse"));
     PgDn();
     EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1, osszeg")), QStringLiteral("200000\tmegmarad\t12.00\n"));
     EXPECT_EQ(m_db.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")), QStringLiteral("X\t200001\n"));
@@ -546,8 +546,8 @@ TEST_F(VoucherForm, ASessionTheServerDroppedIsReplacedAndTheVoucherStored)
 TEST_F(VoucherForm, AnInsertWhoseReplyIsLostIsLookedUpAndNeverStoredTwice)
 {
     // The row stays although the session dies before the reply (no rollback).
-    m_db.exec(QStringLiteral("alter table penztar engine=MyISAM;"
-                             "create trigger lassu after insert on penztar for each row set @x = sleep(20)"));
+    m_db.exec(QStringLiteral("alter table penztar engine=MyISAM"));
+    m_db.execAsAdmin(QStringLiteral("create trigger lassu after insert on penztar for each row set @x = sleep(20)"));
     OpenNew();
     Type(u'b', {}, QStringLiteral("megjött"), QStringLiteral("15"));
     std::thread killer = KillSessionWhileRunning(CompanySession(), QStringLiteral("STATE = 'User sleep'"));
@@ -559,7 +559,7 @@ TEST_F(VoucherForm, AnInsertWhoseReplyIsLostIsLookedUpAndNeverStoredTwice)
     // Taken as stored: the form stands ready for the next voucher, which gets the next number.
     EXPECT_EQ(m_form->Mode, 3);
     EXPECT_TRUE(m_form->edtSzoveg[0]->text().isEmpty());
-    m_db.exec(QStringLiteral("drop trigger lassu"));
+    m_db.execAsAdmin(QStringLiteral("drop trigger lassu"));
     Type(u'b', {}, QStringLiteral("következő"), QStringLiteral("1"));
     PgDn();
     EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1")), QStringLiteral("200000\tmegjött\n200001\tkövetkező\n"));
@@ -568,7 +568,7 @@ TEST_F(VoucherForm, AnInsertWhoseReplyIsLostIsLookedUpAndNeverStoredTwice)
 TEST_F(VoucherForm, AStoreWhoseSessionDiesInsideTheLockSaysSoAndKeepsTheVoucherForAnotherTry)
 {
     // Killed while the insert waits: rolled back, nothing arrives.
-    m_db.exec(QStringLiteral("create trigger lassu before insert on penztar for each row set @x = sleep(20)"));
+    m_db.execAsAdmin(QStringLiteral("create trigger lassu before insert on penztar for each row set @x = sleep(20)"));
     TfrmBizbe& f = OpenNew();
     Type(u'b', {}, QStringLiteral("megmarad"), QStringLiteral("9"));
     std::thread killer = KillSessionWhileRunning(CompanySession(), QStringLiteral("STATE = 'User sleep'"));
@@ -589,7 +589,7 @@ TEST_F(VoucherForm, AStoreWhoseSessionDiesInsideTheLockSaysSoAndKeepsTheVoucherF
                                             m_db.name());
     EXPECT_EQ(other.exitCode, 0) << other.errors.toStdString();
     // Another try stores it once.
-    m_db.exec(QStringLiteral("drop trigger lassu"));
+    m_db.execAsAdmin(QStringLiteral("drop trigger lassu"));
     PgDn();
     EXPECT_EQ(m_dialogs.shown().size(), 1U) << m_dialogs.shown().back().text.toStdString();
     EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1, osszeg")), QStringLiteral("200000\tmegmarad\t9.00\n"));

@@ -41,13 +41,14 @@ public:
             for (const QString& grant : grants)
                 sql += QStringLiteral("GRANT %1 TO '%2'@'%3';").arg(grant, m_name, QLatin1String(host));
         }
-        const ClientResult r = RunSqlClient(sql);
+        // Accounts are the administrator's business, not the cash book's.
+        const ClientResult r = RunSqlAsServerAdmin(sql);
         EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
     }
     ~ScratchAccount()
     {
-        RunSqlClient(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1'; DROP USER IF EXISTS '%1'@'localhost';")
-                         .arg(m_name));
+        RunSqlAsServerAdmin(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1'; DROP USER IF EXISTS '%1'@'localhost';")
+                                .arg(m_name));
     }
     const QString& name() const { return m_name; }
     static QString password() { return QStringLiteral("Titok-9x"); }

@@ -482,7 +482,7 @@ TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteKeepsTheSettingsForTheNe
     Open();
     database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft', kovbe=200008, elsobe=200001"));
     LoadPnzBeall();
-    database.exec(QStringLiteral("create trigger refuse_settings before insert on pnzbeall for each row "
+    database.execAsAdmin(QStringLiteral("create trigger refuse_settings before insert on pnzbeall for each row "
                                  "signal sqlstate '45000' set message_text = 'no'"));
     dialogs.queue(YesButton);
     window->Teljestrls1->trigger();
@@ -492,7 +492,7 @@ TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteKeepsTheSettingsForTheNe
     EXPECT_EQ(PnzBeall.kovbe, 200001);
 
     // The locks went with the failure; saving again brings the row back.
-    database.exec(QStringLiteral("set lock_wait_timeout=3; drop trigger refuse_settings"));
+    database.execAsAdmin(QStringLiteral("set lock_wait_timeout=3; drop trigger refuse_settings"));
     SavePnzBeall();
     EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")).trimmed(),
               QStringLiteral("Kis Kft\t200001"));
@@ -960,4 +960,23 @@ TEST_F(MainWindowWithCompany, WithinEachDialogEveryAltLetterNamesOneAction)
         dialog->show();
         EXPECT_EQ(SharedAltLetters(dialog.get()), QStringList());
     }
+}
+
+TEST_F(MainWindowWithCompany, ARefusedDatabaseNameStaysOutOfTheCaption)
+{
+    // The chooser the refusal opens is left at once.
+    QTimer leave;
+    leave.setInterval(20);
+    QObject::connect(&leave, &QTimer::timeout, [&] {
+        if (auto* chooser = window ? window->findChild<Tfrmcegvaltas*>() : nullptr) {
+            leave.stop();
+            chooser->bbnKilep->click();
+        }
+    });
+    leave.start();
+    Open({}, QStringLiteral("DB=lodrim;touch_x"), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->DataModule() != nullptr && !window->FirstActivation; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown().empty(); }, 10000));
+    EXPECT_EQ(dialogs.shown().front().text, kInvalidCompanyNameText);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("LODRIM"));
 }

@@ -1,4 +1,5 @@
 #include "cashbook/backup.h"
+#include "cashbook/cegvaltas.h"
 #include "cashbook/restore.h"
 
 #include "dbaccess/sqldump.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sys/file.h>
 
 #include <zip.h>
 
@@ -52,7 +55,7 @@ QString VoucherTexts(const TestDatabase& db)
 // The scratch databases of restores into `live`.
 QStringList ScratchDatabases(const QString& live)
 {
-    return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '%1\\_rst\\_%'").arg(live))
+    return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '#rst\\_%1\\_%'").arg(live))
         .output.split(u'\n', Qt::SkipEmptyParts);
 }
 
@@ -137,7 +140,11 @@ TEST(Restore, ArchivesThatMustNotLoadLeaveTheDatabaseAndTheMachineAlone)
     bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5A);
     WriteFileBytes(damaged, bytes);
 
-    const QString kNotLoaded = QStringLiteral("FIGYELEM|A mentést nem sikerült visszatölteni, az adatbázis nem változott.");
+    const auto notLoaded = [](const QString& archive) {
+        return QStringLiteral("FIGYELEM|A(z) %1 mentést nem sikerült visszatölteni, az adatbázis nem változott.").arg(archive);
+    };
+    const QString truncated = files.file(QStringLiteral("truncated-archive.zip"));
+    WriteFileBytes(truncated, ReadFileBytes(damaged).left(300));
     struct Case {
         const char* what;
         QString archive;
@@ -146,9 +153,10 @@ TEST(Restore, ArchivesThatMustNotLoadLeaveTheDatabaseAndTheMachineAlone)
     };
     const Case cases[] = {
         {"a damaged archive", damaged, {}, QStringLiteral("FIGYELEM !!!|Hiba a zip tesztelése közben")},
-        {"a truncated dump", archiveOf(QStringLiteral("truncated"), good.left(completion - 200)), {}, kNotLoaded},
-        {"a client command", archiveOf(QStringLiteral("command"), good.left(completion) + "\\! touch " + marker.toUtf8() + "\n" + good.mid(completion)), {}, kNotLoaded},
-        {"a wrong password", archiveOf(QStringLiteral("password"), good), QStringLiteral("wrong"), kNotLoaded},
+        {"a truncated archive", truncated, {}, QStringLiteral("FIGYELEM !!!|Hiba a zip tesztelése közben")},
+        {"a truncated dump", archiveOf(QStringLiteral("truncated"), good.left(completion - 200)), {}, {}},
+        {"a client command", archiveOf(QStringLiteral("command"), good.left(completion) + "\\! touch " + marker.toUtf8() + "\n" + good.mid(completion)), {}, {}},
+        {"a wrong password", archiveOf(QStringLiteral("password"), good), QStringLiteral("wrong"), {}},
     };
     const QString password = frmPenzDb->dbLodrim.password();
     for (const Case& c : cases) {
@@ -156,7 +164,12 @@ TEST(Restore, ArchivesThatMustNotLoadLeaveTheDatabaseAndTheMachineAlone)
         RecordedBoxes boxes;
         const QStringList lines = Restore(c.archive, boxes);
         ASSERT_FALSE(lines.isEmpty()) << c.what;
-        EXPECT_EQ(lines.back(), c.lastBox) << c.what << ": " << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.back(), c.lastBox.isEmpty() ? notLoaded(c.archive) : c.lastBox)
+            << c.what << ": " << lines.join(u'\n').toStdString();
+        for (const QString& line : lines) // every box in Hungarian, naming the chosen file
+            EXPECT_FALSE(line.contains(QStringLiteral("work.zip")) || line.contains(QStringLiteral("error")) ||
+                         line.contains(QStringLiteral("Not a zip")))
+                << c.what << ": " << line.toStdString();
         EXPECT_FALSE(lines.contains(kDone)) << c.what;
         EXPECT_EQ(CompanyChecksums(db.name()), before) << c.what;
         EXPECT_FALSE(QFileInfo::exists(marker)) << c.what;
@@ -165,6 +178,12 @@ TEST(Restore, ArchivesThatMustNotLoadLeaveTheDatabaseAndTheMachineAlone)
         EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("dbment.sql"))) << c.what;
     }
     frmPenzDb->dbLodrim.Setpassword(password);
+
+    // A truncated archive says so once, naming the file chosen.
+    RecordedBoxes boxes;
+    EXPECT_EQ(Restore(truncated, boxes),
+              (QStringList{QStringLiteral("ZIP hiba|Hiba: %1: nem zip archívum (sérült vagy csonka fájl)").arg(truncated),
+                           QStringLiteral("FIGYELEM !!!|Hiba a zip tesztelése közben")}));
 }
 
 TEST(Restore, EntriesPointingOutsideTheWorkFolderFailTheTest)
@@ -284,4 +303,148 @@ TEST(Restore, AFloppyBackupOverTheMappedFoldersAndItsRestore)
     EXPECT_EQ(lines[0], QStringLiteral("Floppy csere| Kérem a 2.Lemezt!\n(Összesen %1 db)").arg(disks));
     EXPECT_EQ(lines.back(), kDone);
     EXPECT_EQ(CompanyChecksums(db.name()), saved);
+}
+
+TEST(Restore, WhatACutOffRestoreLeftIsRemovedAtTheNextStartAndWhatARunningOneHoldsStays)
+{
+    TestDatabase db;
+    CompanyScope company(db.name());
+    const QString dead = QStringLiteral("#rst_%1_00000000dead").arg(db.name());
+    const QString running = QStringLiteral("#rst_%1_0000running0").arg(db.name());
+    ASSERT_EQ(RunSqlClient(QStringLiteral("CREATE DATABASE `%1`; CREATE TABLE `%1`.pnzbeall (cegnev char(60));"
+                                          "CREATE DATABASE `%2`;")
+                               .arg(dead, running))
+                  .exitCode,
+              0);
+    // The chooser lists neither, and no start parameter can name them.
+    for (const QString& scratch : {dead, running}) {
+        EXPECT_FALSE(LooksLikeCompanyDatabase(scratch));
+        EXPECT_FALSE(IsCompanyDatabaseName(scratch));
+    }
+    // A restore still running holds its scratch database's lock on its own session.
+    TUniSQLDatabase holder;
+    holder.SetHost(frmPenzDb->dbLodrim.Host());
+    holder.SetPort(frmPenzDb->dbLodrim.Port());
+    holder.SetUser(frmPenzDb->dbLodrim.User());
+    holder.Setpassword(frmPenzDb->dbLodrim.password());
+    holder.SetDatabasename(db.name());
+    holder.SetConnected(true);
+    TUniSQLQuery lock;
+    lock.SetDatabase(&holder);
+    lock.SetSQL({QStringLiteral("select get_lock('%1', 0)").arg(running)});
+    lock.Open();
+    ASSERT_EQ(lock.Fields(0).AsString(), QStringLiteral("1"));
+    lock.Close();
+
+    const QString work = ProgramDir + QStringLiteral("work") + db.name() + u'/';
+    const QString other = ProgramDir + QStringLiteral("workother/");
+    QDir().mkpath(work);
+    QDir().mkpath(other);
+    WriteFileBytes(work + QStringLiteral("dbment.sql"), "every voucher");
+    WriteFileBytes(work + QStringLiteral("karvo-client-AbC123.cnf"), "[client]\npassword=\"x\"\n");
+    WriteFileBytes(work + QStringLiteral("zipinfo.txt"), "kept");
+    WriteFileBytes(work + QStringLiteral("karvo-client-notours.cnf"), "kept");
+    WriteFileBytes(other + QStringLiteral("dbment.sql"), "in use");
+    WriteFileBytes(other + QStringLiteral("karvo-client-Zz9Yy8.cnf"), "in use");
+    std::vector<std::unique_ptr<QFile>> held;
+    for (const QString& name : {QStringLiteral("dbment.sql"), QStringLiteral("karvo-client-Zz9Yy8.cnf")}) {
+        held.push_back(std::make_unique<QFile>(other + name));
+        ASSERT_TRUE(held.back()->open(QIODevice::ReadOnly));
+        ASSERT_EQ(::flock(held.back()->handle(), LOCK_EX | LOCK_NB), 0);
+    }
+
+    RemoveRestoreLeftovers(frmPenzDb->dbMysql, ProgramDir);
+
+    EXPECT_EQ(RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '#rst\\_%1\\_%'").arg(db.name())).output,
+              running + u'\n');
+    EXPECT_EQ(FilesIn(work), (QStringList{QStringLiteral("karvo-client-notours.cnf"), QStringLiteral("zipinfo.txt")}));
+    EXPECT_EQ(FilesIn(other), (QStringList{QStringLiteral("dbment.sql"), QStringLiteral("karvo-client-Zz9Yy8.cnf")}));
+
+    // Once that restore is over, the next start takes its database too.
+    holder.SetConnected(false);
+    held.clear();
+    EXPECT_TRUE(WaitFor([&] {
+        RemoveRestoreLeftovers(frmPenzDb->dbMysql, ProgramDir);
+        return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '#rst\\_%1\\_%'").arg(db.name())).output.isEmpty();
+    }));
+    EXPECT_EQ(FilesIn(other), QStringList{});
+}
+
+TEST(Restore, AnOlderBackupOfTableFilesLoadsOnlyTheCompanysOwnMyIsamTablesAndOnlyWhenTheServerReadsThem)
+{
+    TestDatabase db;
+    CompanyScope company(db.name());
+    FillVouchers(db, 12);
+    db.exec(QStringLiteral("ALTER TABLE penztar ENGINE=MyISAM; ALTER TABLE pnzbeall ENGINE=MyISAM"));
+    const QString dataFolder = db.exec(QStringLiteral("SELECT @@datadir")).trimmed() + db.name() + u'/';
+    TempFolder files;
+    // An archive of the given files, as the older backups were.
+    const auto archiveOf = [&](const QString& name, const std::vector<std::pair<QString, QByteArray>>& entries) {
+        const QString folder = files.file(name + u'/');
+        QDir().mkpath(folder);
+        ZipComponent zip;
+        for (const auto& [entry, bytes] : entries) {
+            WriteFileBytes(folder + entry, bytes);
+            zip.FSpecArgs << folder + entry;
+        }
+        zip.ZipFileName = files.file(name + QStringLiteral(".zip"));
+        EXPECT_TRUE(zip.Add());
+        return zip.ZipFileName;
+    };
+    db.exec(QStringLiteral("FLUSH TABLES penztar"));
+    std::vector<std::pair<QString, QByteArray>> penztarFiles;
+    for (const char* suffix : {".frm", ".MYD", ".MYI"})
+        penztarFiles.emplace_back(QStringLiteral("penztar") + QLatin1String(suffix),
+                                  ReadFileBytes(dataFolder + QStringLiteral("penztar") + QLatin1String(suffix)));
+    const QString saved = CompanyChecksums(db.name());
+    const QString old = archiveOf(QStringLiteral("old"), penztarFiles);
+    QByteArray noise(1761, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) & 0xFF);
+    const QString photos = archiveOf(QStringLiteral("photos"), {{QStringLiteral("kep1.jpg"), "jpeg"}, {QStringLiteral("kep2.png"), "png"}});
+    const QString random = archiveOf(QStringLiteral("random"), {{QStringLiteral("penztar.frm"), noise}});
+    const QString innodb = archiveOf(QStringLiteral("innodb"), {{QStringLiteral("partner.frm"), "x"}});
+    const QString mixed = archiveOf(QStringLiteral("mixed"), {penztarFiles[0], {QStringLiteral("../../evil.MYD"), "x"}});
+
+    db.exec(QStringLiteral("DELETE FROM penztar WHERE bizszam > '0000000003'"));
+    const QString changed = CompanyChecksums(db.name());
+    const QStringList folderBefore = FilesIn(dataFolder);
+    const auto notOurs = [](const QString& archive) {
+        return QStringLiteral("FIGYELEM|A(z) %1 nem ennek a cégnek a mentése, nem tölthető vissza. Az adatbázis nem "
+                              "változott.")
+            .arg(archive);
+    };
+    struct Case {
+        const char* what;
+        QString archive;
+        QString lastBox;
+    };
+    const Case refused[] = {
+        {"an archive of photos", photos, notOurs(photos)},
+        {"a table that is not MyISAM", innodb, notOurs(innodb)},
+        {"a random table file", random,
+         QStringLiteral("FIGYELEM !!!|A(z) %1 táblafájljait a szerver nem tudja olvasni, ezért a régi táblák maradtak. "
+                        "Az adatbázis nem változott.")
+             .arg(random)},
+    };
+    for (const Case& c : refused) {
+        RecordedBoxes boxes;
+        const QStringList lines = Restore(c.archive, boxes);
+        ASSERT_FALSE(lines.isEmpty()) << c.what;
+        EXPECT_EQ(lines.back(), c.lastBox) << c.what << ": " << lines.join(u'\n').toStdString();
+        EXPECT_EQ(CompanyChecksums(db.name()), changed) << c.what;
+        EXPECT_EQ(FilesIn(dataFolder), folderBefore) << c.what;
+        EXPECT_EQ(db.exec(QStringLiteral("CHECK TABLE penztar")).section(u'\t', 3).trimmed(), QStringLiteral("OK"))
+            << c.what;
+    }
+    {
+        RecordedBoxes boxes;
+        EXPECT_NE(Restore(mixed, boxes).back(), kDone);
+        EXPECT_EQ(CompanyChecksums(db.name()), changed);
+    }
+
+    RecordedBoxes boxes;
+    EXPECT_EQ(Restore(old, boxes), QStringList{kDone});
+    EXPECT_EQ(CompanyChecksums(db.name()), saved);
+    EXPECT_EQ(FilesIn(dataFolder), folderBefore);
 }

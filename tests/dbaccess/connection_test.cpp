@@ -99,7 +99,7 @@ TEST(Connection, AMissingDatabaseLeavesNoClientConnectionBehind)
     const QString user = QStringLiteral("u%1").arg(QRandomGenerator::global()->bounded(100000000));
     const QString missing = QStringLiteral("hianyzik_%1").arg(user);
     const DbServerAccount& account = TestDbServer();
-    ASSERT_EQ(RunSqlClient(QStringLiteral("CREATE USER '%1'@'%2' IDENTIFIED BY 'pw%1';"
+    ASSERT_EQ(RunSqlAsServerAdmin(QStringLiteral("CREATE USER '%1'@'%2' IDENTIFIED BY 'pw%1';"
                                           "GRANT ALL ON `%3`.* TO '%1'@'%2';")
                                .arg(user, account.host, missing))
                   .exitCode,
@@ -115,7 +115,7 @@ TEST(Connection, AMissingDatabaseLeavesNoClientConnectionBehind)
     // The server ends a closed session a moment later; a leaked one stays.
     QString sessions;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        sessions = RunSqlClient(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+        sessions = RunSqlAsServerAdmin(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
                                                "WHERE USER = '%1';")
                                     .arg(user))
                        .output.trimmed();
@@ -123,7 +123,7 @@ TEST(Connection, AMissingDatabaseLeavesNoClientConnectionBehind)
             break;
         QThread::msleep(100);
     }
-    RunSqlClient(QStringLiteral("DROP USER '%1'@'%2';").arg(user, account.host));
+    RunSqlAsServerAdmin(QStringLiteral("DROP USER '%1'@'%2';").arg(user, account.host));
     EXPECT_EQ(sessions, u"0");
 }
 

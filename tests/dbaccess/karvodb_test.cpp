@@ -249,7 +249,7 @@ TEST_F(CompanyTest, ADatabaseThatExistsButIsNotGrantedIsNeverDropped)
     const QString user = QStringLiteral("kv_nogrant");
     const QString password = QStringLiteral("np_%1").arg(QRandomGenerator::global()->bounded(1u << 30));
     for (const char* host : {"localhost", "127.0.0.1"})
-        RunSqlClient(QStringLiteral("create or replace user '%1'@'%2' identified by '%3'")
+        RunSqlAsServerAdmin(QStringLiteral("create or replace user '%1'@'%2' identified by '%3'")
                          .arg(user, QString::fromLatin1(host), password));
     StartupSettings.SuiteServerUser = user;
     StartupSettings.SuiteServerPassword = password;
@@ -265,7 +265,7 @@ TEST_F(CompanyTest, ADatabaseThatExistsButIsNotGrantedIsNeverDropped)
     }
     EXPECT_EQ(existing.exec(QStringLiteral("select bizszam from penztar")), QStringLiteral("000001\n"));
     for (const char* host : {"localhost", "127.0.0.1"})
-        RunSqlClient(QStringLiteral("drop user if exists '%1'@'%2'").arg(user, QString::fromLatin1(host)));
+        RunSqlAsServerAdmin(QStringLiteral("drop user if exists '%1'@'%2'").arg(user, QString::fromLatin1(host)));
 }
 
 } // namespace

@@ -419,7 +419,7 @@ TEST_F(AdviceButtons, AServerProgramOnPathAsksFirstAndNoLeavesTheFormUp)
     EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("FIGYELEM!"));
     EXPECT_EQ(boxes.shown()[0].defaultButton, NoAnswerButton);
     EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral(
-        "A \"C:\\MYSQL\" könyvtárban már található egy előzöleg telepített Mysql adatbázis kezelő rendszer!")));
+        "A keresési útvonalon (PATH) már található egy előzöleg telepített Mysql adatbázis kezelő rendszer!")));
     EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("\r\n\r\nIndulhat a telepítés?")));
     EXPECT_FALSE(QFile::exists(ranMarker()));
     EXPECT_TRUE(form.isVisible());

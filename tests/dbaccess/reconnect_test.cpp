@@ -224,8 +224,8 @@ TEST_F(Reconnect, LocksAndTransactionsAreToldFromTheStatementsThatStartThem)
 
 TEST_F(Reconnect, AWriteWhoseReplyIsLostIsNotRepeated)
 {
-    database.exec(QStringLiteral("CREATE TABLE slow (nev VARCHAR(20)) ENGINE=MyISAM;"
-                                 "CREATE TRIGGER lassu AFTER INSERT ON slow FOR EACH ROW SET @x = SLEEP(20);"));
+    database.exec(QStringLiteral("CREATE TABLE slow (nev VARCHAR(20)) ENGINE=MyISAM;"));
+    database.execAsAdmin(QStringLiteral("CREATE TRIGGER lassu AFTER INSERT ON slow FOR EACH ROW SET @x = SLEEP(20);"));
     const long long session = SessionId(db.get());
     std::thread killer = KillSessionWhileRunning(session, QStringLiteral("STATE = 'User sleep'"));
     try {
@@ -240,7 +240,7 @@ TEST_F(Reconnect, AWriteWhoseReplyIsLostIsNotRepeated)
     killer.join();
     EXPECT_EQ(database.exec(QStringLiteral("SELECT COUNT(*) FROM slow;")), QStringLiteral("1\n"));
     // The next statement finds a new session.
-    Exec(db.get(), QStringLiteral("DROP TRIGGER lassu"));
+    database.execAsAdmin(QStringLiteral("DROP TRIGGER lassu"));
     Exec(db.get(), QStringLiteral("INSERT INTO slow VALUES ('megint')"));
     EXPECT_EQ(database.exec(QStringLiteral("SELECT COUNT(*) FROM slow;")), QStringLiteral("2\n"));
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ QString Checksums(const TestDatabase& db)
 // The scratch databases of restores into `live`.
 QStringList ScratchDatabases(const QString& live)
 {
-    return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '%1\\_rst\\_%'").arg(live))
+    return RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '#rst\\_%1\\_%'").arg(live))
         .output.split(u'\n', Qt::SkipEmptyParts);
 }
 
@@ -42,6 +43,26 @@ QStringList FilesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
+
+// A filled test company, its dump made by our own backup ("good.sql" in
+// the work folder), and a voucher stored after that.
+class DumpedCompany : public ::testing::Test {
+protected:
+    TestDatabase db;
+    std::unique_ptr<TUniSQLDatabase> connection;
+    TempFolder work;
+    TempFolder program;
+    QByteArray good;
+    DumpedCompany()
+    {
+        FillCompany(db);
+        connection = ConnectTo(db.name());
+        ScriptedDialogs dialogs;
+        EXPECT_TRUE(SqlDump(*connection, work.file(QStringLiteral("good.sql")), {}, program.path()));
+        good = ReadFileBytes(work.file(QStringLiteral("good.sql")));
+        db.exec(QStringLiteral("INSERT INTO penztar VALUES ('0000000003', 'after the backup', 1)"));
+    }
+};
 
 struct Statuses {
     QStringList texts;
@@ -111,19 +132,8 @@ TEST(SqlDump, AWrongPasswordFailsTheDumpLeavesTheScriptWithoutPasswordAndNoOutpu
     EXPECT_EQ(RunProgramAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-n"), program.file(QStringLiteral("dbdump.bat"))}), 0);
 }
 
-TEST(SqlRestore, RefusedScriptsLeaveTheDatabaseAndTheMachineAsTheyWere)
+TEST_F(DumpedCompany, RefusedScriptsLeaveTheDatabaseAndTheMachineAsTheyWere)
 {
-    TestDatabase db;
-    FillCompany(db);
-    auto connection = ConnectTo(db.name());
-    TempFolder work;
-    TempFolder program;
-    {
-        ScriptedDialogs dialogs;
-        ASSERT_TRUE(SqlDump(*connection, work.file(QStringLiteral("good.sql")), {}, program.path()));
-    }
-    const QByteArray good = ReadFileBytes(work.file(QStringLiteral("good.sql")));
-    db.exec(QStringLiteral("INSERT INTO penztar VALUES ('0000000003', 'after the backup', 1)"));
     const QString before = Checksums(db);
     const QString marker = work.file(QStringLiteral("touched"));
 
@@ -199,4 +209,149 @@ TEST(SqlDump, CompleteDumpsAndShellQuoting)
                       WaitMode::Block, out.path());
     EXPECT_EQ(QString::fromUtf8(ReadFileBytes(result)), hostile);
     EXPECT_EQ(FilesIn(out.path()), QStringList{QStringLiteral("r.txt")});
+}
+
+TEST_F(DumpedCompany, OnlyTheStatementsOfOneDatabasesTableDumpRunAndAnyOtherRefusesTheWholeFile)
+{
+    TestDatabase other;
+    other.exec(QStringLiteral("CREATE TABLE pnzbeall (cegnev char(60)); INSERT INTO pnzbeall VALUES ('Másik Kft.')"));
+    const QString before = Checksums(db);
+    const QString usersBefore = RunSqlClient(QStringLiteral("SELECT COUNT(*) FROM information_schema.USER_PRIVILEGES")).output;
+    const QByteArray outfile = work.file(QStringLiteral("outfile.txt")).toUtf8();
+    const QByteArray otherName = other.name().toUtf8();
+    const qsizetype completion = good.lastIndexOf("-- Dump completed");
+    ASSERT_GT(completion, 0);
+    const int completionLine = int(good.left(completion).count('\n')) + 1;
+
+    // Each refused statement begins on the hostile text's first line.
+    const QByteArray cases[] = {
+        "DROP DATABASE IF EXISTS " + otherName + ";",
+        "CREATE DATABASE lo_x;",
+        "CREATE TABLE " + otherName + ".pnzbeall (a int);",
+        "CREATE TABLE `" + otherName + "`.`x` (a int);",
+        "UPDATE " + otherName + ".pnzbeall SET cegnev='Feltörve';",
+        "UPDATE penztar SET nev='x';",
+        "INSERT INTO " + otherName + ".pnzbeall VALUES ('x');",
+        "INSERT INTO penztar (nev) SELECT cegnev FROM " + otherName + ".pnzbeall;",
+        "INSERT INTO penztar (nev) VALUES ((SELECT cegnev FROM " + otherName + ".pnzbeall));",
+        "INSERT INTO penztar (nev) VALUES (LOAD_FILE('/etc/hostname'));",
+        "USE " + otherName + ";\nDROP TABLE pnzbeall;",
+        "SELECT * FROM penztar INTO OUTFILE '" + outfile + "';",
+        "CREATE TABLE loot (a text); LOAD DATA LOCAL INFILE '" + TestDbServer().clientConfig.toUtf8() +
+            "' INTO TABLE loot;",
+        "CREATE USER 'kv_hostile'@'localhost' IDENTIFIED BY 'x';\nGRANT ALL ON *.* TO 'kv_hostile'@'localhost';",
+        "/*!50000 DROP DATABASE " + otherName + " */;",
+        "/*!DROP DATABASE " + otherName + "*/;",
+        "SET sql_mode='NO_BACKSLASH_ESCAPES';\nINSERT INTO penztar (nev) VALUES ('x\\'); DROP DATABASE " + otherName +
+            "; -- ');",
+        "SET NAMES gbk;",
+        "SET GLOBAL general_log = 1;",
+        "SET @x = 'NO_BACKSLASH_ESCAPES';",
+        "DELIMITER ;;",
+        "\\! touch " + outfile,
+        "CREATE TABLE far (a int) ENGINE=MyISAM DATA DIRECTORY='/tmp';",
+        "CREATE TABLE far (a int) ENGINE=CONNECT TABLE_TYPE=DOS FILE_NAME='/etc/hostname';",
+        "CREATE TABLE copy SELECT * FROM " + otherName + ".pnzbeall;",
+        "DO SLEEP(1);",
+        "CALL " + otherName + ".p();",
+        "INSERT INTO penztar (nev) VALUES ('" + QByteArray(5 * 1024 * 1024, 'a') + "');",
+        "INSERT INTO penztar (nev) VALUES ('unterminated);",
+    };
+    for (const QByteArray& hostile : cases) {
+        const QByteArray what = hostile.left(80);
+        WriteFileBytes(work.file(QStringLiteral("dbment.sql")), good.left(completion) + hostile + "\n" + good.mid(completion));
+        ScriptedDialogs dialogs;
+        Statuses status;
+        EXPECT_FALSE(SqlRestore(*connection, work.file(QStringLiteral("dbment.sql")), status.proc(), program.path()))
+            << what.constData();
+        EXPECT_EQ(Checksums(db), before) << what.constData() << ": the statements before it did not run either";
+        EXPECT_EQ(other.exec(QStringLiteral("SELECT cegnev FROM pnzbeall")), QStringLiteral("Másik Kft.\n"))
+            << what.constData();
+        EXPECT_EQ(RunSqlClient(QStringLiteral("SHOW DATABASES LIKE 'lo\\_x'")).output, QString()) << what.constData();
+        EXPECT_EQ(RunSqlClient(QStringLiteral("SELECT COUNT(*) FROM information_schema.USER_PRIVILEGES")).output,
+                  usersBefore)
+            << what.constData();
+        EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(outfile))) << what.constData();
+        ASSERT_EQ(dialogs.shown().size(), 1u) << what.constData();
+        EXPECT_TRUE(dialogs.shown()[0].text.startsWith(
+            QStringLiteral("dbment.sql nem egy adatbázis tábláinak mentése, nem tölthető vissza: a(z) %1. sorban")
+                .arg(completionLine)))
+            << what.constData() << ": " << dialogs.shown()[0].text.toStdString();
+        EXPECT_TRUE(dialogs.shown()[0].text.endsWith(QStringLiteral("Az adatbázis nem változott.")));
+        EXPECT_EQ(status.texts.back(), dialogs.shown()[0].text);
+        EXPECT_EQ(FilesIn(work.path()), (QStringList{QStringLiteral("dbment.sql"), QStringLiteral("good.sql")}))
+            << what.constData();
+    }
+    EXPECT_TRUE(ScratchDatabases(db.name()).isEmpty());
+}
+
+TEST(SqlRestore, AnOlderToolsDumpAndCommentsAndStringsThatOnlyLookLikeStatementsLoad)
+{
+    TestDatabase db;
+    TestDatabase other;
+    other.exec(QStringLiteral("CREATE TABLE pnzbeall (cegnev char(60)); INSERT INTO pnzbeall VALUES ('Másik Kft.')"));
+    const QByteArray old = ReadFileBytes(FixturePath(QStringLiteral("dbaccess/olddump.sql")));
+    const qsizetype completion = old.lastIndexOf("-- Dump completed");
+    const QByteArray otherName = other.name().toUtf8();
+    // Read as the server reads them, these run nothing.
+    const QByteArray harmless = "/* DROP DATABASE " + otherName + "; */\n# DROP DATABASE " + otherName +
+                                ";\n-- DROP DATABASE " + otherName + ";\nINSERT INTO partner VALUES ('2', 'x\\'); DROP "
+                                "DATABASE " + otherName + "; -- ');\n";
+    TempFolder work;
+    TempFolder program;
+    WriteFileBytes(work.file(QStringLiteral("dbment.sql")), old.left(completion) + harmless + old.mid(completion));
+    auto connection = ConnectTo(db.name());
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(SqlRestore(*connection, work.file(QStringLiteral("dbment.sql")), {}, program.path()));
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(db.exec(QStringLiteral("SELECT bizszam, nev, osszeg FROM penztar ORDER BY bizszam")),
+              QStringLiteral("0000000001\tKovács 'Ödön'\t1500.50\n0000000002\tx;y -- z\t-3.00\n0000000003\tNULL\t0.00\n"));
+    EXPECT_EQ(db.exec(QStringLiteral("SELECT pazon, LEFT(nev, 18) FROM partner ORDER BY pazon")),
+              QStringLiteral("00000001\tFehér Ágnes\n2\tx'); DROP DATABASE\n"));
+    EXPECT_EQ(other.exec(QStringLiteral("SELECT cegnev FROM pnzbeall")), QStringLiteral("Másik Kft.\n"));
+}
+
+TEST(SqlDump, ADumpWaitingForAnotherSessionsLockKeepsTheEventsRunningAndIsEndedAfterItsTimeOut)
+{
+    TestDatabase db;
+    FillCompany(db);
+    auto connection = ConnectTo(db.name());
+    auto writer = ConnectTo(db.name());
+    const auto run = [&](const QString& statement) {
+        TUniSQLQuery query;
+        query.SetDatabase(writer.get());
+        query.SetSQL({statement});
+        query.ExecSQL();
+    };
+    TempFolder work;
+    TempFolder program;
+    const QString output = work.file(QStringLiteral("dbment.sql"));
+
+    // The lock is released by an event that only comes while the dump waits.
+    run(QStringLiteral("LOCK TABLES penztar WRITE"));
+    bool released = false;
+    QTimer::singleShot(500, [&] {
+        run(QStringLiteral("UNLOCK TABLES"));
+        released = true;
+    });
+    {
+        ScriptedDialogs dialogs;
+        EXPECT_TRUE(SqlDump(*connection, output, {}, program.path(), 60000));
+        EXPECT_TRUE(released);
+        EXPECT_TRUE(dialogs.shown().empty());
+        EXPECT_EQ(QFileInfo(output).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions{})
+            << "every voucher of the company: the owner's alone";
+    }
+
+    run(QStringLiteral("LOCK TABLES penztar WRITE"));
+    ScriptedDialogs dialogs;
+    Statuses status;
+    EXPECT_FALSE(SqlDump(*connection, output, status.proc(), program.path(), 1500));
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].text,
+              QStringLiteral("A mentőprogram 2 másodpercig nem haladt (valószínűleg egy másik program zárolja a "
+                             "táblákat), ezért leállítottam. A mentés nem készült el."));
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_EQ(FilesIn(work.path()), QStringList{}) << "no password file either";
+    run(QStringLiteral("UNLOCK TABLES"));
 }

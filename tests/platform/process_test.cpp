@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -135,4 +137,59 @@ TEST(Process, FindsProgramsOnThePath)
     EXPECT_FALSE(FindFirstOnPath({QStringLiteral("no-such-program-x1"), QStringLiteral("sh")}).isEmpty());
     EXPECT_TRUE(FindFirstOnPath({QStringLiteral("no-such-program-x1")}).isEmpty());
     EXPECT_TRUE(FindToolProgram({QStringLiteral("no-such-tool"), QStringLiteral("mariadb-dump")}).endsWith(QStringLiteral("mariadb-dump")));
+}
+
+using karvo::test::TempFolder;
+using karvo::test::WaitFor;
+using karvo::test::ReadFileBytes;
+
+TEST(Process, AWatchedToolRunsTheEventsAndEndsOnlyWhenItStopsMakingProgress)
+{
+    TempFolder folder;
+    const QString output = folder.file(QStringLiteral("out"));
+    // Writes for about two seconds, never pausing for half of one.
+    const QString writer = QStringLiteral("for i in 1 2 3 4 5 6 7 8 9 10; do echo $i >> '%1'; sleep 0.2; done").arg(output);
+    ToolWatch watch;
+    watch.progress = [&] { return QFileInfo(output).size(); };
+    watch.idleTimeoutMs = 1500;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(50);
+    const ToolRun written = RunToolWatched(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), writer}, watch);
+    EXPECT_TRUE(written.started);
+    EXPECT_FALSE(written.timedOut);
+    EXPECT_EQ(written.exitCode, 0);
+    EXPECT_GE(ticks, 10) << "the events ran while the tool did";
+
+    QElapsedTimer clock;
+    clock.start();
+    const ToolRun stuck = RunToolWatched(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 60")}, watch);
+    EXPECT_TRUE(stuck.started);
+    EXPECT_TRUE(stuck.timedOut);
+    EXPECT_LT(clock.elapsed(), 30000);
+}
+
+TEST(Process, AWatchedToolEndsWhenTheProgramThatRunsItIsKilled)
+{
+    TempFolder folder;
+    const QString pidFile = folder.file(QStringLiteral("tool.pid"));
+    QProcess probe;
+    probe.start(QStringLiteral(KARVO_PROBE_PATH), {QStringLiteral("tool"), pidFile});
+    ASSERT_TRUE(probe.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(pidFile); }));
+    const pid_t tool = pid_t(ReadFileBytes(pidFile).trimmed().toInt());
+    ASSERT_GT(tool, 0);
+    // Running: its process is there and not a zombie waiting to be reaped.
+    const auto running = [tool] {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(tool));
+        const QByteArray stat = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const qsizetype end = stat.lastIndexOf(')');
+        return end > 0 && stat.size() > end + 2 && stat[end + 2] != 'Z';
+    };
+    ASSERT_TRUE(running());
+    probe.kill();
+    probe.waitForFinished();
+    EXPECT_TRUE(WaitFor([&] { return !running(); }, 20000))
+        << "the tool went on alone";
 }

@@ -32,8 +32,8 @@ struct Recorded {
     }
 };
 
-const QStringList kMarkers{QStringLiteral("adding:"), QStringLiteral("Tested file"), QStringLiteral("no error"),
-                           QStringLiteral("trace:"), QStringLiteral("No Errors"), QStringLiteral("Unzipped")};
+const QStringList kMarkers{QStringLiteral("hozzáadva:"), QStringLiteral("Ellenőrizve:"), QStringLiteral("Kicsomagolva:"),
+                           QStringLiteral("Nincs hiba")};
 
 bool HasMarker(const QString& text)
 {
@@ -80,7 +80,7 @@ TEST(Zip, AddsOneFileWithoutFolderTestsAndExtractsIt)
     zip.ZipFileName = folder.file(QStringLiteral("work.zip"));
     ASSERT_TRUE(zip.Add());
     ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0], std::make_pair(0, QStringLiteral("  adding: dbment.sql")));
+    EXPECT_EQ(log.messages[0], std::make_pair(0, QStringLiteral("  hozzáadva: dbment.sql")));
     EXPECT_EQ(zip.ErrCode(), 0);
     EXPECT_LT(QFileInfo(zip.ZipFileName).size(), dump.size() / 5) << "level 9 deflate";
     EXPECT_EQ(zip.List(), QStringList{QStringLiteral("dbment.sql")});
@@ -94,14 +94,18 @@ TEST(Zip, AddsOneFileWithoutFolderTestsAndExtractsIt)
     EXPECT_EQ(zip.SuccessCnt(), 1);
     EXPECT_FALSE(QFileInfo::exists(zip.ExtrBaseDir)) << "a test writes nothing";
     ASSERT_EQ(log.messages.size(), 2u);
-    EXPECT_EQ(log.messages[0].second, QStringLiteral("Tested file dbment.sql"));
-    EXPECT_EQ(log.messages[1].second, QStringLiteral("No Errors"));
+    EXPECT_EQ(log.messages[0].second, QStringLiteral("Ellenőrizve: dbment.sql"));
+    EXPECT_EQ(log.messages[1].second, QStringLiteral("Nincs hiba"));
 
     zip.ExtrTest = false;
     zip.ExtrBaseDir = folder.file(QStringLiteral("out"));
     QDir().mkpath(zip.ExtrBaseDir);
     ASSERT_TRUE(zip.Extract());
     EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("out/dbment.sql"))), dump);
+    EXPECT_EQ(QFileInfo(folder.file(QStringLiteral("out/dbment.sql"))).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions{})
+        << "the owner's alone";
 
     // An existing file is replaced only when asked to.
     WriteFileBytes(folder.file(QStringLiteral("out/dbment.sql")), "old");
@@ -140,6 +144,12 @@ TEST(Zip, ADamagedEntryFailsTheTestWithAnErrorMessageAndWritesNothing)
         ASSERT_TRUE(log.anyError());
         for (const auto& [code, text] : log.messages)
             EXPECT_FALSE(HasMarker(text)) << text.toStdString();
+        EXPECT_TRUE(log.messages[0].second.startsWith(QStringLiteral("Hiba: ") + zip.ZipFileName +
+                                                      QStringLiteral(", dbment.sql: ")))
+            << log.messages[0].second.toStdString();
+        EXPECT_TRUE(log.messages[0].second.endsWith(QStringLiteral("a tömörített adat sérült")) ||
+                    log.messages[0].second.endsWith(QStringLiteral("az ellenőrzőösszeg nem egyezik, az adat sérült")))
+            << log.messages[0].second.toStdString();
         EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("out/dbment.sql"))));
         EXPECT_TRUE(QDir(zip.ExtrBaseDir).isEmpty()) << "no temporary file left";
     }
@@ -153,6 +163,7 @@ TEST(Zip, NotAnArchiveIsAnError)
     Recorded log;
     log.attach(zip);
     zip.ZipFileName = folder.file(QStringLiteral("work.zip"));
+    zip.DisplayName = QStringLiteral("/media/stick/lodrim2024-01-05.zip");
     zip.FSpecArgs = {QStringLiteral("*.*")};
     zip.ExtrTest = true;
     EXPECT_FALSE(zip.Extract());
@@ -160,6 +171,9 @@ TEST(Zip, NotAnArchiveIsAnError)
     EXPECT_TRUE(zip.List().isEmpty());
     ASSERT_FALSE(log.messages.empty());
     EXPECT_FALSE(HasMarker(log.messages[0].second));
+    // In Hungarian, naming the file the operator chose, not the work copy.
+    EXPECT_EQ(log.messages[0].second,
+              QStringLiteral("Hiba: /media/stick/lodrim2024-01-05.zip: nem zip archívum (sérült vagy csonka fájl)"));
 }
 
 TEST(Zip, EntriesThatPointOutsideTheTargetAreRefused)

@@ -2,8 +2,10 @@
 //   platform_probe exit N        ends with exit code N
 //   platform_probe fds PATH      exit 1 when an inherited descriptor refers to PATH, else 0
 //   platform_probe box           shows a yes/no question; exit code is the answer's value
+//   platform_probe tool PATH     runs a watched tool that writes its process id to PATH and sleeps
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/process.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +25,11 @@ int main(int argc, char* argv[])
                 return 1;
         }
         return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "tool") == 0) {
+        const QString script = QStringLiteral("echo $$ > '%1.tmp' && mv '%1.tmp' '%1' && exec sleep 120")
+                                   .arg(QString::fromLocal8Bit(argv[2]));
+        return karvo::RunToolWatched(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, {}).exitCode;
     }
     if (argc >= 2 && std::strcmp(argv[1], "box") == 0) {
         karvo::PrepareProcessForApplication();

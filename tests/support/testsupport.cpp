@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <sys/types.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace karvo::test {
@@ -121,12 +122,14 @@ ClientResult RunSqlClient(const QString& sql, const QString& database)
     return RunSqlClient(sql, database, TestDbServer());
 }
 
-ClientResult RunSqlClient(const QString& sql, const QString& database, const DbServerAccount& account)
+namespace {
+
+ClientResult RunClient(const QString& sql, const QString& database, const QStringList& login)
 {
     QProcess client;
-    QStringList args{QStringLiteral("--defaults-extra-file=") + account.clientConfig,
-                     QStringLiteral("--batch"), QStringLiteral("--skip-column-names"),
-                     QStringLiteral("--default-character-set=utf8mb4")};
+    QStringList args = login;
+    args << QStringLiteral("--batch") << QStringLiteral("--skip-column-names")
+         << QStringLiteral("--default-character-set=utf8mb4");
     if (!database.isEmpty())
         args << QStringLiteral("--database=") + database;
     client.start(QStringLiteral("mariadb"), args);
@@ -142,13 +145,28 @@ ClientResult RunSqlClient(const QString& sql, const QString& database, const DbS
     return result;
 }
 
+} // namespace
+
+ClientResult RunSqlClient(const QString& sql, const QString& database, const DbServerAccount& account)
+{
+    return RunClient(sql, database, {QStringLiteral("--defaults-extra-file=") + account.clientConfig});
+}
+
+ClientResult RunSqlAsServerAdmin(const QString& sql, const QString& database)
+{
+    const passwd* user = ::getpwuid(::getuid());
+    return RunClient(sql, database,
+                     {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + TestDbServer().socket,
+                      QStringLiteral("--user=") + QString::fromLocal8Bit(user ? user->pw_name : "root")});
+}
+
 void KillServerSession(long long connectionId)
 {
-    const ClientResult killed = RunSqlClient(QStringLiteral("KILL CONNECTION %1").arg(connectionId));
+    const ClientResult killed = RunSqlAsServerAdmin(QStringLiteral("KILL CONNECTION %1").arg(connectionId));
     EXPECT_EQ(killed.exitCode, 0) << killed.errors.toStdString();
     const QString gone =
         QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(connectionId);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return RunSqlClient(gone).output.trimmed() == u"0"; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RunSqlAsServerAdmin(gone).output.trimmed() == u"0"; }, 10000))
         << "session " << connectionId << " still there";
 }
 
@@ -161,9 +179,11 @@ std::thread KillSessionWhileRunning(long long connectionId, const QString& condi
                 .arg(condition);
         QElapsedTimer waited;
         waited.start();
-        while (RunSqlClient(running).output.trimmed() != u"1" && waited.elapsed() < 30000) {
+        // An administrator sees and ends every session, also one running a
+        // trigger under its definer's rights.
+        while (RunSqlAsServerAdmin(running).output.trimmed() != u"1" && waited.elapsed() < 30000) {
         }
-        RunSqlClient(QStringLiteral("KILL CONNECTION %1").arg(connectionId));
+        RunSqlAsServerAdmin(QStringLiteral("KILL CONNECTION %1").arg(connectionId));
     });
 }
 
@@ -241,6 +261,13 @@ TestDatabase::~TestDatabase()
 QString TestDatabase::exec(const QString& sql) const
 {
     const ClientResult r = RunSqlClient(sql, m_name);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    return r.output;
+}
+
+QString TestDatabase::execAsAdmin(const QString& sql) const
+{
+    const ClientResult r = RunSqlAsServerAdmin(sql, m_name);
     EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
     return r.output;
 }

@@ -90,6 +90,9 @@ struct ClientResult {
 ClientResult RunSqlClient(const QString& sql, const QString& database = {});
 // The same on another server.
 ClientResult RunSqlClient(const QString& sql, const QString& database, const DbServerAccount& account);
+// Runs SQL as the server's administrator over its socket (as scripts/dbserver
+// does), for set-up the named account may not do: other accounts, grants.
+ClientResult RunSqlAsServerAdmin(const QString& sql, const QString& database = {});
 
 // Ends a server session as an administrator would (KILL CONNECTION) and
 // waits until the server has let it go.
@@ -135,6 +138,9 @@ public:
     const QString& name() const { return m_name; }
     // Runs SQL in this database; fails the test on a client error.
     QString exec(const QString& sql) const;
+    // The same as the server's administrator: set-up the account has no right
+    // to (triggers that make a statement fail or wait).
+    QString execAsAdmin(const QString& sql) const;
 
 private:
     QString m_name;
