@@ -258,7 +258,7 @@ TEST_F(SettingsForm, AnOpeningBalanceItsColumnCannotHoldIsRefusedNamingTheField)
 
 TEST_F(SettingsForm, AFailedSaveIsToldOnlyOnceTheTablesAreUnlocked)
 {
-    m_db.exec(QStringLiteral("DELIMITER //\ncreate trigger beall_probe before update on pnzbeall for each row "
+    m_db.execAsAdmin(QStringLiteral("DELIMITER //\ncreate trigger beall_probe before update on pnzbeall for each row "
                              "begin signal sqlstate '45000' set message_text = 'probe'; end//\nDELIMITER ;\n"));
     BoxesWithTablesReadable boxes(m_db.name(), {QStringLiteral("penztar"), QStringLiteral("pnzbeall")});
     TfrmBeallKep& f = Open();

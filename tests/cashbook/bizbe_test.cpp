@@ -811,7 +811,7 @@ TEST_F(VoucherForm, TheCodeDialogAndAFailedPostAreShownWhileNoTableIsLocked)
     EXPECT_TRUE(partnersReadable);
     EXPECT_EQ(m_db.exec(QStringLiteral("select PAZON, PNEV1 from partner")), QStringLiteral("00000100\tÚj Partner\n"));
 
-    m_db.exec(QStringLiteral("create trigger refuse before insert on penztar for each row "
+    m_db.execAsAdmin(QStringLiteral("create trigger refuse before insert on penztar for each row "
                              "signal sqlstate '45000' set message_text = 'refused'"));
     BoxesWithTablesReadable boxes(m_db.name(), {QStringLiteral("penztar"), QStringLiteral("pnzbeall")});
     Type(u'b', {}, QStringLiteral("b"), QStringLiteral("2"));

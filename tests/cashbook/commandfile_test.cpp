@@ -193,7 +193,7 @@ TEST_F(CommandFileImport, AnErrorStopsTheImportKeepsWhatWasPostedAndTheFileIsRen
 
 TEST_F(CommandFileImport, AFailedPostIsToldOnceTheTablesAreUnlocked)
 {
-    m_first.exec(QStringLiteral("create trigger refuse before insert on penztar for each row "
+    m_first.execAsAdmin(QStringLiteral("create trigger refuse before insert on penztar for each row "
                                 "signal sqlstate '45000' set message_text = 'refused'"));
     const QString path = WriteCommandFile(QStringLiteral("SZLA %1,,2004.05.01,A,,,a,1,,,0,,,0,1\n").arg(m_first.name()));
     BoxesWithTablesReadable boxes(m_first.name(), {QStringLiteral("penztar"), QStringLiteral("pnzbeall")});

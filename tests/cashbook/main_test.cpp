@@ -501,7 +501,7 @@ TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteKeepsTheSettingsForTheNe
 TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteIsToldOnceTheTablesAreUnlocked)
 {
     Open();
-    database.exec(QStringLiteral("create trigger refuse_settings before insert on pnzbeall for each row "
+    database.execAsAdmin(QStringLiteral("create trigger refuse_settings before insert on pnzbeall for each row "
                                  "signal sqlstate '45000' set message_text = 'no'"));
     BoxesWithTablesReadable boxes(database.name(), {QStringLiteral("penztar"), QStringLiteral("pnzbeall")},
                                   {YesButton});

@@ -512,7 +512,7 @@ TEST_F(PartnerTakeover, AMissingFileIsReportedAndAMalformedOneChangesNothing)
 TEST_F(PartnerTakeover, ARowTheServerRefusesNeverLeavesThePartnersHalfReplaced)
 {
     // Another program's trigger refuses one of the partners as it is written.
-    m_db.exec(QStringLiteral("DELIMITER //\ncreate trigger atvetel_probe before insert on partner for each row "
+    m_db.execAsAdmin(QStringLiteral("DELIMITER //\ncreate trigger atvetel_probe before insert on partner for each row "
                              "begin if new.PAZON = '00000300' then signal sqlstate '45000' set message_text = "
                              "'probe'; end if; end//\nDELIMITER ;\n"));
     const QString newList = QStringLiteral("00000200\tŐrség Kft\n00000300\tÜrge Bt\n");
