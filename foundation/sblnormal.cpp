@@ -31,6 +31,11 @@ TfrmSblNormal::~TfrmSblNormal()
 {
     // The destroy handlers see the form whole.
     FormEvents::FireDestroy(this);
+    // The controls are freed after the form's own parts and still signal
+    // (a last focus out, a combo box's activation): no handler of the form
+    // may answer them then.
+    for (QObject* control : findChildren<QObject*>())
+        control->disconnect(this);
 }
 
 void TfrmSblNormal::formCreate() { InstallKeyHook(this); }
