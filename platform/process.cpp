@@ -152,6 +152,8 @@ ToolRun RunToolWatched(const QString& program, const QStringList& arguments, con
                                                                    : watch.standardInputFile);
     const pid_t parent = ::getpid();
     process.setChildProcessModifier([parent] {
+        // A group of its own, so that ending the tool ends what it started too.
+        ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) // the parent was gone before the line above
             ::_exit(1);
@@ -159,6 +161,7 @@ ToolRun RunToolWatched(const QString& program, const QStringList& arguments, con
     process.start();
     if (!process.waitForStarted(-1))
         return {};
+    const pid_t group = pid_t(process.processId());
     const auto progress = [&] {
         return (watch.progress ? watch.progress() : 0) +
                (watch.standardInputFile.isEmpty() ? 0 : InputPosition(process.processId()));
@@ -179,9 +182,9 @@ ToolRun RunToolWatched(const QString& program, const QStringList& arguments, con
             idle.restart();
         } else if (watch.idleTimeoutMs > 0 && idle.elapsed() > watch.idleTimeoutMs) {
             run.timedOut = true;
-            process.terminate();
+            ::kill(-group, SIGTERM);
             if (!process.waitForFinished(5000))
-                process.kill();
+                ::kill(-group, SIGKILL);
             process.waitForFinished(-1);
             return run;
         }

@@ -162,12 +162,23 @@ TEST(Process, AWatchedToolRunsTheEventsAndEndsOnlyWhenItStopsMakingProgress)
     EXPECT_EQ(written.exitCode, 0);
     EXPECT_GE(ticks, 10) << "the events ran while the tool did";
 
+    // A tool that stops making progress ends, with what it started itself.
+    const QString sleeper = folder.file(QStringLiteral("sleeper.pid"));
     QElapsedTimer clock;
     clock.start();
-    const ToolRun stuck = RunToolWatched(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 60")}, watch);
+    const ToolRun stuck = RunToolWatched(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("sleep 60 & echo $! > '%1'; wait").arg(sleeper)}, watch);
     EXPECT_TRUE(stuck.started);
     EXPECT_TRUE(stuck.timedOut);
     EXPECT_LT(clock.elapsed(), 30000);
+    const QByteArray pid = ReadFileBytes(sleeper).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    EXPECT_TRUE(WaitFor([&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+        const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        return line.isEmpty() || line.contains(") Z ");
+    })) << "the tool's own child still runs";
 }
 
 TEST(Process, AWatchedToolEndsWhenTheProgramThatRunsItIsKilled)
