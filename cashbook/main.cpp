@@ -18,6 +18,7 @@
 #include "cashbook/restore.h"
 #include "foundation/atmeretez.h"
 #include "foundation/bigini.h"
+#include "foundation/formprepsettings.h"
 #include "foundation/kezstilus.h"
 #include "foundation/uzeno.h"
 #include "platform/controls.h"
@@ -26,6 +27,7 @@
 #include "platform/formevents.h"
 #include "platform/formprops.h"
 #include "platform/guard.h"
+#include "platform/oserror.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/replacementfile.h"
@@ -49,6 +51,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,6 +208,9 @@ TfrmMain::TfrmMain(const QStringList& arguments) : m_arguments(arguments)
         if (!key.handled && key.key != 0)
             FormShortCut(key);
     };
+    // The application's help file, which forms without one of their own
+    // fall back to; their preparation finds its page.
+    CurrentFormPrepSettings().applicationHelpFile = ProgramDir + QStringLiteral("lodrim.hlp");
     SetupFormOwnColours(this);
     FormResize();
 }
@@ -363,10 +369,19 @@ void TfrmMain::RunPatchMode()
     QByteArray bytes;
     if (program.open(QIODevice::ReadOnly) && ::fstat(program.handle(), &programStat) == 0)
         bytes = program.readAll();
-    const bool copied = program.isOpen() && bytes.size() == programStat.st_size &&
-                        ReplaceFileContents(target, bytes, programStat.st_mode & 07777);
-    ShowPlainMessage(copied ? QStringLiteral("Javitás sikeressen végrehajtva.")
-                            : QStringLiteral("HIBA! Javitás sikertelen."));
+    errno = 0;
+    const bool read = program.isOpen() && bytes.size() == programStat.st_size;
+    const int readError = read ? 0 : (errno != 0 ? errno : EIO);
+    const bool copied = read && ReplaceFileContents(target, bytes, programStat.st_mode & 07777);
+    if (copied) {
+        ShowPlainMessage(QStringLiteral("Javitás sikeressen végrehajtva."));
+        return;
+    }
+    // The reason, and the file it concerns.
+    const QString reason = read ? SystemErrorReason(errno) + QStringLiteral(": ") + target
+                                : SystemErrorReason(readError) + QStringLiteral(": ") +
+                                      QCoreApplication::applicationFilePath();
+    ShowPlainMessage(QStringLiteral("HIBA! Javitás sikertelen. (") + reason + u')');
 }
 
 // --- Activation, closing, layout --------------------------------------------------
@@ -411,6 +426,7 @@ void TfrmMain::FormActivate()
             imgMain->setPixmap(logo);
         m_helpFile = ProgramDir + QStringLiteral("LODRIM.HLP");
         SetFormHelpFile(this, m_helpFile);
+        CurrentFormPrepSettings().applicationHelpFile = m_helpFile;
         lblDatabase->setText(DatabaseName);
         FormResize();
         setWindowTitle(windowTitle() + QStringLiteral(" (") + DatabaseName + u')');

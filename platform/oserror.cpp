@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
 
 namespace karvo {
 
@@ -38,6 +39,21 @@ int RunTimeFileErrorCode(int errnoValue, const QString& path)
         return 112;
     default:
         return 31; // general failure
+    }
+}
+
+QString SystemErrorReason(int errnoValue)
+{
+    switch (errnoValue) {
+    case EROFS: return QStringLiteral("a mappa csak olvasható");
+    case EACCES:
+    case EPERM: return QStringLiteral("nincs írási jog");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("betelt a lemez");
+    case EFBIG: return QStringLiteral("a fájl nagyobb, mint amekkorát a rendszer megenged");
+    case ENOENT: return QStringLiteral("a fájl vagy a mappa nem található");
+    case EIO: return QStringLiteral("a lemez olvasása vagy írása nem sikerült");
+    default: return QString::fromLocal8Bit(std::strerror(errnoValue));
     }
 }
 

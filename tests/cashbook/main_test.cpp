@@ -8,6 +8,9 @@
 #include "cashbook/penzdb.h"
 #include "tests/cashbook/cashbook_testing.h"
 #include "foundation/curredit.h"
+#include "foundation/formuzeno.h"
+#include "platform/formprops.h"
+#include "platform/help.h"
 #include "foundation/sblmdichild.h"
 #include "platform/dbgrid.h"
 #include "tests/support/testsupport.h"
@@ -24,6 +27,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -224,6 +228,39 @@ TEST(MainWindow, ExitClosesTheWorkFormFirst)
     EXPECT_TRUE(form.isNull());
     w.smExit->trigger();
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST(MainWindow, F1AndTheHelpButtonInADialogOpenItsTopicInTheProgramsHelpPage)
+{
+    TempFolder folder;
+    WriteFileBytes(folder.file(QStringLiteral("lodrim.html")), "<html></html>");
+    const QString savedProgramDir = ProgramDir;
+    ProgramDir = folder.path();
+    QList<QUrl> opened;
+    SetHelpOpener([&](const QUrl& page, int) {
+        opened << page;
+        return true;
+    });
+    {
+        MainWindowFixture f;
+        // The message form has no help file of its own: the program's serves it.
+        TFormUzeno message;
+        message.show();
+        message.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return message.isActiveWindow() && HelpContext(&message) == 1; }));
+        QTest::keyClick(message.Memo1, Qt::Key_F1);
+        message.BtnSugo->click();
+        // The main window's own help opens its context too.
+        f.window->Sg1->trigger();
+    }
+    SetHelpOpener({});
+    ProgramDir = savedProgramDir;
+    QUrl topic = QUrl::fromLocalFile(folder.file(QStringLiteral("lodrim.html")));
+    topic.setFragment(QStringLiteral("1"));
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0], topic);
+    EXPECT_EQ(opened[1], topic);
+    EXPECT_EQ(opened[2].fragment(), QStringLiteral("100"));
 }
 
 // --- With the company database -------------------------------------------------------
