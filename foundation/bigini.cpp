@@ -316,7 +316,8 @@ void TBigIniFile::WriteContent(const QString& path)
 
 void TBigIniFile::SaveFailed(const QString& text)
 {
-    QString message = text;
+    // Both programs name the file.
+    QString message = text + QStringLiteral(": ") + m_fileName;
     if (IsDesigner()) {
         // The designer's operator learns which file, and only once.
         message = QStringLiteral("A fájl nem írható: ") + m_fileName;
@@ -358,7 +359,7 @@ void TBigIniFile::UpdateFile()
     }
 
     ReplacementFile replacement(target);
-    bool written = replacement.valid() && replacement.SetMode(mode);
+    bool written = replacement.SetMode(mode);
     if (written) {
         try {
             WriteContent(replacement.path());
@@ -368,7 +369,7 @@ void TBigIniFile::UpdateFile()
     }
     if (!written)
         SaveFailed(QStringLiteral("nem irható"));
-    if (!replacement.RenameOver(target))
+    if (!replacement.Commit())
         SaveFailed(QStringLiteral("nem törölhető"));
     m_modified = false;
 }

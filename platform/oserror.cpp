@@ -1,9 +1,9 @@
 #include "platform/oserror.h"
 
 #include "platform/paths.h"
+#include "platform/replacementfile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -64,9 +64,7 @@ InOutError RunTimeFileError(int errnoValue, const QString& path)
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(ResolvePath(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw InOutError(5, CannotWriteText(path));
+    ReplacementFile(ResolvePath(path)).CommitBytes(bytes);
 }
 
 } // namespace karvo

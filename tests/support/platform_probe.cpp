@@ -2,8 +2,11 @@
 //   platform_probe exit N        ends with exit code N
 //   platform_probe fds PATH      exit 1 when an inherited descriptor refers to PATH, else 0
 //   platform_probe box           shows a yes/no question; exit code is the answer's value
+//   platform_probe replace PATH TEXT  replaces PATH's content with TEXT (exit 3 on an error)
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/oserror.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +35,14 @@ int main(int argc, char* argv[])
                                       karvo::DialogIcon::Question,
                                       karvo::YesButton | karvo::NoAnswerButton, karvo::NoAnswerButton});
     }
-    std::fprintf(stderr, "usage: platform_probe exit N | fds PATH | box\n");
+    if (argc >= 4 && std::strcmp(argv[1], "replace") == 0) {
+        try {
+            karvo::WriteWholeFile(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]));
+            return 0;
+        } catch (const karvo::InOutError&) {
+            return 3;
+        }
+    }
+    std::fprintf(stderr, "usage: platform_probe exit N | fds PATH | box | replace PATH TEXT\n");
     return 2;
 }
