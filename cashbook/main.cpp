@@ -439,7 +439,11 @@ void TfrmMain::FormActivate()
             if (m_restartPending || TerminateRequested())
                 return;
         }
-        if (!m_companyOpen)
+        if (m_tablesDamaged)
+            ShowPlainMessage(QStringLiteral("A(z) \"%1\" cégadatbázis táblái nem nyithatók meg. A "
+                                            "Szerviz/Újraszervezés menüpont megpróbálja kijavítani őket.")
+                                 .arg(DatabaseName));
+        else if (!m_companyOpen)
             ShowPlainMessage(QStringLiteral("A(z) \"%1\" cégadatbázis nincs megnyitva, ezért a bizonylatok, a "
                                             "listák és a karbantartás nem használhatók. Válasszon céget a "
                                             "Szerviz/Cégváltás menüpontban!")
@@ -596,17 +600,23 @@ void TfrmMain::RestoreMainMenu()
     FormResize();
 }
 
+void TfrmMain::SetCompanyCommandsEnabled(bool on)
+{
+    for (QAction* item : {Bizonylat1->menuAction(), Pnztrjelent1, Napitlag1, Rovancs1, Ments1, Tlts1, jraszervezs1,
+                          Teljestrls1, Belltsok1, Partnerek1, Adatimport1})
+        item->setEnabled(on);
+    for (QPushButton* button : {bbnJav, bbnAtsz, bbnDel, bbnAdatImport})
+        button->setEnabled(on);
+}
+
 void TfrmMain::ApplyCompanyState()
 {
     // Only a data module that could not open the company says so; a company
     // change always restarts the program, so nothing is enabled again.
     if (!m_dataModule || m_companyOpen)
         return;
-    for (QAction* item : {Bizonylat1->menuAction(), Pnztrjelent1, Napitlag1, Rovancs1, Ments1, Tlts1, jraszervezs1,
-                          Teljestrls1, Belltsok1, Partnerek1, Adatimport1})
-        item->setEnabled(false);
-    for (QPushButton* button : {bbnJav, bbnAtsz, bbnDel, bbnAdatImport})
-        button->setEnabled(false);
+    SetCompanyCommandsEnabled(false);
+    jraszervezs1->setEnabled(m_tablesDamaged);
 }
 
 // --- Keys and service mode ---------------------------------------------------------
@@ -870,12 +880,16 @@ void TfrmMain::OpenCompany()
 {
     // Its creation connects, or asks the program to end.
     m_dataModule = new TfrmPenzDb(this);
+    m_tablesDamaged = false;
     try {
         m_dataModule->FormCreate();
     } catch (...) {
         // The start stopped half way: the window stays, without a company.
+        // Tables of a connected company that fail to open are damaged: the
+        // repair stays on offer for them.
         ShowDefaultError(ExceptionText(std::current_exception()));
         m_companyOpen = false;
+        m_tablesDamaged = m_dataModule->dbLodrim.Connected();
         return;
     }
     m_companyOpen = !CompanyChooserPending && !m_dataModule->EndRequested() && m_dataModule->dbLodrim.Connected() &&
@@ -900,16 +914,47 @@ void TfrmMain::jraszervezs1Click()
         return;
     if (!m_dataModule->dbLodrim.Connected() && !ConnectCompany())
         return;
-    TprogressDisplay progress(this);
-    progress.AddStep(QStringLiteral("Adatbázistáblák ellenőrzése, javítása"));
-    progress.Show();
-    m_dataModule->sqlRepair.Open();
-    m_dataModule->sqlRepair.Close();
-    progress.NextStep();
-    m_dataModule->dbLodrim.SetConnected(false);
+    QList<TableRepairOutcome> outcomes;
+    {
+        TprogressDisplay progress(this);
+        progress.AddStep(QStringLiteral("Adatbázistáblák ellenőrzése, javítása"));
+        progress.Show();
+        outcomes = m_dataModule->RepairTables();
+        progress.NextStep();
+        m_dataModule->dbLodrim.SetConnected(false);
+    }
+    const bool repaired = std::none_of(outcomes.begin(), outcomes.end(), [](const TableRepairOutcome& outcome) {
+        return outcome.state == TableRepairOutcome::State::Broken;
+    });
+    if (repaired)
+        ShowPlainMessage(TableRepairReport(outcomes));
+    else
+        ShowErrorBox(TableRepairReport(outcomes), QStringLiteral("HIBA!"));
+    if (!m_companyOpen) {
+        // The company opens now that its tables do.
+        if (repaired)
+            ReopenCompany();
+        return;
+    }
     // The repaired tables are read again through the new session.
     if (ConnectCompany())
         m_dataModule->dbLodrim.RereadDatasets();
+}
+
+void TfrmMain::ReopenCompany()
+{
+    if (m_dataModule) {
+        m_dataModule->FormDestroy();
+        delete m_dataModule;
+    }
+    OpenCompany();
+    if (TerminateRequested() || !m_dataModule || m_dataModule->EndRequested())
+        return;
+    if (m_companyOpen)
+        SetCompanyCommandsEnabled(true);
+    else
+        ApplyCompanyState();
+    LabelCegnev->setText(PnzBeall.cegnev.trimmed());
 }
 
 namespace {

@@ -188,6 +188,9 @@ private:
     // what needs a company database when none is open.
     void RestoreMainMenu();
     void ApplyCompanyState();
+    // After a repair let a company open whose tables had failed to.
+    void ReopenCompany();
+    void SetCompanyCommandsEnabled(bool on);
     void CloseWorkForms();
 
     QStringList m_arguments;
@@ -199,6 +202,7 @@ private:
     bool m_showSeen = false;
     bool m_restartPending = false;
     bool m_companyOpen = false;
+    bool m_tablesDamaged = false; // connected, but its tables failed to open
     QPointer<TfrmPenzDb> m_dataModule;
 };
 

@@ -18,6 +18,9 @@
 #include "platform/process.h"
 
 #include <QCoreApplication>
+#include <QMap>
+
+#include <algorithm>
 
 namespace karvo {
 
@@ -396,6 +399,106 @@ void SavePnzBeall()
         return;
     }
     RunSettingsFlush();
+}
+
+// ---- Table repair ----
+
+namespace {
+
+// The kinds of the answer rows of a repair statement ("status", "error",
+// "warning", "note" ...), by table (the name without its database, lower
+// case). The rows' texts are long text columns, which datasets leave out.
+QMap<QString, QStringList> RunRepair(TUniSQLQuery& query)
+{
+    QMap<QString, QStringList> kinds;
+    CloseOnExit closer{query};
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+        const QString table = query.FieldByName(QStringLiteral("Table")).AsString().section(u'.', -1).toLower();
+        kinds[table].append(query.FieldByName(QStringLiteral("Msg_type")).AsString().trimmed().toLower());
+    }
+    return kinds;
+}
+
+bool Complained(const QStringList& kinds) { return kinds.contains(QStringLiteral("error")); }
+
+bool HadWork(const QStringList& kinds)
+{
+    return Complained(kinds) || kinds.contains(QStringLiteral("warning")) || kinds.contains(QStringLiteral("info"));
+}
+
+// Whether the table opens now; `reason` gets the server's word when not.
+bool TableOpens(TUniSQLDatabase& database, const QString& table, QString& reason)
+{
+    TUniSQLQuery probe;
+    probe.SetDatabase(&database);
+    probe.SetSQL({QStringLiteral("select count(*) from ") + table});
+    try {
+        CloseOnExit closer{probe};
+        probe.Open();
+        return true;
+    } catch (const DatabaseError& error) {
+        reason = error.message();
+        if (reason.startsWith(QStringLiteral("MySQL Error ")))
+            reason.remove(0, 12);
+        return false;
+    }
+}
+
+} // namespace
+
+QList<TableRepairOutcome> TfrmPenzDb::RepairTables()
+{
+    const QMap<QString, QStringList> first = RunRepair(sqlRepair);
+    QList<TableRepairOutcome> outcomes;
+    for (const QString& table : CompanyTableNames()) {
+        TableRepairOutcome outcome;
+        outcome.table = table;
+        const QStringList kinds = first.value(table);
+        if (!Complained(kinds) && TableOpens(dbLodrim, table, outcome.serverText)) {
+            outcome.state = HadWork(kinds) ? TableRepairOutcome::State::Repaired : TableRepairOutcome::State::Sound;
+        } else {
+            // The index could not be mended from itself: rebuilt from the
+            // table's definition and its data.
+            TUniSQLQuery again;
+            again.SetDatabase(&dbLodrim);
+            again.SetSQL({QStringLiteral("repair table ") + table + QStringLiteral(" use_frm")});
+            const QStringList second = RunRepair(again).value(table);
+            const bool opens = TableOpens(dbLodrim, table, outcome.serverText);
+            outcome.state = !Complained(second) && opens ? TableRepairOutcome::State::Repaired
+                                                         : TableRepairOutcome::State::Broken;
+            if (outcome.state == TableRepairOutcome::State::Broken && outcome.serverText.isEmpty())
+                outcome.serverText = QStringLiteral("a szerver hibát jelzett");
+        }
+        if (outcome.state != TableRepairOutcome::State::Broken)
+            outcome.serverText.clear();
+        outcomes << outcome;
+    }
+    return outcomes;
+}
+
+QString TableRepairReport(const QList<TableRepairOutcome>& outcomes)
+{
+    QStringList lines;
+    bool allSound = true;
+    for (const TableRepairOutcome& outcome : outcomes) {
+        switch (outcome.state) {
+        case TableRepairOutcome::State::Sound:
+            lines << outcome.table + QStringLiteral(": ép, nem kellett javítani");
+            break;
+        case TableRepairOutcome::State::Repaired:
+            lines << outcome.table + QStringLiteral(": kijavítva");
+            break;
+        case TableRepairOutcome::State::Broken:
+            allSound = false;
+            lines << outcome.table + QStringLiteral(": nem sikerült kijavítani (") + outcome.serverText + u')';
+            break;
+        }
+    }
+    lines << (allSound ? QStringLiteral("Az adatbázistáblák ellenőrzése, javítása befejeződött.")
+                       : QStringLiteral("Az adatbázistáblák ellenőrzése, javítása befejeződött, de nem minden tábla "
+                                        "javult meg."));
+    return lines.join(u'\n');
 }
 
 // ---- The data module ----

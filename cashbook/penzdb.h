@@ -119,6 +119,19 @@ struct VoucherStats {
     std::int64_t expenseHighest = -1;
 };
 
+// --- Table repair -------------------------------------------------------------------
+
+// What the repair did to one company table.
+struct TableRepairOutcome {
+    enum class State { Sound, Repaired, Broken };
+    QString table;
+    State state = State::Sound;
+    QString serverText; // the server's last word on a table that stays broken
+};
+
+// The operator's report of a repair: one line a table, then whether it is done.
+QString TableRepairReport(const QList<TableRepairOutcome>& outcomes);
+
 // --- The data module ----------------------------------------------------------------
 
 class TfrmPenzDb : public QObject {
@@ -143,6 +156,10 @@ public:
     void MoveFirst(DataSet& dataset) { dataset.First(); }
     void MoveLast(DataSet& dataset) { dataset.Last(); }
     bool LocateSorted(DataSet& dataset, const QString& fieldName, const QString& value);
+    // Repairs the company tables (sqlRepair) and reads the server's answer
+    // rows; a table still broken is repaired again from its definition
+    // (USE_FRM). The company connection must be open.
+    QList<TableRepairOutcome> RepairTables();
     void tblPenztar2AfterScroll();
 
     // The program was asked to end (the server could not be reached, or the

@@ -401,7 +401,10 @@ TEST_F(MainWindowWithCompany, TableRepairReadsTheTablesAgainAndAVoucherStoresAft
                                  "values ('200000', '20260101', 'Bevétel', 'másik', 5, 5, 'N')"));
     const size_t before = dialogs.shown().size();
     window->jraszervezs1->trigger();
-    EXPECT_EQ(dialogs.shown().size(), before);
+    // One box: what the repair found, and that it is done.
+    ASSERT_EQ(dialogs.shown().size(), before + 1);
+    EXPECT_TRUE(dialogs.shown().back().text.endsWith(QStringLiteral("befejeződött.")))
+        << dialogs.shown().back().text.toStdString();
     EXPECT_TRUE(window->DataModule()->dbLodrim.Connected());
     ASSERT_TRUE(VoucherTable->Active());
     EXPECT_EQ(VoucherTable->RecordCount(), 1);
@@ -417,10 +420,77 @@ TEST_F(MainWindowWithCompany, TableRepairReadsTheTablesAgainAndAVoucherStoresAft
     form.edtSzoveg[0]->setText(QStringLiteral("javítás után"));
     form.ceOsszeg[0]->SetValue(12);
     form.bbnOk->click();
-    EXPECT_EQ(dialogs.shown().size(), before) << dialogs.shown().back().text.toStdString();
+    EXPECT_EQ(dialogs.shown().size(), before + 1) << dialogs.shown().back().text.toStdString();
     EXPECT_EQ(database.exec(QStringLiteral("select bizszam, szoveg1, osszeg from penztar order by bizszam")),
               QStringLiteral("200000\tmásik\t5.00\n200001\tjavítás után\t12.00\n"));
     EXPECT_EQ(database.exec(QStringLiteral("select kovbe from pnzbeall")), QStringLiteral("200002\n"));
+}
+
+namespace {
+
+// Overwrites the head of a MyISAM index file, as a crash in the middle of a
+// write may leave it; the server must have closed the table first.
+void DamageIndexFile(const QString& database, const QString& table)
+{
+    QFile index(TestDbDataFolder() + database + u'/' + table + QStringLiteral(".MYI"));
+    ASSERT_TRUE(index.open(QIODevice::ReadWrite)) << index.fileName().toStdString();
+    ASSERT_EQ(index.write(QByteArray(16, '\0')), 16);
+}
+
+} // namespace
+
+TEST(TableRepair, TheReportNamesEachTablesOutcomeAndSaysWhenItIsDone)
+{
+    using State = TableRepairOutcome::State;
+    EXPECT_EQ(TableRepairReport({{QStringLiteral("penztar"), State::Repaired, {}},
+                                 {QStringLiteral("partner"), State::Broken, QStringLiteral("Incorrect file format 'partner'")},
+                                 {QStringLiteral("pnzbeall"), State::Sound, {}}}),
+              QStringLiteral("penztar: kijavítva\npartner: nem sikerült kijavítani (Incorrect file format 'partner')\n"
+                             "pnzbeall: ép, nem kellett javítani\nAz adatbázistáblák ellenőrzése, javítása "
+                             "befejeződött, de nem minden tábla javult meg."));
+}
+
+TEST_F(MainWindowWithCompany, DamagedMyIsamTablesKeepTheRepairWhichMendsThemAndSaysSoTableByTable)
+{
+    Open();
+    database.exec(QStringLiteral(
+        "alter table partner engine=MyISAM; alter table penztar engine=MyISAM;"
+        "insert into partner (PAZON, PNEV1, VAROS) select lpad(seq, 8, '0'), concat('Partner ', seq), 'Győr' "
+        "from seq_1_to_300;"
+        "insert into penztar (bizszam, datum, kibe, osszeg, storno) values ('200001', '20260105', 'Bevétel', 10, 'N')"));
+    const QString partners = database.exec(QStringLiteral("checksum table partner"));
+    window.reset(); // its sessions end
+    database.exec(QStringLiteral("flush tables"));
+    DamageIndexFile(database.name(), QStringLiteral("partner"));
+    DamageIndexFile(database.name(), QStringLiteral("penztar"));
+
+    // The start cannot open the vouchers: the company is not open, but its
+    // repair is on offer.
+    Open();
+    EXPECT_FALSE(window->CompanyOpen());
+    EXPECT_FALSE(window->Bizonylat1->menuAction()->isEnabled());
+    EXPECT_TRUE(window->jraszervezs1->isEnabled());
+    EXPECT_TRUE(Shown().join(u'\n').contains(QStringLiteral("Szerviz/Újraszervezés"))) << Shown().join(u'\n').toStdString();
+
+    window->jraszervezs1->trigger();
+    EXPECT_EQ(Shown().constLast(),
+              QStringLiteral("LODRIM házipénztár|penztar: kijavítva\npartner: kijavítva\npnzbeall: ép, nem kellett "
+                             "javítani\nAz adatbázistáblák ellenőrzése, javítása befejeződött."));
+    EXPECT_EQ(database.exec(QStringLiteral("select count(*) from partner")), QStringLiteral("300\n"));
+    EXPECT_EQ(database.exec(QStringLiteral("checksum table partner")), partners);
+    // The company opens without a restart.
+    EXPECT_TRUE(window->CompanyOpen());
+    EXPECT_TRUE(window->Bizonylat1->menuAction()->isEnabled());
+    ASSERT_TRUE(VoucherTable && VoucherTable->Active());
+    EXPECT_EQ(VoucherTable->RecordCount(), 1);
+
+    // Sound tables: said so, nothing else changes.
+    window->jraszervezs1->trigger();
+    EXPECT_EQ(Shown().constLast(),
+              QStringLiteral("LODRIM házipénztár|penztar: ép, nem kellett javítani\npartner: ép, nem kellett "
+                             "javítani\npnzbeall: ép, nem kellett javítani\nAz adatbázistáblák ellenőrzése, javítása "
+                             "befejeződött."));
+    EXPECT_TRUE(VoucherTable->Active());
 }
 
 TEST_F(MainWindowWithCompany, TheUpdatePackageRunsOnlyWhenSafeAndConfirmed)
