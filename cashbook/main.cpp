@@ -957,38 +957,6 @@ void TfrmMain::ReopenCompany()
     LabelCegnev->setText(PnzBeall.cegnev.trimmed());
 }
 
-namespace {
-
-// The company tables locked on the company connection for as long as it
-// lives; released whatever happens meanwhile.
-class CompanyTableLock {
-public:
-    CompanyTableLock(TUniSQLDatabase& database, bool keepPartners) : m_query(nullptr)
-    {
-        m_query.SetDatabase(&database);
-        m_query.SetSQL({keepPartners
-                            ? QStringLiteral("lock tables penztar write, pnzbeall write, partner read")
-                            : QStringLiteral("lock tables penztar write, pnzbeall write, partner write")});
-        m_query.ExecSQL();
-    }
-    ~CompanyTableLock()
-    {
-        try {
-            m_query.SetSQL({QStringLiteral("unlock tables")});
-            m_query.ExecSQL();
-        } catch (...) {
-            // A lost connection has released the locks already.
-        }
-    }
-    CompanyTableLock(const CompanyTableLock&) = delete;
-    CompanyTableLock& operator=(const CompanyTableLock&) = delete;
-
-private:
-    TUniSQLQuery m_query;
-};
-
-} // namespace
-
 void TfrmMain::Teljestrls1Click()
 {
     if (!m_dataModule)
@@ -998,24 +966,11 @@ void TfrmMain::Teljestrls1Click()
                        kMsgQuestion) != kAnswerYes)
         return;
     CloseTables();
-    CompanyTableLock lock(m_dataModule->dbLodrim, SuiteMode);
-    QStringList tables{QStringLiteral("penztar"), QStringLiteral("pnzbeall")};
-    if (!SuiteMode)
-        tables << QStringLiteral("partner");
-    TUniSQLQuery& remove = m_dataModule->sqlDelTbl;
-    for (const QString& table : tables) {
-        QString listed = table;
-        for (const QString& name : CompanyTableNames()) {
-            if (name.compare(table, Qt::CaseInsensitive) == 0)
-                listed = name;
-        }
-        remove.SetParamName(QStringLiteral("PTABLA"), listed, CompanyTableNames());
-        remove.ExecSQL();
-    }
+    const QString failure = m_dataModule->DeleteAllData(SuiteMode);
     OpenTables();
-    PnzBeall.kovbe = PnzBeall.elsobe;
-    PnzBeall.kovki = PnzBeall.elsoki;
-    SavePnzBeall();
+    // Told once the tables are free again.
+    if (!failure.isEmpty())
+        MessageBoxKind(failure, kMsgError);
 }
 
 } // namespace karvo

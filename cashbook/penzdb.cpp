@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QMap>
 
+#include <optional>
+
 #include <algorithm>
 
 namespace karvo {
@@ -377,7 +379,12 @@ void LoadPnzBeall()
     }
 }
 
-void SavePnzBeall()
+namespace {
+
+// Writes the record into the settings row. A failed post raises its error
+// only when `reportPost` is off; otherwise the box tells and nothing is raised.
+// (More than one row fails at the first field assignment, which is raised.)
+void WritePnzBeall(bool reportPost)
 {
     TUniSQLTable& table = *SettingsTable;
     CloseOnExit closer{table};
@@ -394,11 +401,39 @@ void SavePnzBeall()
     try {
         table.Post();
     } catch (const KarvoError&) {
-        ShowError(QStringLiteral("Nem lehet írni a \"%1: %2\" táblába.")
-                      .arg(table.Database()->Databasename(), table.Tablename()));
+        if (!reportPost)
+            throw;
+        ShowError(SettingsWriteFailedText());
         return;
     }
     RunSettingsFlush();
+}
+
+} // namespace
+
+void StorePnzBeall() { WritePnzBeall(false); }
+
+QString SettingsWriteFailedText()
+{
+    return QStringLiteral("Nem lehet írni a \"%1: %2\" táblába.")
+        .arg(SettingsTable->Database()->Databasename(), SettingsTable->Tablename());
+}
+
+void SavePnzBeall() { WritePnzBeall(true); }
+
+bool TablesHaveTransactions(TUniSQLDatabase& database, const QStringList& tables)
+{
+    QStringList names;
+    for (const QString& table : tables)
+        names << SqlStringLiteral(table.toLower());
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    query.SetSQL({QStringLiteral("select count(*) from information_schema.tables where table_schema = database() "
+                                 "and lower(table_name) in (") +
+                  names.join(u',') + QStringLiteral(") and upper(engine) = 'INNODB'")});
+    CloseOnExit closer{query};
+    query.Open();
+    return !query.IsEmpty() && query.Fields(0).AsInteger() == tables.size();
 }
 
 // ---- Table repair ----
@@ -499,6 +534,110 @@ QString TableRepairReport(const QList<TableRepairOutcome>& outcomes)
                        : QStringLiteral("Az adatbázistáblák ellenőrzése, javítása befejeződött, de nem minden tábla "
                                         "javult meg."));
     return lines.join(u'\n');
+}
+
+// ---- Full delete ----
+
+namespace {
+
+void RunStatement(TUniSQLDatabase& database, const QString& statement)
+{
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    query.SetSQL({statement});
+    query.ExecSQL();
+}
+
+// The company tables locked for the full delete, inside one transaction
+// where `transactional`: what is not committed is rolled back before the
+// lock ends.
+class FullDeleteSession {
+public:
+    FullDeleteSession(TUniSQLDatabase& database, bool keepPartners, bool transactional)
+        : m_database(database), m_transactional(transactional)
+    {
+        if (m_transactional)
+            RunStatement(m_database, QStringLiteral("set autocommit = 0"));
+        m_lock.emplace(m_database, keepPartners
+                                       ? QStringLiteral("lock tables penztar write, pnzbeall write, partner read")
+                                       : QStringLiteral("lock tables penztar write, pnzbeall write, partner write"));
+    }
+    ~FullDeleteSession()
+    {
+        try {
+            if (m_transactional && !m_committed)
+                RunStatement(m_database, QStringLiteral("rollback"));
+        } catch (const KarvoError&) {
+            // A lost connection has rolled it back already.
+        }
+        m_lock.reset();
+        try {
+            if (m_transactional)
+                RunStatement(m_database, QStringLiteral("set autocommit = 1"));
+        } catch (const KarvoError&) {
+        }
+    }
+    FullDeleteSession(const FullDeleteSession&) = delete;
+    FullDeleteSession& operator=(const FullDeleteSession&) = delete;
+
+    void Commit()
+    {
+        if (m_transactional)
+            RunStatement(m_database, QStringLiteral("commit"));
+        m_committed = true;
+    }
+
+private:
+    TUniSQLDatabase& m_database;
+    bool m_transactional;
+    bool m_committed = false;
+    std::optional<TableLock> m_lock;
+};
+
+} // namespace
+
+QString TfrmPenzDb::DeleteAllData(bool keepPartners)
+{
+    QStringList emptied{QStringLiteral("penztar")};
+    if (!keepPartners)
+        emptied << QStringLiteral("partner");
+    const bool transactional = TablesHaveTransactions(dbLodrim, emptied + QStringList{QStringLiteral("pnzbeall")});
+    const TPnzBeall before = PnzBeall;
+    bool storing = false;
+    try {
+        FullDeleteSession session(dbLodrim, keepPartners, transactional);
+        for (const QString& table : emptied) {
+            sqlDelTbl.SetParamName(QStringLiteral("PTABLA"), table, CompanyTableNames());
+            sqlDelTbl.ExecSQL();
+        }
+        if (transactional) {
+            sqlDelTbl.SetParamName(QStringLiteral("PTABLA"), QStringLiteral("pnzbeall"), CompanyTableNames());
+            sqlDelTbl.ExecSQL();
+        } else {
+            // Without transactions the one settings row is rewritten in
+            // place; surplus rows go first, one row always stays.
+            TUniSQLQuery count;
+            count.SetDatabase(&dbLodrim);
+            count.SetSQL({QStringLiteral("select count(*) from pnzbeall")});
+            count.Open();
+            const int rows = count.Fields(0).AsInteger();
+            count.Close();
+            if (rows > 1)
+                RunStatement(dbLodrim, QStringLiteral("delete from pnzbeall limit ") + QString::number(rows - 1));
+        }
+        PnzBeall.kovbe = PnzBeall.elsobe;
+        PnzBeall.kovki = PnzBeall.elsoki;
+        storing = true;
+        StorePnzBeall();
+        session.Commit();
+    } catch (const KarvoError& error) {
+        PnzBeall = before;
+        QString text = storing ? SettingsWriteFailedText() : error.message();
+        if (transactional)
+            text += QStringLiteral(" A teljes törlés nem történt meg, minden adat megmaradt.");
+        return text;
+    }
+    return {};
 }
 
 // ---- The data module ----

@@ -107,6 +107,13 @@ void DefaultPnzBeall();
 // Reads the settings row; only a table without rows gets the defaults.
 void LoadPnzBeall();
 void SavePnzBeall();
+// SavePnzBeall without its message: a failed post raises the dataset's error.
+void StorePnzBeall();
+// The text SavePnzBeall shows for a settings row it could not write.
+QString SettingsWriteFailedText();
+
+// Whether every one of the tables keeps its changes in transactions (InnoDB).
+bool TablesHaveTransactions(TUniSQLDatabase& database, const QStringList& tables);
 
 // --- Voucher statistics -----------------------------------------------------------
 
@@ -160,6 +167,13 @@ public:
     // rows; a table still broken is repaired again from its definition
     // (USE_FRM). The company connection must be open.
     QList<TableRepairOutcome> RepairTables();
+    // The full delete: vouchers, the partners unless kept, and a settings
+    // row whose next numbers are the first ones, as one step: one
+    // transaction where the tables have them; otherwise the settings row is
+    // rewritten in place, so the company is never without it. The datasets
+    // must be closed. Returns what went wrong ("" when nothing did); after a
+    // failure PnzBeall holds the settings as they were.
+    QString DeleteAllData(bool keepPartners);
     void tblPenztar2AfterScroll();
 
     // The program was asked to end (the server could not be reached, or the

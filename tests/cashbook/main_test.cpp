@@ -559,25 +559,60 @@ TEST_F(MainWindowWithCompany, ACommandFileThatAnErrorStopsIsRenamedAndTheProgram
     EXPECT_EQ(Count(QStringLiteral("penztar")), QStringLiteral("0"));
 }
 
-TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteKeepsTheSettingsForTheNextSave)
+TEST_F(MainWindowWithCompany, AFullDeleteIsOneStepAndNeverLeavesTheCompanyWithoutItsSettingsRow)
 {
     Open();
-    database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft', kovbe=200008, elsobe=200001"));
-    LoadPnzBeall();
-    database.exec(QStringLiteral("create trigger refuse_settings before insert on pnzbeall for each row "
-                                 "signal sqlstate '45000' set message_text = 'no'"));
-    dialogs.queue(YesButton);
-    window->Teljestrls1->trigger();
-    EXPECT_EQ(Count(QStringLiteral("pnzbeall")), QStringLiteral("0"));
-    EXPECT_TRUE(Shown().constLast().startsWith(QStringLiteral("HIBA!|Nem lehet írni"))) << Shown().constLast().toStdString();
-    EXPECT_EQ(PnzBeall.cegnev, QStringLiteral("Kis Kft"));
-    EXPECT_EQ(PnzBeall.kovbe, 200001);
-
-    // The locks went with the failure; saving again brings the row back.
-    database.exec(QStringLiteral("set lock_wait_timeout=3; drop trigger refuse_settings"));
-    SavePnzBeall();
-    EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")).trimmed(),
-              QStringLiteral("Kis Kft\t200001"));
+    for (const QString engine : {QStringLiteral("InnoDB"), QStringLiteral("MyISAM")}) {
+        SCOPED_TRACE(engine.toStdString());
+        const bool transactional = engine == u"InnoDB";
+        database.exec(QStringLiteral("alter table penztar engine=%1; alter table pnzbeall engine=%1; "
+                                     "alter table partner engine=%1; delete from penztar; delete from partner;"
+                                     "insert into penztar (bizszam, kibe, osszeg) values ('200007', 'Bevétel', 10), "
+                                     "('100003', 'Kiadás', 5);"
+                                     "insert into partner (PAZON, PNEV1) values ('00000101', 'Szabó');"
+                                     "update pnzbeall set cegnev='Kis Kft', kovbe=200008, kovki=100004, elsobe=200001, "
+                                     "elsoki=100001")
+                          .arg(engine));
+        LoadPnzBeall();
+        // No new settings row can be stored.
+        database.exec(QStringLiteral("create trigger refuse_settings before insert on pnzbeall for each row "
+                                     "signal sqlstate '45000' set message_text = 'no'"));
+        const size_t before = dialogs.shown().size();
+        dialogs.queue(YesButton);
+        window->Teljestrls1->trigger();
+        if (transactional) {
+            // Nothing happened, and the box says so once the tables are free.
+            EXPECT_EQ(Count(QStringLiteral("penztar")), QStringLiteral("2"));
+            EXPECT_EQ(Count(QStringLiteral("partner")), QStringLiteral("1"));
+            EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe, kovki from pnzbeall")).trimmed(),
+                      QStringLiteral("Kis Kft\t200008\t100004"));
+            ASSERT_EQ(dialogs.shown().size(), before + 2);
+            EXPECT_EQ(Shown().constLast(),
+                      QStringLiteral("HIBA!|Nem lehet írni a \"%1: pnzbeall\" táblába. A teljes törlés nem történt "
+                                     "meg, minden adat megmaradt.")
+                          .arg(database.name()));
+            EXPECT_EQ(PnzBeall.kovbe, 200008);
+        } else {
+            // The one settings row is rewritten in place: no row was needed.
+            EXPECT_EQ(Count(QStringLiteral("penztar")), QStringLiteral("0"));
+            EXPECT_EQ(Count(QStringLiteral("partner")), QStringLiteral("0"));
+            EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe, kovki from pnzbeall")).trimmed(),
+                      QStringLiteral("Kis Kft\t200001\t100001"));
+            EXPECT_EQ(dialogs.shown().size(), before + 1);
+            EXPECT_EQ(PnzBeall.kovbe, 200001);
+        }
+        database.exec(QStringLiteral("set lock_wait_timeout=3; drop trigger refuse_settings"));
+        // Without the trigger the delete goes through, and the tables are free after it.
+        dialogs.queue(YesButton);
+        window->Teljestrls1->trigger();
+        EXPECT_EQ(Count(QStringLiteral("penztar")), QStringLiteral("0"));
+        EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe, kovki from pnzbeall")).trimmed(),
+                  QStringLiteral("Kis Kft\t200001\t100001"));
+        const ClientResult r = RunSqlClient(
+            QStringLiteral("set lock_wait_timeout=3; insert into penztar (bizszam) values ('1'); delete from penztar"),
+            database.name());
+        EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    }
 }
 
 TEST_F(MainWindowWithCompany, VoucherCommandsOpenTheVoucherFormForTheirWork)
