@@ -84,6 +84,12 @@ void EnsureCodeList(const QString& fileName)
         WriteCodeList(fileName, DefaultCodeList(fileName));
 }
 
+void EnsureCodeLists()
+{
+    for (const QString& fileName : {kCurrencyListFile, kCountryListFile, kPaymentListFile, kLanguageListFile})
+        EnsureCodeList(fileName);
+}
+
 QStringList ReadCodeList(const QString& fileName)
 {
     QStringList lines;

@@ -5,6 +5,7 @@
 #include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/cegvaltas.h"
+#include "cashbook/codelists.h"
 #include "cashbook/commandfile.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/import.h"
@@ -421,6 +422,8 @@ void TfrmMain::FormActivate()
         OpenCompany();
         if (TerminateRequested() || m_dataModule->EndRequested())
             return;
+        // A new installation gets its code lists before any form reads them.
+        RunGuarded([] { EnsureCodeLists(); });
         const QPixmap logo(ResolvePath(ProgramDir + QStringLiteral("logo.bmp")));
         if (!logo.isNull())
             imgMain->setPixmap(logo);

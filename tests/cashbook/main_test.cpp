@@ -2,6 +2,7 @@
 #include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/cegvaltas.h"
+#include "cashbook/codelists.h"
 #include "cashbook/main.h"
 #include "cashbook/partnerek.h"
 
@@ -671,6 +672,35 @@ TEST_F(MainWindowWithCompany, VoucherCommandsOpenTheVoucherFormForTheirWork)
     EXPECT_EQ(deletion.title, QStringLiteral("BIZONYLAT TÖRLÉS"));
     EXPECT_EQ(deletion.action, QStringLiteral("PgDn &Törlés"));
     EXPECT_EQ(window->findChild<TfrmBizbe*>(), nullptr);
+}
+
+TEST_F(MainWindowWithCompany, ANewInstallationGetsItsCodeListsBeforeTheFirstSettings)
+{
+    Open();
+    const QStringList files{kCurrencyListFile, kCountryListFile, kPaymentListFile, kLanguageListFile};
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(QFile::exists(ProgramDir + file));
+        EXPECT_EQ(ReadCodeList(file), DefaultCodeList(file));
+    }
+    EXPECT_EQ(ReadFileBytes(ProgramDir + kCurrencyListFile).left(10), QByteArray("ATS\r\nBFR\r\n"));
+    // The settings form's currency list is there at once, without a word.
+    const size_t before = dialogs.shown().size();
+    int currencies = -1;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(WaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }));
+        auto* form = window->findChild<TfrmBeallKep*>();
+        currencies = form->cmbPenznem->count();
+        form->bbnMegse->click();
+    });
+    window->Belltsok1->trigger();
+    EXPECT_EQ(currencies, DefaultCodeList(kCurrencyListFile).size());
+    EXPECT_EQ(dialogs.shown().size(), before) << Shown().join(u'\n').toStdString();
+    // A list the operator changed stays as it is at the next start.
+    WriteFileBytes(ProgramDir + kCurrencyListFile, "HUF\r\n");
+    window.reset();
+    Open();
+    EXPECT_EQ(ReadFileBytes(ProgramDir + kCurrencyListFile), QByteArray("HUF\r\n"));
 }
 
 TEST_F(MainWindowWithCompany, SettingsOpenTheSettingsFormAsAWorkFormAndTheMenuComesBack)
