@@ -1,4 +1,5 @@
 // The one writer of every file the programs replace.
+#include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/oserror.h"
 #include "platform/replacementfile.h"
@@ -117,4 +118,40 @@ TEST(ReplacementFile, WritesATemporaryFileBesideTheTargetSyncsItRenamesItAndSync
     EXPECT_EQ(steps, (QStringList{QStringLiteral("create temporary"), QStringLiteral("fsync"),
                                   QStringLiteral("rename"), QStringLiteral("open folder"), QStringLiteral("fsync")}))
         << ReadFileBytes(log).toStdString();
+}
+
+TEST(NewFiles, ThePreparedProgramsMakeFilesAndFoldersForTheOwnerAndGroupOnly)
+{
+    TempFolder folder;
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    probe.setProcessEnvironment(environment);
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    // A umask that would let everyone read what is made.
+    probe.setChildProcessModifier([] { ::umask(022); });
+    probe.start(QStringLiteral(KARVO_PROBE_PATH), {QStringLiteral("newfiles"), folder.path().chopped(1)});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_EQ(ModeOf(folder.file(QStringLiteral("replaced"))), mode_t(0640));
+    EXPECT_EQ(ModeOf(folder.file(QStringLiteral("plain"))), mode_t(0640));
+    EXPECT_EQ(ModeOf(folder.file(QStringLiteral("sub"))), mode_t(0750));
+}
+
+TEST(NewFiles, AProgramStartedWithoutARuntimeFolderSaysNothingAboutIt)
+{
+    TempFolder folder;
+    WriteFileBytes(folder.file(QStringLiteral("answers")), "yes\n");
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("KARVO_DIALOG_ANSWERS"), folder.file(QStringLiteral("answers")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(environment);
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QStringLiteral(KARVO_PROBE_PATH), {QStringLiteral("box")});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(probe.readAll());
+    EXPECT_FALSE(output.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << output.toStdString();
+    EXPECT_EQ(probe.exitCode(), int(YesButton));
 }
