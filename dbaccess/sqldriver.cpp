@@ -453,7 +453,8 @@ std::vector<FieldDef> SqlResult::FieldDefs() const
     std::vector<FieldDef> defs;
     for (size_t i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].type != FieldType::Unknown)
-            defs.push_back({m_columns[i].name, m_columns[i].type, m_columns[i].size, int(i) + 1});
+            defs.push_back({m_columns[i].name, m_columns[i].type, m_columns[i].size, int(i) + 1,
+                            m_singleByte && m_columns[i].type == FieldType::String});
     return defs;
 }
 
