@@ -3,6 +3,7 @@
 #include "foundation/formcontrols.h"
 #include "cashbook/reportlayout.h"
 #include "cashbook/penzdb.h"
+#include "dbaccess/sqldriver.h"
 #include "dbaccess/sqltext.h"
 #include "dbaccess/unisqltable.h"
 #include "foundation/atmeretez.h"
@@ -17,7 +18,6 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QSet>
 
 #include <algorithm>
 
@@ -30,10 +30,15 @@ constexpr int kBottomHeight = 72;
 
 QString Trimmed(const QString& text) { return text.trimmed(); }
 
-QString CompanySelect(const QString& database)
+QString CompanySelect(const QString& database, const CompanyTextColumnFor& textColumn)
 {
-    return QStringLiteral("select %1 Adatbázis, CEGNEV Cég, CEGADOSZAM Adószám, CEGCIM Cím")
-        .arg(SqlStringLiteral(database + QString(kNamePadding, u' ')));
+    auto text = [&](const char* column) {
+        const QString name = QString::fromLatin1(column);
+        return textColumn ? textColumn(name, database) : name;
+    };
+    return QStringLiteral("select %1 Adatbázis, %2 Cég, %3 Adószám, %4 Cím")
+        .arg(SqlStringLiteral(database + QString(kNamePadding, u' ')), text("CEGNEV"), text("CEGADOSZAM"),
+             text("CEGCIM"));
 }
 
 QString CompanyFrom(const QString& database)
@@ -45,7 +50,7 @@ QString CompanyFrom(const QString& database)
 
 bool LooksLikeCompanyDatabase(const QString& name) { return Trimmed(name).left(2).toUpper() == u"LO"; }
 
-QStringList CompanyListStatement(const QStringList& databases)
+QStringList CompanyListStatement(const QStringList& databases, const CompanyTextColumnFor& textColumn)
 {
     if (databases.isEmpty())
         return {QStringLiteral("select '' Adatbázis, '' Cég, '' Adószám, '' Cím limit 0")};
@@ -53,7 +58,7 @@ QStringList CompanyListStatement(const QStringList& databases)
     for (const QString& database : databases) {
         if (!lines.isEmpty())
             lines << QString() << QStringLiteral("union all") << QString();
-        lines << CompanySelect(database) << QString() << CompanyFrom(database);
+        lines << CompanySelect(database, textColumn) << QString() << CompanyFrom(database);
     }
     lines << QStringLiteral("order by 1");
     return lines;
@@ -174,22 +179,23 @@ void Tfrmcegvaltas::showEvent(QShowEvent* event)
 QStringList Tfrmcegvaltas::DatabasesWithSettingsTable()
 {
     // A database named like a company's without the settings table (a log
-    // database, say) would break the whole list: only real ones count.
+    // database, say) would break the whole list: only real ones count. The
+    // same reading tells each settings table's character set.
     TUniSQLQuery tables;
     tables.SetDatabase(&m_server);
-    tables.SetSQL({QStringLiteral("select table_schema from information_schema.tables"),
-                   QStringLiteral("where table_name = 'pnzbeall'")});
+    tables.SetSQL({QStringLiteral("select distinct table_schema, character_set_name from information_schema.columns"),
+                   QStringLiteral("where table_name = 'pnzbeall' and character_set_name is not null")});
     tables.Open();
-    QSet<QString> withTable;
+    m_textSets.clear();
     for (tables.First(); !tables.Eof(); tables.Next())
-        withTable.insert(tables.Fields(0).AsString());
+        m_textSets[tables.Fields(0).AsString()].Add(tables.Fields(1).AsString());
     tables.Close();
 
     QStringList databases;
     sqlAdatbazisok->Open();
     for (sqlAdatbazisok->First(); !sqlAdatbazisok->Eof(); sqlAdatbazisok->Next()) {
         const QString name = Trimmed(sqlAdatbazisok->Fields(0).AsString());
-        if (LooksLikeCompanyDatabase(name) && withTable.contains(name))
+        if (LooksLikeCompanyDatabase(name) && m_textSets.contains(name))
             databases << name;
     }
     sqlAdatbazisok->Close();
@@ -206,7 +212,13 @@ void Tfrmcegvaltas::FormShow()
     constexpr int kUnknownDatabase = 1049;
     constexpr int kUnknownTable = 1146;
     for (int attempt = 1;; ++attempt) {
-        sqlCegek->SetSQL(CompanyListStatement(DatabasesWithSettingsTable()));
+        // Each company's texts are read by the code-page rule of its own
+        // database, whatever this connection's set.
+        const QStringList databases = DatabasesWithSettingsTable();
+        SqlConnection* connection = m_server.Handle();
+        sqlCegek->SetSQL(CompanyListStatement(databases, [&](const QString& column, const QString& database) {
+            return connection ? connection->CompanyTextColumn(column, m_textSets.value(database)) : column;
+        }));
         try {
             sqlCegek->Open();
             break;

@@ -4,11 +4,14 @@
 // company's name, tax number and address; the operator picks one or names a
 // new one, and the main window restarts the program into it.
 
+#include "dbaccess/sqldriver.h"
 #include "foundation/sblmdichild.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -31,7 +34,10 @@ bool LooksLikeCompanyDatabase(const QString& name);
 // one select per database, its name padded with 32 blanks as an escaped
 // literal and as the quoted qualifier of pnzbeall, joined by "union all",
 // ordered by the name. No database: a statement that gives no row.
-QStringList CompanyListStatement(const QStringList& databases);
+// `textColumn` gives the expression that reads a text column of a
+// database's settings table (the column itself by default).
+using CompanyTextColumnFor = std::function<QString(const QString& column, const QString& database)>;
+QStringList CompanyListStatement(const QStringList& databases, const CompanyTextColumnFor& textColumn = {});
 
 // "lodrim" followed by the largest of (the number read from the 7th to 26th
 // characters of a name) + 1, 0 when no name has such a number.
@@ -88,6 +94,7 @@ private:
 
     QString& m_chosen;
     TUniSQLDatabase& m_server;
+    QMap<QString, CompanyTextSets> m_textSets; // of each listed settings table
     std::unique_ptr<DataSource> m_source;
     bool m_shown = false;
     bool m_naming = false;

@@ -2,13 +2,13 @@
 
 #include "cashbook/penzdb.h"
 #include "foundation/txtiorutin.h"
+#include "platform/codec1250.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/replacementfile.h"
 
 #include <QFile>
 
-#include <sys/stat.h>
 
 namespace karvo {
 
@@ -84,6 +84,12 @@ void EnsureCodeList(const QString& fileName)
         WriteCodeList(fileName, DefaultCodeList(fileName));
 }
 
+void EnsureCodeLists()
+{
+    for (const QString& fileName : {kCurrencyListFile, kCountryListFile, kPaymentListFile, kLanguageListFile})
+        EnsureCodeList(fileName);
+}
+
 QStringList ReadCodeList(const QString& fileName)
 {
     QStringList lines;
@@ -107,16 +113,10 @@ QStringList LoadCodeList(const QString& path)
 
 void SaveCodeList(const QString& path, const QStringList& lines)
 {
-    const QString target = ResolvePath(path);
-    const QString failure = QStringLiteral("A fájl nem írható: %1").arg(path);
-    ReplacementFile replacement(target);
-    struct stat old {};
-    const mode_t mode = ::stat(QFile::encodeName(target).constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (!replacement.valid() || !replacement.SetMode(mode))
-        throw InOutError(5, failure);
-    SaveStringsToFile(lines, replacement.path());
-    if (!replacement.RenameOver(target))
-        throw InOutError(5, failure);
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    ReplacementFile(ResolvePath(path)).CommitBytes(ToCp1250(text));
 }
 
 int CodeListLineFor(const QStringList& lines, const QString& value)

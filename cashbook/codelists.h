@@ -34,6 +34,9 @@ QStringList DefaultCodeList(const QString& fileName);
 QString CodeListPath(const QString& fileName);
 // Writes the default lines into the file when it is missing.
 void EnsureCodeList(const QString& fileName);
+// The same for every code-list file the forms read; run at start, before
+// any form reads one.
+void EnsureCodeLists();
 // The lines of the file (none when it is missing).
 QStringList ReadCodeList(const QString& fileName);
 // Replaces the file with the lines; the old file stays whole when the new one

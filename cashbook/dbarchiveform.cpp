@@ -12,13 +12,14 @@
 #include "platform/formprops.h"
 #include "platform/guard.h"
 #include "platform/paths.h"
+#include "platform/replacementfile.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
-#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -64,21 +65,17 @@ bool CopyFileReplacing(const QString& from, const QString& to, bool ownerOnly)
     QFile input(ResolvePath(from));
     if (!input.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile output(ResolvePath(to));
-    if (!output.open(QIODevice::WriteOnly) ||
-        (ownerOnly && !output.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
+    ReplacementFile output(ResolvePath(to));
+    if (!output.valid() || (ownerOnly && !output.SetMode(S_IRUSR | S_IWUSR)))
         return false;
     qint64 copied = 0;
     QByteArray block;
     while (!(block = input.read(1 << 20)).isEmpty()) {
-        if (output.write(block) != block.size())
+        if (!output.Write(block))
             return false;
         copied += block.size();
     }
-    if (input.error() != QFileDevice::NoError || copied != input.size() || !output.flush() ||
-        ::fsync(output.handle()) != 0)
-        return false;
-    return output.commit();
+    return input.error() == QFileDevice::NoError && copied == input.size() && output.Commit();
 }
 
 QStringList ReadDescription(const QString& fileName)

@@ -5,6 +5,7 @@
 #include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/cegvaltas.h"
+#include "cashbook/codelists.h"
 #include "cashbook/commandfile.h"
 #include "cashbook/companyreport.h"
 #include "cashbook/import.h"
@@ -19,6 +20,7 @@
 #include "cashbook/restore.h"
 #include "foundation/atmeretez.h"
 #include "foundation/bigini.h"
+#include "foundation/formprepsettings.h"
 #include "foundation/kezstilus.h"
 #include "foundation/uzeno.h"
 #include "platform/controls.h"
@@ -28,6 +30,7 @@
 #include "platform/formprops.h"
 #include "platform/guard.h"
 #include "platform/mnemonics.h"
+#include "platform/oserror.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/replacementfile.h"
@@ -51,6 +54,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,6 +211,9 @@ TfrmMain::TfrmMain(const QStringList& arguments) : m_arguments(arguments)
         if (!key.handled && key.key != 0)
             FormShortCut(key);
     };
+    // The application's help file, which forms without one of their own
+    // fall back to; their preparation finds its page.
+    CurrentFormPrepSettings().applicationHelpFile = ProgramDir + QStringLiteral("lodrim.hlp");
     SetupFormOwnColours(this);
     FormResize();
 }
@@ -369,10 +376,19 @@ void TfrmMain::RunPatchMode()
     QByteArray bytes;
     if (program.open(QIODevice::ReadOnly) && ::fstat(program.handle(), &programStat) == 0)
         bytes = program.readAll();
-    const bool copied = program.isOpen() && bytes.size() == programStat.st_size &&
-                        ReplaceFileContents(target, bytes, programStat.st_mode & 07777);
-    ShowPlainMessage(copied ? QStringLiteral("Javitás sikeressen végrehajtva.")
-                            : QStringLiteral("HIBA! Javitás sikertelen."));
+    errno = 0;
+    const bool read = program.isOpen() && bytes.size() == programStat.st_size;
+    const int readError = read ? 0 : (errno != 0 ? errno : EIO);
+    const bool copied = read && ReplaceFileContents(target, bytes, programStat.st_mode & 07777);
+    if (copied) {
+        ShowPlainMessage(QStringLiteral("Javitás sikeressen végrehajtva."));
+        return;
+    }
+    // The reason, and the file it concerns.
+    const QString reason = read ? SystemErrorReason(errno) + QStringLiteral(": ") + target
+                                : SystemErrorReason(readError) + QStringLiteral(": ") +
+                                      QCoreApplication::applicationFilePath();
+    ShowPlainMessage(QStringLiteral("HIBA! Javitás sikertelen. (") + reason + u')');
 }
 
 // --- Activation, closing, layout --------------------------------------------------
@@ -415,11 +431,14 @@ void TfrmMain::FormActivate()
         if (TerminateRequested() || m_dataModule->EndRequested())
             return;
         RemoveRestoreLeftovers(m_dataModule->dbMysql, ProgramDir);
+        // A new installation gets its code lists before any form reads them.
+        RunGuarded([] { EnsureCodeLists(); });
         const QPixmap logo(ResolvePath(ProgramDir + QStringLiteral("logo.bmp")));
         if (!logo.isNull())
             imgMain->setPixmap(logo);
         m_helpFile = ProgramDir + QStringLiteral("LODRIM.HLP");
         SetFormHelpFile(this, m_helpFile);
+        CurrentFormPrepSettings().applicationHelpFile = m_helpFile;
         lblDatabase->setText(DatabaseName);
         FormResize();
         if (IsCompanyDatabaseName(DatabaseName)) // a refused name is named nowhere
@@ -433,7 +452,11 @@ void TfrmMain::FormActivate()
             if (m_restartPending || TerminateRequested())
                 return;
         }
-        if (!m_companyOpen)
+        if (m_tablesDamaged)
+            ShowPlainMessage(QStringLiteral("A(z) \"%1\" cégadatbázis táblái nem nyithatók meg. A "
+                                            "Szerviz/Újraszervezés menüpont megpróbálja kijavítani őket.")
+                                 .arg(DatabaseName));
+        else if (!m_companyOpen)
             ShowPlainMessage(QStringLiteral("A(z) \"%1\" cégadatbázis nincs megnyitva, ezért a bizonylatok, a "
                                             "listák és a karbantartás nem használhatók. Válasszon céget a "
                                             "Szerviz/Cégváltás menüpontban!")
@@ -625,17 +648,23 @@ void TfrmMain::RestoreMainMenu()
     FormResize();
 }
 
+void TfrmMain::SetCompanyCommandsEnabled(bool on)
+{
+    for (QAction* item : {Bizonylat1->menuAction(), Pnztrjelent1, Napitlag1, Rovancs1, Ments1, Tlts1, jraszervezs1,
+                          Teljestrls1, Belltsok1, Partnerek1, Adatimport1})
+        item->setEnabled(on);
+    for (QPushButton* button : {bbnJav, bbnAtsz, bbnDel, bbnAdatImport})
+        button->setEnabled(on);
+}
+
 void TfrmMain::ApplyCompanyState()
 {
     // Only a data module that could not open the company says so; a company
     // change always restarts the program, so nothing is enabled again.
     if (!m_dataModule || m_companyOpen)
         return;
-    for (QAction* item : {Bizonylat1->menuAction(), Pnztrjelent1, Napitlag1, Rovancs1, Ments1, Tlts1, jraszervezs1,
-                          Teljestrls1, Belltsok1, Partnerek1, Adatimport1})
-        item->setEnabled(false);
-    for (QPushButton* button : {bbnJav, bbnAtsz, bbnDel, bbnAdatImport})
-        button->setEnabled(false);
+    SetCompanyCommandsEnabled(false);
+    jraszervezs1->setEnabled(m_tablesDamaged);
 }
 
 // --- Keys and service mode ---------------------------------------------------------
@@ -901,12 +930,16 @@ void TfrmMain::OpenCompany()
 {
     // Its creation connects, or asks the program to end.
     m_dataModule = new TfrmPenzDb(this);
+    m_tablesDamaged = false;
     try {
         m_dataModule->FormCreate();
     } catch (...) {
         // The start stopped half way: the window stays, without a company.
+        // Tables of a connected company that fail to open are damaged: the
+        // repair stays on offer for them.
         ShowDefaultError(ExceptionText(std::current_exception()));
         m_companyOpen = false;
+        m_tablesDamaged = m_dataModule->dbLodrim.Connected();
         return;
     }
     m_companyOpen = !CompanyChooserPending && !m_dataModule->EndRequested() && m_dataModule->dbLodrim.Connected() &&
@@ -931,16 +964,47 @@ void TfrmMain::jraszervezs1Click()
         return;
     if (!m_dataModule->dbLodrim.Connected() && !ConnectCompany())
         return;
-    TprogressDisplay progress(this);
-    progress.AddStep(QStringLiteral("Adatbázistáblák ellenőrzése, javítása"));
-    progress.Show();
-    m_dataModule->sqlRepair.Open();
-    m_dataModule->sqlRepair.Close();
-    progress.NextStep();
-    m_dataModule->dbLodrim.SetConnected(false);
+    QList<TableRepairOutcome> outcomes;
+    {
+        TprogressDisplay progress(this);
+        progress.AddStep(QStringLiteral("Adatbázistáblák ellenőrzése, javítása"));
+        progress.Show();
+        outcomes = m_dataModule->RepairTables();
+        progress.NextStep();
+        m_dataModule->dbLodrim.SetConnected(false);
+    }
+    const bool repaired = std::none_of(outcomes.begin(), outcomes.end(), [](const TableRepairOutcome& outcome) {
+        return outcome.state == TableRepairOutcome::State::Broken;
+    });
+    if (repaired)
+        ShowPlainMessage(TableRepairReport(outcomes));
+    else
+        ShowErrorBox(TableRepairReport(outcomes), QStringLiteral("HIBA!"));
+    if (!m_companyOpen) {
+        // The company opens now that its tables do.
+        if (repaired)
+            ReopenCompany();
+        return;
+    }
     // The repaired tables are read again through the new session.
     if (ConnectCompany())
         m_dataModule->dbLodrim.RereadDatasets();
+}
+
+void TfrmMain::ReopenCompany()
+{
+    if (m_dataModule) {
+        m_dataModule->FormDestroy();
+        delete m_dataModule;
+    }
+    OpenCompany();
+    if (TerminateRequested() || !m_dataModule || m_dataModule->EndRequested())
+        return;
+    if (m_companyOpen)
+        SetCompanyCommandsEnabled(true);
+    else
+        ApplyCompanyState();
+    LabelCegnev->setText(PnzBeall.cegnev.trimmed());
 }
 
 void TfrmMain::Teljestrls1Click()
@@ -952,26 +1016,11 @@ void TfrmMain::Teljestrls1Click()
                        kMsgQuestion) != kAnswerYes)
         return;
     CloseTables();
-    TableLock lock(m_dataModule->dbLodrim,
-                   SuiteMode ? QStringLiteral("lock tables penztar write, pnzbeall write, partner read")
-                             : QStringLiteral("lock tables penztar write, pnzbeall write, partner write"));
-    QStringList tables{QStringLiteral("penztar"), QStringLiteral("pnzbeall")};
-    if (!SuiteMode)
-        tables << QStringLiteral("partner");
-    TUniSQLQuery& remove = m_dataModule->sqlDelTbl;
-    for (const QString& table : tables) {
-        QString listed = table;
-        for (const QString& name : CompanyTableNames()) {
-            if (name.compare(table, Qt::CaseInsensitive) == 0)
-                listed = name;
-        }
-        remove.SetParamName(QStringLiteral("PTABLA"), listed, CompanyTableNames());
-        remove.ExecSQL();
-    }
+    const QString failure = m_dataModule->DeleteAllData(SuiteMode);
     OpenTables();
-    PnzBeall.kovbe = PnzBeall.elsobe;
-    PnzBeall.kovki = PnzBeall.elsoki;
-    SavePnzBeall();
+    // Told once the tables are free again.
+    if (!failure.isEmpty())
+        MessageBoxKind(failure, kMsgError);
 }
 
 } // namespace karvo

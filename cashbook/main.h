@@ -196,6 +196,9 @@ private:
     // The status line's company name from the settings record.
     void ShowCompanyName();
     void ApplyCompanyState();
+    // After a repair let a company open whose tables had failed to.
+    void ReopenCompany();
+    void SetCompanyCommandsEnabled(bool on);
     void CloseWorkForms();
 
     QStringList m_arguments;
@@ -207,6 +210,7 @@ private:
     bool m_showSeen = false;
     bool m_restartPending = false;
     bool m_companyOpen = false;
+    bool m_tablesDamaged = false; // connected, but its tables failed to open
     QPointer<TfrmPenzDb> m_dataModule;
 };
 

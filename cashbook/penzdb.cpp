@@ -18,6 +18,11 @@
 #include "platform/process.h"
 
 #include <QCoreApplication>
+#include <QMap>
+
+#include <optional>
+
+#include <algorithm>
 
 namespace karvo {
 
@@ -382,7 +387,12 @@ void LoadPnzBeall()
     }
 }
 
-void SavePnzBeall()
+namespace {
+
+// Writes the record into the settings row. A failed post raises its error
+// only when `reportPost` is off; otherwise the box tells and nothing is raised.
+// (More than one row fails at the first field assignment, which is raised.)
+void WritePnzBeall(bool reportPost)
 {
     TUniSQLTable& table = *SettingsTable;
     CloseOnExit closer{table};
@@ -399,12 +409,244 @@ void SavePnzBeall()
     try {
         table.Post();
     } catch (const KarvoError&) {
+        if (!reportPost)
+            throw;
         // Under the voucher lock the box waits for the unlock.
-        TellAfterUnlock([text = QStringLiteral("Nem lehet írni a \"%1: %2\" táblába.")
-                                    .arg(table.Database()->Databasename(), table.Tablename())] { ShowError(text); });
+        TellAfterUnlock([text = SettingsWriteFailedText()] { ShowError(text); });
         return;
     }
     RunSettingsFlush();
+}
+
+} // namespace
+
+void StorePnzBeall() { WritePnzBeall(false); }
+
+QString SettingsWriteFailedText()
+{
+    return QStringLiteral("Nem lehet írni a \"%1: %2\" táblába.")
+        .arg(SettingsTable->Database()->Databasename(), SettingsTable->Tablename());
+}
+
+void SavePnzBeall() { WritePnzBeall(true); }
+
+bool TablesHaveTransactions(TUniSQLDatabase& database, const QStringList& tables)
+{
+    QStringList names;
+    for (const QString& table : tables)
+        names << SqlStringLiteral(table.toLower());
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    query.SetSQL({QStringLiteral("select count(*) from information_schema.tables where table_schema = database() "
+                                 "and lower(table_name) in (") +
+                  names.join(u',') + QStringLiteral(") and upper(engine) = 'INNODB'")});
+    CloseOnExit closer{query};
+    query.Open();
+    return !query.IsEmpty() && query.Fields(0).AsInteger() == tables.size();
+}
+
+// ---- Table repair ----
+
+namespace {
+
+// The kinds of the answer rows of a repair statement ("status", "error",
+// "warning", "note" ...), by table (the name without its database, lower
+// case). The rows' texts are long text columns, which datasets leave out.
+QMap<QString, QStringList> RunRepair(TUniSQLQuery& query)
+{
+    QMap<QString, QStringList> kinds;
+    CloseOnExit closer{query};
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+        const QString table = query.FieldByName(QStringLiteral("Table")).AsString().section(u'.', -1).toLower();
+        kinds[table].append(query.FieldByName(QStringLiteral("Msg_type")).AsString().trimmed().toLower());
+    }
+    return kinds;
+}
+
+bool Complained(const QStringList& kinds) { return kinds.contains(QStringLiteral("error")); }
+
+bool HadWork(const QStringList& kinds)
+{
+    return Complained(kinds) || kinds.contains(QStringLiteral("warning")) || kinds.contains(QStringLiteral("info"));
+}
+
+// Whether the table opens now; `reason` gets the server's word when not.
+bool TableOpens(TUniSQLDatabase& database, const QString& table, QString& reason)
+{
+    TUniSQLQuery probe;
+    probe.SetDatabase(&database);
+    probe.SetSQL({QStringLiteral("select count(*) from ") + table});
+    try {
+        CloseOnExit closer{probe};
+        probe.Open();
+        return true;
+    } catch (const DatabaseError& error) {
+        reason = error.message();
+        if (reason.startsWith(QStringLiteral("MySQL Error ")))
+            reason.remove(0, 12);
+        return false;
+    }
+}
+
+} // namespace
+
+QList<TableRepairOutcome> TfrmPenzDb::RepairTables()
+{
+    const QMap<QString, QStringList> first = RunRepair(sqlRepair);
+    QList<TableRepairOutcome> outcomes;
+    for (const QString& table : CompanyTableNames()) {
+        TableRepairOutcome outcome;
+        outcome.table = table;
+        const QStringList kinds = first.value(table);
+        if (!Complained(kinds) && TableOpens(dbLodrim, table, outcome.serverText)) {
+            outcome.state = HadWork(kinds) ? TableRepairOutcome::State::Repaired : TableRepairOutcome::State::Sound;
+        } else {
+            // The index could not be mended from itself: rebuilt from the
+            // table's definition and its data.
+            TUniSQLQuery again;
+            again.SetDatabase(&dbLodrim);
+            again.SetSQL({QStringLiteral("repair table ") + table + QStringLiteral(" use_frm")});
+            const QStringList second = RunRepair(again).value(table);
+            const bool opens = TableOpens(dbLodrim, table, outcome.serverText);
+            outcome.state = !Complained(second) && opens ? TableRepairOutcome::State::Repaired
+                                                         : TableRepairOutcome::State::Broken;
+            if (outcome.state == TableRepairOutcome::State::Broken && outcome.serverText.isEmpty())
+                outcome.serverText = QStringLiteral("a szerver hibát jelzett");
+        }
+        if (outcome.state != TableRepairOutcome::State::Broken)
+            outcome.serverText.clear();
+        outcomes << outcome;
+    }
+    return outcomes;
+}
+
+QString TableRepairReport(const QList<TableRepairOutcome>& outcomes)
+{
+    QStringList lines;
+    bool allSound = true;
+    for (const TableRepairOutcome& outcome : outcomes) {
+        switch (outcome.state) {
+        case TableRepairOutcome::State::Sound:
+            lines << outcome.table + QStringLiteral(": ép, nem kellett javítani");
+            break;
+        case TableRepairOutcome::State::Repaired:
+            lines << outcome.table + QStringLiteral(": kijavítva");
+            break;
+        case TableRepairOutcome::State::Broken:
+            allSound = false;
+            lines << outcome.table + QStringLiteral(": nem sikerült kijavítani (") + outcome.serverText + u')';
+            break;
+        }
+    }
+    lines << (allSound ? QStringLiteral("Az adatbázistáblák ellenőrzése, javítása befejeződött.")
+                       : QStringLiteral("Az adatbázistáblák ellenőrzése, javítása befejeződött, de nem minden tábla "
+                                        "javult meg."));
+    return lines.join(u'\n');
+}
+
+// ---- Full delete ----
+
+namespace {
+
+void RunStatement(TUniSQLDatabase& database, const QString& statement)
+{
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    query.SetSQL({statement});
+    query.ExecSQL();
+}
+
+// The company tables locked for the full delete, inside one transaction
+// where `transactional`: what is not committed is rolled back before the
+// lock ends.
+class FullDeleteSession {
+public:
+    FullDeleteSession(TUniSQLDatabase& database, bool keepPartners, bool transactional)
+        : m_database(database), m_transactional(transactional)
+    {
+        if (m_transactional)
+            RunStatement(m_database, QStringLiteral("set autocommit = 0"));
+        m_lock.emplace(m_database, keepPartners
+                                       ? QStringLiteral("lock tables penztar write, pnzbeall write, partner read")
+                                       : QStringLiteral("lock tables penztar write, pnzbeall write, partner write"));
+    }
+    ~FullDeleteSession()
+    {
+        try {
+            if (m_transactional && !m_committed)
+                RunStatement(m_database, QStringLiteral("rollback"));
+        } catch (const KarvoError&) {
+            // A lost connection has rolled it back already.
+        }
+        m_lock.reset();
+        try {
+            if (m_transactional)
+                RunStatement(m_database, QStringLiteral("set autocommit = 1"));
+        } catch (const KarvoError&) {
+        }
+    }
+    FullDeleteSession(const FullDeleteSession&) = delete;
+    FullDeleteSession& operator=(const FullDeleteSession&) = delete;
+
+    void Commit()
+    {
+        if (m_transactional)
+            RunStatement(m_database, QStringLiteral("commit"));
+        m_committed = true;
+    }
+
+private:
+    TUniSQLDatabase& m_database;
+    bool m_transactional;
+    bool m_committed = false;
+    std::optional<TableLock> m_lock;
+};
+
+} // namespace
+
+QString TfrmPenzDb::DeleteAllData(bool keepPartners)
+{
+    QStringList emptied{QStringLiteral("penztar")};
+    if (!keepPartners)
+        emptied << QStringLiteral("partner");
+    const bool transactional = TablesHaveTransactions(dbLodrim, emptied + QStringList{QStringLiteral("pnzbeall")});
+    const TPnzBeall before = PnzBeall;
+    bool storing = false;
+    try {
+        FullDeleteSession session(dbLodrim, keepPartners, transactional);
+        for (const QString& table : emptied) {
+            sqlDelTbl.SetParamName(QStringLiteral("PTABLA"), table, CompanyTableNames());
+            sqlDelTbl.ExecSQL();
+        }
+        if (transactional) {
+            sqlDelTbl.SetParamName(QStringLiteral("PTABLA"), QStringLiteral("pnzbeall"), CompanyTableNames());
+            sqlDelTbl.ExecSQL();
+        } else {
+            // Without transactions the one settings row is rewritten in
+            // place; surplus rows go first, one row always stays.
+            TUniSQLQuery count;
+            count.SetDatabase(&dbLodrim);
+            count.SetSQL({QStringLiteral("select count(*) from pnzbeall")});
+            count.Open();
+            const int rows = count.Fields(0).AsInteger();
+            count.Close();
+            if (rows > 1)
+                RunStatement(dbLodrim, QStringLiteral("delete from pnzbeall limit ") + QString::number(rows - 1));
+        }
+        PnzBeall.kovbe = PnzBeall.elsobe;
+        PnzBeall.kovki = PnzBeall.elsoki;
+        storing = true;
+        StorePnzBeall();
+        session.Commit();
+    } catch (const KarvoError& error) {
+        PnzBeall = before;
+        QString text = storing ? SettingsWriteFailedText() : error.message();
+        if (transactional)
+            text += QStringLiteral(" A teljes törlés nem történt meg, minden adat megmaradt.");
+        return text;
+    }
+    return {};
 }
 
 // ---- The data module ----

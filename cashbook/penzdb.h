@@ -114,6 +114,13 @@ void DefaultPnzBeall();
 // Reads the settings row; only a table without rows gets the defaults.
 void LoadPnzBeall();
 void SavePnzBeall();
+// SavePnzBeall without its message: a failed post raises the dataset's error.
+void StorePnzBeall();
+// The text SavePnzBeall shows for a settings row it could not write.
+QString SettingsWriteFailedText();
+
+// Whether every one of the tables keeps its changes in transactions (InnoDB).
+bool TablesHaveTransactions(TUniSQLDatabase& database, const QStringList& tables);
 
 // --- Voucher statistics -----------------------------------------------------------
 
@@ -125,6 +132,19 @@ struct VoucherStats {
     std::int64_t expenseLowest = -1;
     std::int64_t expenseHighest = -1;
 };
+
+// --- Table repair -------------------------------------------------------------------
+
+// What the repair did to one company table.
+struct TableRepairOutcome {
+    enum class State { Sound, Repaired, Broken };
+    QString table;
+    State state = State::Sound;
+    QString serverText; // the server's last word on a table that stays broken
+};
+
+// The operator's report of a repair: one line a table, then whether it is done.
+QString TableRepairReport(const QList<TableRepairOutcome>& outcomes);
 
 // --- The data module ----------------------------------------------------------------
 
@@ -150,6 +170,17 @@ public:
     void MoveFirst(DataSet& dataset) { dataset.First(); }
     void MoveLast(DataSet& dataset) { dataset.Last(); }
     bool LocateSorted(DataSet& dataset, const QString& fieldName, const QString& value);
+    // Repairs the company tables (sqlRepair) and reads the server's answer
+    // rows; a table still broken is repaired again from its definition
+    // (USE_FRM). The company connection must be open.
+    QList<TableRepairOutcome> RepairTables();
+    // The full delete: vouchers, the partners unless kept, and a settings
+    // row whose next numbers are the first ones, as one step: one
+    // transaction where the tables have them; otherwise the settings row is
+    // rewritten in place, so the company is never without it. The datasets
+    // must be closed. Returns what went wrong ("" when nothing did); after a
+    // failure PnzBeall holds the settings as they were.
+    QString DeleteAllData(bool keepPartners);
     void tblPenztar2AfterScroll();
 
     // The program was asked to end (the server could not be reached, or the

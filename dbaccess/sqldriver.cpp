@@ -1,6 +1,7 @@
 #include "dbaccess/sqldriver.h"
 
 #include "dbaccess/localfile.h"
+#include "dbaccess/sqltext.h"
 #include "platform/codec1250.h"
 #include "platform/errors.h"
 #include "platform/numconv.h"
@@ -220,40 +221,70 @@ int SqlConnection::ErrorCode() const
     return static_cast<int>(m_client.errnum(m_handle));
 }
 
+void CompanyTextSets::Add(const QString& set)
+{
+    const QString name = set.toLower();
+    QStringList& list = name == u"latin1" || name == u"cp1250" ? singleByte : multiByte;
+    if (!list.contains(name))
+        list << name;
+}
+
+QMap<QString, CompanyTextSets> SqlConnection::CompanyTextSetsWhere(const QString& where)
+{
+    if (!Execute(QStringLiteral("SELECT DISTINCT TABLE_SCHEMA, LOWER(CHARACTER_SET_NAME) FROM information_schema.COLUMNS "
+                                "WHERE %1 AND LOWER(TABLE_NAME) IN ('penztar', 'partner', 'pnzbeall') "
+                                "AND CHARACTER_SET_NAME IS NOT NULL ORDER BY 1, 2")
+                     .arg(where)))
+        RaiseError();
+    MYSQL_RES* result = m_client.store_result(m_handle);
+    if (!result)
+        RaiseError();
+    QMap<QString, CompanyTextSets> sets;
+    while (MYSQL_ROW row = m_client.fetch_row(result)) {
+        const unsigned long* lengths = m_client.fetch_lengths(result);
+        const QString database = Decode(row[0] ? row[0] : "", row[0] ? lengths[0] : 0);
+        const QString set = QString::fromUtf8(row[1] ? row[1] : "");
+        sets[database].Add(set);
+    }
+    m_client.free_result(result);
+    return sets;
+}
+
+QString SqlConnection::CompanyTextColumn(const QString& column, const CompanyTextSets& sets) const
+{
+    // A mix is refused when that company opens; here the server's reading stands.
+    if (sets.Mixed() || sets.SingleByte() == m_singleByte)
+        return column;
+    // Code page 1250 bytes in a single-byte column, read on a connection
+    // the server converts for: the bytes are taken for what they are.
+    if (sets.SingleByte())
+        return QStringLiteral("CONVERT(BINARY %1 USING cp1250)").arg(column);
+    // Converted text read on a single-byte connection: its code page 1250
+    // bytes travel unchanged.
+    return QStringLiteral("CONVERT(BINARY CONVERT(%1 USING cp1250) USING %2)").arg(column, m_singleByteSet);
+}
+
 void SqlConnection::ChooseCharacterSet()
 {
     // Tables made by the Windows programs keep code page 1250 bytes in
     // single-byte columns; such a database is read and written byte for byte.
     // Every other set is converted by the server to and from utf8mb4.
-    if (!Execute(QStringLiteral(
-            "SELECT DISTINCT LOWER(CHARACTER_SET_NAME) FROM information_schema.COLUMNS "
-            "WHERE TABLE_SCHEMA = DATABASE() "
-            "AND LOWER(TABLE_NAME) IN ('penztar', 'partner', 'pnzbeall') "
-            "AND CHARACTER_SET_NAME IS NOT NULL ORDER BY 1")))
-        RaiseError();
-    MYSQL_RES* result = m_client.store_result(m_handle);
-    if (!result)
-        RaiseError();
-    QStringList singleByte;
-    QStringList multiByte;
-    while (MYSQL_ROW row = m_client.fetch_row(result)) {
-        const QString set = QString::fromUtf8(row[0] ? row[0] : "");
-        (set == u"latin1" || set == u"cp1250" ? singleByte : multiByte) << set;
-    }
-    m_client.free_result(result);
-    if (singleByte.isEmpty())
+    const QMap<QString, CompanyTextSets> own = CompanyTextSetsWhere(QStringLiteral("TABLE_SCHEMA = DATABASE()"));
+    const CompanyTextSets sets = own.isEmpty() ? CompanyTextSets{} : own.first();
+    if (sets.singleByte.isEmpty())
         return;
     // Read through one set, the others would come back as "?": refused
     // rather than guessed.
-    if (!multiByte.isEmpty() || singleByte.size() > 1)
+    if (sets.Mixed())
         throw DatabaseError(
             QStringLiteral("MySQL Error A cég adatbázisának szöveges oszlopai különböző karakterkészletűek (%1), "
                            "így a szövegek nem olvashatók biztonságosan. Egységesítse az oszlopok "
                            "karakterkészletét!")
-                .arg((singleByte + multiByte).join(QStringLiteral(", "))));
-    if (m_client.set_character_set(m_handle, singleByte.constFirst().toLatin1().constData()) != 0)
+                .arg((sets.singleByte + sets.multiByte).join(QStringLiteral(", "))));
+    if (m_client.set_character_set(m_handle, sets.singleByte.constFirst().toLatin1().constData()) != 0)
         RaiseError();
     m_singleByte = true;
+    m_singleByteSet = sets.singleByte.constFirst();
 }
 
 bool SqlConnection::Execute(const QString& statement)
@@ -422,7 +453,8 @@ std::vector<FieldDef> SqlResult::FieldDefs() const
     std::vector<FieldDef> defs;
     for (size_t i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].type != FieldType::Unknown)
-            defs.push_back({m_columns[i].name, m_columns[i].type, m_columns[i].size, int(i) + 1});
+            defs.push_back({m_columns[i].name, m_columns[i].type, m_columns[i].size, int(i) + 1,
+                            m_singleByte && m_columns[i].type == FieldType::String});
     return defs;
 }
 

@@ -9,7 +9,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -22,6 +24,18 @@ struct ConnectParameters {
     QString password;
     int port = 3306;
     QString database;
+};
+
+// The character sets of a database's company text columns (penztar,
+// partner, pnzbeall). A single-byte set (latin1, cp1250) holds code page 1250
+// bytes; every other set is text the server converts.
+struct CompanyTextSets {
+    QStringList singleByte;
+    QStringList multiByte;
+    // Sorts a column's set (as information_schema names it) into its list.
+    void Add(const QString& set);
+    bool SingleByte() const { return !singleByte.isEmpty() && multiByte.isEmpty() && singleByte.size() == 1; }
+    bool Mixed() const { return !singleByte.isEmpty() && (!multiByte.isEmpty() || singleByte.size() > 1); }
 };
 
 // One open client connection (the "handle").
@@ -37,6 +51,11 @@ public:
     // Text of the database as single-byte code page 1250 bytes (tables made by
     // the Windows programs) rather than utf8mb4.
     bool SingleByte() const { return m_singleByte; }
+    // How a company text column of a database with these sets is read on
+    // this connection so that its text follows the code-page rule, whichever
+    // set the connection and the database use: an SQL expression around
+    // `column` (a column name the program itself supplies).
+    QString CompanyTextColumn(const QString& column, const CompanyTextSets& sets) const;
     QByteArray Encode(const QString& text) const;
     QString Decode(const char* bytes, unsigned long length) const;
 
@@ -70,11 +89,14 @@ private:
     SqlConnection(const MySqlClient& client, MYSQL* handle);
     [[noreturn]] void RaiseError() const;
     void ChooseCharacterSet();
+    // Rows of (database, set) for `where` over information_schema.COLUMNS.
+    QMap<QString, CompanyTextSets> CompanyTextSetsWhere(const QString& where);
     void KeepSocketFromChildren();
 
     const MySqlClient& m_client;
     MYSQL* m_handle;
     bool m_singleByte = false;
+    QString m_singleByteSet; // the connection's set while m_singleByte
     bool m_lost = false;
 };
 

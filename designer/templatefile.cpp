@@ -1,19 +1,10 @@
 #include "designer/templatefile.h"
 
 #include "platform/codec1250.h"
-#include "platform/fdutil.h"
 #include "platform/numconv.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/replacementfile.h"
 
 namespace karvo {
 
@@ -39,67 +30,6 @@ QString TrimControls(const QString& text)
         --end;
     return text.mid(begin, end - begin);
 }
-
-void WriteAll(int fd, const QByteArray& bytes, const QString& path)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            throw RunTimeFileError(errno, path);
-        }
-        done += wrote;
-    }
-}
-
-// A file written whole beside its target and then put in its place, so a
-// failed save never leaves a cut or emptied file where the old one was.
-class ReplacementFile {
-public:
-    explicit ReplacementFile(const QString& path) : m_path(path)
-    {
-        if (QFileInfo::exists(path) && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
-            throw RunTimeFileError(errno, path);
-        const QString folder = ExtractFilePath(path);
-        for (int attempt = 0; attempt < 100 && !m_fd.valid(); ++attempt) {
-            m_temporary = folder + QStringLiteral(".karvofrm-%1")
-                                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-            m_fd = UniqueFd(OpenCloexec(m_temporary, O_WRONLY | O_CREAT | O_EXCL));
-            if (!m_fd.valid() && errno != EEXIST)
-                break;
-        }
-        if (!m_fd.valid())
-            throw RunTimeFileError(errno, path);
-        struct stat old {};
-        if (::stat(QFile::encodeName(path).constData(), &old) == 0)
-            ::fchmod(m_fd.get(), old.st_mode & 07777); // the replacement keeps the file's access
-    }
-    ~ReplacementFile()
-    {
-        if (!m_done)
-            ::unlink(QFile::encodeName(m_temporary).constData());
-    }
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
-
-    void Commit(const QByteArray& bytes)
-    {
-        WriteAll(m_fd.get(), bytes, m_path);
-        if (::close(m_fd.release()) != 0 && errno != EINTR)
-            throw RunTimeFileError(errno, m_path);
-        if (::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_path).constData()) != 0)
-            throw RunTimeFileError(errno, m_path);
-        m_done = true;
-    }
-
-private:
-    QString m_path;
-    QString m_temporary;
-    UniqueFd m_fd;
-    bool m_done = false;
-};
 
 class LineWriter {
 public:
@@ -199,7 +129,7 @@ void WriteSection(LineWriter& out, const TemplateSection& section, const Templat
 void WriteDefFile(const QString& templateFile, const QStringList& fieldList)
 {
     const QString file = FieldListNameForSave(templateFile);
-    WithFileErrorText(CannotWriteText(file), [&] { ReplacementFile(ResolvePath(file)).Commit(FieldListFileBytes(fieldList)); });
+    ReplacementFile(ResolvePath(file)).CommitBytes(FieldListFileBytes(fieldList));
 }
 
 } // namespace
@@ -556,11 +486,12 @@ QByteArray FieldListFileBytes(const QStringList& fieldList)
 void SaveTemplatePair(TemplateModel& model, const QString& fileName, const TemplateScale& scale)
 {
     model.SetZoom(1);
-    WithFileErrorText(CannotWriteText(fileName), [&] {
-        ReplacementFile templateFile(ResolvePath(fileName));
-        WriteDefFile(fileName, model.FieldList);
-        templateFile.Commit(TemplateFileBytes(model, scale));
-    });
+    // The template's own file is made first: a folder that takes no new
+    // file leaves the field list as it was too.
+    ReplacementFile templateFile(ResolvePath(fileName));
+    templateFile.Require();
+    WriteDefFile(fileName, model.FieldList);
+    templateFile.CommitBytes(TemplateFileBytes(model, scale));
 }
 
 } // namespace karvo

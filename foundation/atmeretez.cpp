@@ -172,8 +172,9 @@ void HelpButtonClick(QWidget* button)
 {
     QWidget* form = FormOf(button);
     const RegisteredForm* entry = form ? FindRegistered(form->objectName()) : nullptr;
+    // A button without a context of its own opens its form's topic.
     if (entry)
-        ShowHelpTopic(entry->helpFile, HelpContext(button));
+        ShowHelpTopic(entry->helpFile, HelpContext(button) != 0 ? HelpContext(button) : HelpContext(form));
 }
 
 // Windows 6.0 and later: the form's font becomes "Segoe UI" one point larger,

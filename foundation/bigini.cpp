@@ -327,7 +327,8 @@ void TBigIniFile::SaveFailed(const QString& text)
         }
         return;
     }
-    ShowError(text);
+    // The cash book names the file too, then ends.
+    ShowError(text + QStringLiteral(": ") + m_fileName);
     RequestTerminate();
     throw InOutError(103, QString());
 }
@@ -362,7 +363,7 @@ void TBigIniFile::UpdateFile()
     }
 
     ReplacementFile replacement(target);
-    bool written = replacement.valid() && replacement.SetMode(mode);
+    bool written = replacement.SetMode(mode);
     if (written) {
         try {
             WriteContent(replacement.path());
@@ -374,7 +375,7 @@ void TBigIniFile::UpdateFile()
         SaveFailed(QStringLiteral("nem irható"));
         return;
     }
-    if (!replacement.RenameOver(target)) {
+    if (!replacement.Commit()) {
         SaveFailed(QStringLiteral("nem törölhető"));
         return;
     }

@@ -116,7 +116,7 @@ void RewriteLineEndsCrLf(const QString& fileName)
         return;
     // The file keeps its permissions; a failed write leaves the old one whole.
     struct stat info {};
-    const mode_t mode = ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0644;
+    const mode_t mode = ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : NewFileMode();
     if (!ReplaceFileContents(path, out, mode))
         throw InOutError(101, QStringLiteral("A fájl nem írható: %1").arg(fileName));
 }

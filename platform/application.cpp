@@ -5,9 +5,11 @@
 #include "platform/exitservice.h"
 #include "platform/formevents.h"
 #include "platform/guard.h"
+#include "platform/mutex.h"
 
 #include <QSocketNotifier>
 
+#include <QFile>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -15,12 +17,24 @@
 
 #include <csignal>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace karvo {
 
 void PrepareProcessForApplication()
 {
+    // Every file and folder the programs create is their owner's and
+    // group's only (KARVO.INI holds the server password, merely obscured).
+    const mode_t mask = ::umask(0);
+    ::umask(mask | 027);
+    // Qt wants a runtime folder of the user's and says so on the terminal
+    // when none is given: the single-instance guard's private folder serves.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString folder = NamedMutex::LockFolder();
+        if (!folder.isEmpty())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.chopped(1)));
+    }
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qputenv("QT_SCALE_FACTOR", "1");
     qputenv("QT_FONT_DPI", "96");

@@ -6,7 +6,9 @@
 
 namespace karvo {
 
-// Must run before the application object exists: 96 dpi, pixel ratio 1.
+// Must run before the application object exists: 96 dpi, pixel ratio 1;
+// new files and folders for the owner and the group only (umask 027 at
+// least); a runtime folder when the environment names none.
 void PrepareProcessForApplication();
 
 // The application object. notify() is the backstop that keeps exceptions from

@@ -76,4 +76,17 @@ QString FromCp1250(const QByteArray& bytes)
     return FromCp1250(bytes.constData(), bytes.size());
 }
 
+QString CharactersOutsideCp1250(const QString& text)
+{
+    QString outside;
+    for (const char32_t codePoint : text.toUcs4()) {
+        if (codePoint == U'?' || ToCp1250Char(codePoint) != '?')
+            continue;
+        const QString character = QString::fromUcs4(&codePoint, 1);
+        if (!outside.contains(character))
+            outside += character;
+    }
+    return outside;
+}
+
 } // namespace karvo

@@ -14,6 +14,8 @@ QString FromCp1250(const QByteArray& bytes);
 QString FromCp1250(const char* bytes, qsizetype length);
 
 char ToCp1250Char(char32_t codePoint); // '?' when not representable
+// The characters of `text` the code page cannot hold, each once, in order.
+QString CharactersOutsideCp1250(const QString& text);
 QChar FromCp1250Char(unsigned char byte);
 
 } // namespace karvo

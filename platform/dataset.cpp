@@ -574,6 +574,7 @@ void DataSet::BindFields()
             throw DatabaseError(QStringLiteral("A(z) %1 mező típusa eltér az adatbázisétól")
                                     .arg(field->FieldName()));
         field->m_fieldNo = def->fieldNo;
+        field->m_cp1250Only = def->cp1250Only;
         field->m_dataSize = FieldDataSize(def->type, def->size);
         if (field->m_size <= 0)
             field->m_size = def->size;

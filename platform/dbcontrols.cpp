@@ -1,8 +1,11 @@
 #include "platform/dbcontrols.h"
 
+#include "platform/codec1250.h"
+#include "platform/dialogs.h"
 #include "platform/editmask.h"
 #include "platform/guard.h"
 
+#include <QStringList>
 #include <QValidator>
 
 #include <algorithm>
@@ -124,6 +127,35 @@ void LimitToField(QLineEdit& edit, const Field* field, int reserved)
     if (!field || field->DataType() != FieldType::String || field->Size() <= 0)
         return;
     edit.setMaxLength(std::max(0, field->Size() - reserved));
+    if (field->Cp1250Only())
+        WarnAboutLettersOutsideCp1250(edit);
+}
+
+QString LettersOutsideCp1250Warning(const QString& text)
+{
+    const QString outside = CharactersOutsideCp1250(text);
+    if (outside.isEmpty())
+        return {};
+    QStringList letters;
+    for (const char32_t codePoint : outside.toUcs4())
+        letters << QString::fromUcs4(&codePoint, 1);
+    return QStringLiteral("A(z) „%1” szövegben a következő betűket a cég adatbázisa nem tudja tárolni: %2. "
+                          "Tároláskor „?” kerül a helyükre, ezért javítsa ki őket (például ő, ű)!")
+        .arg(text, letters.join(QStringLiteral(", ")));
+}
+
+void WarnAboutLettersOutsideCp1250(QLineEdit& edit)
+{
+    static const char* const kWatched = "karvoCp1250Watched";
+    if (edit.property(kWatched).toBool())
+        return;
+    edit.setProperty(kWatched, true);
+    QLineEdit* watched = &edit;
+    QObject::connect(&edit, &QLineEdit::editingFinished, &edit, Guarded([watched] {
+        const QString warning = LettersOutsideCp1250Warning(watched->text());
+        if (!warning.isEmpty())
+            ShowMessageBox({QStringLiteral("FIGYELEM!"), warning, DialogIcon::Warning, OkButton, OkButton});
+    }));
 }
 
 // ---- DBEdit ----

@@ -44,8 +44,16 @@ enum class CharCase { Normal, Upper, Lower };
 // An edit that feeds a string field's column takes the column's width (less
 // `reserved` characters the caller puts in front) as its maximum length, so
 // the operator meets the limit instead of a text cut unseen on storing. A
-// missing field, or one of no known width, leaves the edit as it is.
+// missing field, or one of no known width, leaves the edit as it is. A column
+// that keeps code page 1250 bytes also gets WarnAboutLettersOutsideCp1250.
 void LimitToField(QLineEdit& edit, const Field* field, int reserved = 0);
+
+// When the operator leaves the edit (or presses Enter) with letters in it
+// that code page 1250 lacks ("ô", "õ", "û"), a box names them: they would be
+// stored as "?". Installed once per edit.
+void WarnAboutLettersOutsideCp1250(QLineEdit& edit);
+// The box's text for a text with such letters ("" when it has none).
+QString LettersOutsideCp1250Warning(const QString& text);
 
 // The data-aware edit: shows the field through its edit mask (without one it
 // takes the column's width as its maximum length), puts the

@@ -24,6 +24,7 @@ struct FieldDef {
     FieldType type = FieldType::Unknown;
     int size = 0;
     int fieldNo = 0;
+    bool cp1250Only = false; // text kept as code page 1250 bytes
 };
 
 // Decimals of currency amounts in the run time's formats (2 at start).
@@ -46,6 +47,9 @@ public:
     void SetSize(int size) { m_size = size; }
     int FieldNo() const { return m_fieldNo; } // 0 while not bound
     int DataSize() const { return m_dataSize; }
+    // A text column that keeps code page 1250 bytes: characters that code
+    // page lacks are stored as "?".
+    bool Cp1250Only() const { return m_cp1250Only; }
     DataSet& Owner() const { return m_dataSet; }
 
     QString DisplayLabel() const { return m_displayLabel.isEmpty() ? m_name : m_displayLabel; }
@@ -99,6 +103,7 @@ private:
     int m_size;
     int m_fieldNo = 0;
     int m_dataSize = 0;
+    bool m_cp1250Only = false;
     QString m_displayLabel;
     QString m_editMask;
     bool m_visible = true;

@@ -1,8 +1,7 @@
 #include "platform/help.h"
 
+#include "platform/desktopprograms.h"
 #include "platform/paths.h"
-
-#include <QDesktopServices>
 
 namespace karvo {
 
@@ -30,15 +29,24 @@ QString HelpPageFor(const QString& helpFile)
     return folder + name + QStringLiteral(".html");
 }
 
+QUrl HelpTopicUrl(const QString& page, int context)
+{
+    QUrl url = QUrl::fromLocalFile(page);
+    if (context != 0)
+        url.setFragment(QString::number(context));
+    return url;
+}
+
 bool ShowHelp(const QString& helpFile, int context)
 {
     const QString page = HelpPageFor(helpFile);
     if (page.isEmpty() || !FileExistsResolved(page))
         return false;
-    const QUrl url = QUrl::fromLocalFile(ExpandFileName(ResolvePath(page)));
+    const QUrl url = HelpTopicUrl(ExpandFileName(ResolvePath(page)), context);
     if (Opener())
         return Opener()(url, context);
-    return QDesktopServices::openUrl(url);
+    return StartFirstDesktopProgram(QStringLiteral("A súgó nem nyitható meg"), {QStringLiteral("xdg-open")},
+                                    {url.toString(QUrl::FullyEncoded)});
 }
 
 void SetHelpOpener(HelpOpener opener) { Opener() = std::move(opener); }

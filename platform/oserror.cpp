@@ -1,11 +1,12 @@
 #include "platform/oserror.h"
 
 #include "platform/paths.h"
+#include "platform/replacementfile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
 
 namespace karvo {
 
@@ -41,6 +42,21 @@ int RunTimeFileErrorCode(int errnoValue, const QString& path)
     }
 }
 
+QString SystemErrorReason(int errnoValue)
+{
+    switch (errnoValue) {
+    case EROFS: return QStringLiteral("a mappa csak olvasható");
+    case EACCES:
+    case EPERM: return QStringLiteral("nincs írási jog");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("betelt a lemez");
+    case EFBIG: return QStringLiteral("a fájl nagyobb, mint amekkorát a rendszer megenged");
+    case ENOENT: return QStringLiteral("a fájl vagy a mappa nem található");
+    case EIO: return QStringLiteral("a lemez olvasása vagy írása nem sikerült");
+    default: return QString::fromLocal8Bit(std::strerror(errnoValue));
+    }
+}
+
 InOutError RunTimeFileError(int errnoValue, const QString& path)
 {
     return InOutError(RunTimeFileErrorCode(errnoValue, path));
@@ -48,9 +64,7 @@ InOutError RunTimeFileError(int errnoValue, const QString& path)
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(ResolvePath(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw InOutError(5, CannotWriteText(path));
+    ReplacementFile(ResolvePath(path)).CommitBytes(bytes);
 }
 
 } // namespace karvo

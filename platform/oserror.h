@@ -12,6 +12,10 @@ namespace karvo {
 int RunTimeFileErrorCode(int errnoValue, const QString& path);
 InOutError RunTimeFileError(int errnoValue, const QString& path);
 
+// Why a file operation failed, in the operator's words ("a mappa csak
+// olvasható", "betelt a lemez"); the system's own text for the rarer causes.
+QString SystemErrorReason(int errnoValue);
+
 // Texts that tell the operator which file and what did not happen.
 inline QString CannotReadText(const QString& file) { return QStringLiteral("A fájl nem olvasható: ") + file; }
 inline QString CannotWriteText(const QString& file) { return QStringLiteral("A fájl nem írható: ") + file; }

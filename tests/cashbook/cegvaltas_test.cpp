@@ -1,4 +1,5 @@
 #include "cashbook/cegvaltas.h"
+#include "dbaccess/sqldriver.h"
 #include "cashbook/penzdb.h"
 #include "dbaccess/sqltext.h"
 #include "platform/dbgrid.h"
@@ -240,6 +241,48 @@ TEST_F(ChooserOnServer, TheListStatementRunsOnTheServerForOddNamesAndForNone)
     EXPECT_EQ(query.RecordCount(), 0);
     EXPECT_EQ(query.FieldCount(), 4);
     query.Close();
+}
+
+TEST_F(ChooserOnServer, ALatin1CompanysNameShowsItsOwnLetters)
+{
+    // Made by the Windows program: code page 1250 bytes in latin1 columns ("Fűrő Kft").
+    const QString old = Name("d");
+    m_created << old;
+    Run(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET latin1;"
+                       "CREATE TABLE `%1`.pnzbeall (cegnev char(60), cegcim char(70), cegadoszam char(14));"
+                       "INSERT INTO `%1`.pnzbeall VALUES (unhex('46FB72F5204B6674'), unhex('D5727320FA742031'), "
+                       "'33333333-3-33')")
+            .arg(old));
+    Tfrmcegvaltas& f = Open();
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join(u'\n').toStdString();
+    EXPECT_EQ(OwnRows(), (QStringList{Name("a") + QStringLiteral("|Alfa Kft"), Name("b") + QStringLiteral("|Béta Rt"),
+                                      Name("c") + QStringLiteral("|Céta Bt"), old + QStringLiteral("|Fűrő Kft")}));
+    delete &f;
+
+    // The same list read on the old company's own (single-byte) connection.
+    const DbServerAccount& a = TestDbServer();
+    TUniSQLDatabase latin1;
+    latin1.SetHost(a.host);
+    latin1.SetPort(QString::number(a.port));
+    latin1.SetUser(a.user);
+    latin1.Setpassword(a.password);
+    latin1.SetDatabasename(old);
+    latin1.SetConnected(true);
+    ASSERT_TRUE(latin1.Handle()->SingleByte());
+    TUniSQLQuery query;
+    query.SetDatabase(&latin1);
+    QMap<QString, CompanyTextSets> sets;
+    sets[Name("b")].Add(QStringLiteral("utf8mb4"));
+    sets[old].Add(QStringLiteral("latin1"));
+    query.SetSQL(CompanyListStatement({Name("b"), old}, [&](const QString& column, const QString& database) {
+        return latin1.Handle()->CompanyTextColumn(column, sets.value(database));
+    }));
+    query.Open();
+    QStringList rows;
+    for (query.First(); !query.Eof(); query.Next())
+        rows << query.Fields(1).AsString() + u'|' + query.Fields(3).AsString();
+    query.Close();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Béta Rt|Fő utca"), QStringLiteral("Fűrő Kft|Őrs út 1")}));
 }
 
 } // namespace

@@ -127,7 +127,11 @@ TEST(Lodrim, APatchThatCannotBeWrittenWhollyKeepsTheOldProgram)
         QStringLiteral("/bin/sh"),
         {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 256; exec \"$0\""), setup.patcher}, 20000);
     EXPECT_TRUE(run.finished) << run.output.toStdString();
-    EXPECT_TRUE(setup.lastBox().contains(QStringLiteral("HIBA! Javitás sikertelen."))) << setup.lastBox().toStdString();
+    // The box says why, and of which file.
+    EXPECT_TRUE(setup.lastBox().contains(
+        QStringLiteral("HIBA! Javitás sikertelen. (a fájl nagyobb, mint amekkorát a rendszer megenged: ") +
+        setup.targetFolder + QStringLiteral("lodrim)")))
+        << setup.lastBox().toStdString();
     EXPECT_EQ(ReadFileBytes(setup.targetFolder + QStringLiteral("lodrim")), QByteArray("old program"));
     EXPECT_EQ(QDir(setup.targetFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("lodrim")});
 }

@@ -12,6 +12,7 @@
 #include "cashbook/beallkep.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/cegvaltas.h"
+#include "cashbook/codelists.h"
 #include "cashbook/kereses.h"
 #include "cashbook/main.h"
 #include "cashbook/partnerek.h"
@@ -20,6 +21,9 @@
 #include "tests/cashbook/cashbook_testing.h"
 #include "tests/cashbook/tablelock_helper.h"
 #include "foundation/curredit.h"
+#include "foundation/formuzeno.h"
+#include "platform/formprops.h"
+#include "platform/help.h"
 #include "foundation/sblmdichild.h"
 #include "platform/dbgrid.h"
 #include "tests/support/testsupport.h"
@@ -39,6 +43,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -242,6 +247,39 @@ TEST(MainWindow, ExitClosesTheWorkFormFirst)
     EXPECT_FALSE(w.isVisible());
 }
 
+TEST(MainWindow, F1AndTheHelpButtonInADialogOpenItsTopicInTheProgramsHelpPage)
+{
+    TempFolder folder;
+    WriteFileBytes(folder.file(QStringLiteral("lodrim.html")), "<html></html>");
+    const QString savedProgramDir = ProgramDir;
+    ProgramDir = folder.path();
+    QList<QUrl> opened;
+    SetHelpOpener([&](const QUrl& page, int) {
+        opened << page;
+        return true;
+    });
+    {
+        MainWindowFixture f;
+        // The message form has no help file of its own: the program's serves it.
+        TFormUzeno message;
+        message.show();
+        message.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return message.isActiveWindow() && HelpContext(&message) == 1; }));
+        QTest::keyClick(message.Memo1, Qt::Key_F1);
+        message.BtnSugo->click();
+        // The main window's own help opens its context too.
+        f.window->Sg1->trigger();
+    }
+    SetHelpOpener({});
+    ProgramDir = savedProgramDir;
+    QUrl topic = QUrl::fromLocalFile(folder.file(QStringLiteral("lodrim.html")));
+    topic.setFragment(QStringLiteral("1"));
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0], topic);
+    EXPECT_EQ(opened[1], topic);
+    EXPECT_EQ(opened[2].fragment(), QStringLiteral("100"));
+}
+
 // --- With the company database -------------------------------------------------------
 
 namespace {
@@ -380,7 +418,10 @@ TEST_F(MainWindowWithCompany, TableRepairReadsTheTablesAgainAndAVoucherStoresAft
                                  "values ('200000', '20260101', 'Bevétel', 'másik', 5, 5, 'N')"));
     const size_t before = dialogs.shown().size();
     window->jraszervezs1->trigger();
-    EXPECT_EQ(dialogs.shown().size(), before);
+    // One box: what the repair found, and that it is done.
+    ASSERT_EQ(dialogs.shown().size(), before + 1);
+    EXPECT_TRUE(dialogs.shown().back().text.endsWith(QStringLiteral("befejeződött.")))
+        << dialogs.shown().back().text.toStdString();
     EXPECT_TRUE(window->DataModule()->dbLodrim.Connected());
     ASSERT_TRUE(VoucherTable->Active());
     EXPECT_EQ(VoucherTable->RecordCount(), 1);
@@ -396,10 +437,77 @@ TEST_F(MainWindowWithCompany, TableRepairReadsTheTablesAgainAndAVoucherStoresAft
     form.edtSzoveg[0]->setText(QStringLiteral("javítás után"));
     form.ceOsszeg[0]->SetValue(12);
     form.bbnOk->click();
-    EXPECT_EQ(dialogs.shown().size(), before) << dialogs.shown().back().text.toStdString();
+    EXPECT_EQ(dialogs.shown().size(), before + 1) << dialogs.shown().back().text.toStdString();
     EXPECT_EQ(database.exec(QStringLiteral("select bizszam, szoveg1, osszeg from penztar order by bizszam")),
               QStringLiteral("200000\tmásik\t5.00\n200001\tjavítás után\t12.00\n"));
     EXPECT_EQ(database.exec(QStringLiteral("select kovbe from pnzbeall")), QStringLiteral("200002\n"));
+}
+
+namespace {
+
+// Overwrites the head of a MyISAM index file, as a crash in the middle of a
+// write may leave it; the server must have closed the table first.
+void DamageIndexFile(const QString& database, const QString& table)
+{
+    QFile index(TestDbDataFolder() + database + u'/' + table + QStringLiteral(".MYI"));
+    ASSERT_TRUE(index.open(QIODevice::ReadWrite)) << index.fileName().toStdString();
+    ASSERT_EQ(index.write(QByteArray(16, '\0')), 16);
+}
+
+} // namespace
+
+TEST(TableRepair, TheReportNamesEachTablesOutcomeAndSaysWhenItIsDone)
+{
+    using State = TableRepairOutcome::State;
+    EXPECT_EQ(TableRepairReport({{QStringLiteral("penztar"), State::Repaired, {}},
+                                 {QStringLiteral("partner"), State::Broken, QStringLiteral("Incorrect file format 'partner'")},
+                                 {QStringLiteral("pnzbeall"), State::Sound, {}}}),
+              QStringLiteral("penztar: kijavítva\npartner: nem sikerült kijavítani (Incorrect file format 'partner')\n"
+                             "pnzbeall: ép, nem kellett javítani\nAz adatbázistáblák ellenőrzése, javítása "
+                             "befejeződött, de nem minden tábla javult meg."));
+}
+
+TEST_F(MainWindowWithCompany, DamagedMyIsamTablesKeepTheRepairWhichMendsThemAndSaysSoTableByTable)
+{
+    Open();
+    database.exec(QStringLiteral(
+        "alter table partner engine=MyISAM; alter table penztar engine=MyISAM;"
+        "insert into partner (PAZON, PNEV1, VAROS) select lpad(seq, 8, '0'), concat('Partner ', seq), 'Győr' "
+        "from seq_1_to_300;"
+        "insert into penztar (bizszam, datum, kibe, osszeg, storno) values ('200001', '20260105', 'Bevétel', 10, 'N')"));
+    const QString partners = database.exec(QStringLiteral("checksum table partner"));
+    window.reset(); // its sessions end
+    database.exec(QStringLiteral("flush tables"));
+    DamageIndexFile(database.name(), QStringLiteral("partner"));
+    DamageIndexFile(database.name(), QStringLiteral("penztar"));
+
+    // The start cannot open the vouchers: the company is not open, but its
+    // repair is on offer.
+    Open();
+    EXPECT_FALSE(window->CompanyOpen());
+    EXPECT_FALSE(window->Bizonylat1->menuAction()->isEnabled());
+    EXPECT_TRUE(window->jraszervezs1->isEnabled());
+    EXPECT_TRUE(Shown().join(u'\n').contains(QStringLiteral("Szerviz/Újraszervezés"))) << Shown().join(u'\n').toStdString();
+
+    window->jraszervezs1->trigger();
+    EXPECT_EQ(Shown().constLast(),
+              QStringLiteral("LODRIM házipénztár|penztar: kijavítva\npartner: kijavítva\npnzbeall: ép, nem kellett "
+                             "javítani\nAz adatbázistáblák ellenőrzése, javítása befejeződött."));
+    EXPECT_EQ(database.exec(QStringLiteral("select count(*) from partner")), QStringLiteral("300\n"));
+    EXPECT_EQ(database.exec(QStringLiteral("checksum table partner")), partners);
+    // The company opens without a restart.
+    EXPECT_TRUE(window->CompanyOpen());
+    EXPECT_TRUE(window->Bizonylat1->menuAction()->isEnabled());
+    ASSERT_TRUE(VoucherTable && VoucherTable->Active());
+    EXPECT_EQ(VoucherTable->RecordCount(), 1);
+
+    // Sound tables: said so, nothing else changes.
+    window->jraszervezs1->trigger();
+    EXPECT_EQ(Shown().constLast(),
+              QStringLiteral("LODRIM házipénztár|penztar: ép, nem kellett javítani\npartner: ép, nem kellett "
+                             "javítani\npnzbeall: ép, nem kellett javítani\nAz adatbázistáblák ellenőrzése, javítása "
+                             "befejeződött."));
+    EXPECT_TRUE(VoucherTable->Active());
 }
 
 TEST_F(MainWindowWithCompany, TheUpdatePackageRunsOnlyWhenSafeAndConfirmed)
@@ -477,25 +585,60 @@ TEST_F(MainWindowWithCompany, ACommandFileThatAnErrorStopsIsRenamedAndTheProgram
     EXPECT_EQ(Count(QStringLiteral("penztar")), QStringLiteral("0"));
 }
 
-TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteKeepsTheSettingsForTheNextSave)
+TEST_F(MainWindowWithCompany, AFullDeleteIsOneStepAndNeverLeavesTheCompanyWithoutItsSettingsRow)
 {
     Open();
-    database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft', kovbe=200008, elsobe=200001"));
-    LoadPnzBeall();
-    database.execAsAdmin(QStringLiteral("create trigger refuse_settings before insert on pnzbeall for each row "
-                                 "signal sqlstate '45000' set message_text = 'no'"));
-    dialogs.queue(YesButton);
-    window->Teljestrls1->trigger();
-    EXPECT_EQ(Count(QStringLiteral("pnzbeall")), QStringLiteral("0"));
-    EXPECT_TRUE(Shown().constLast().startsWith(QStringLiteral("HIBA!|Nem lehet írni"))) << Shown().constLast().toStdString();
-    EXPECT_EQ(PnzBeall.cegnev, QStringLiteral("Kis Kft"));
-    EXPECT_EQ(PnzBeall.kovbe, 200001);
-
-    // The locks went with the failure; saving again brings the row back.
-    database.execAsAdmin(QStringLiteral("set lock_wait_timeout=3; drop trigger refuse_settings"));
-    SavePnzBeall();
-    EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe from pnzbeall")).trimmed(),
-              QStringLiteral("Kis Kft\t200001"));
+    for (const QString engine : {QStringLiteral("InnoDB"), QStringLiteral("MyISAM")}) {
+        SCOPED_TRACE(engine.toStdString());
+        const bool transactional = engine == u"InnoDB";
+        database.exec(QStringLiteral("alter table penztar engine=%1; alter table pnzbeall engine=%1; "
+                                     "alter table partner engine=%1; delete from penztar; delete from partner;"
+                                     "insert into penztar (bizszam, kibe, osszeg) values ('200007', 'Bevétel', 10), "
+                                     "('100003', 'Kiadás', 5);"
+                                     "insert into partner (PAZON, PNEV1) values ('00000101', 'Szabó');"
+                                     "update pnzbeall set cegnev='Kis Kft', kovbe=200008, kovki=100004, elsobe=200001, "
+                                     "elsoki=100001")
+                          .arg(engine));
+        LoadPnzBeall();
+        // No new settings row can be stored.
+        database.execAsAdmin(QStringLiteral("create trigger refuse_settings before insert on pnzbeall for each row "
+                                     "signal sqlstate '45000' set message_text = 'no'"));
+        const size_t before = dialogs.shown().size();
+        dialogs.queue(YesButton);
+        window->Teljestrls1->trigger();
+        if (transactional) {
+            // Nothing happened, and the box says so once the tables are free.
+            EXPECT_EQ(Count(QStringLiteral("penztar")), QStringLiteral("2"));
+            EXPECT_EQ(Count(QStringLiteral("partner")), QStringLiteral("1"));
+            EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe, kovki from pnzbeall")).trimmed(),
+                      QStringLiteral("Kis Kft\t200008\t100004"));
+            ASSERT_EQ(dialogs.shown().size(), before + 2);
+            EXPECT_EQ(Shown().constLast(),
+                      QStringLiteral("HIBA!|Nem lehet írni a \"%1: pnzbeall\" táblába. A teljes törlés nem történt "
+                                     "meg, minden adat megmaradt.")
+                          .arg(database.name()));
+            EXPECT_EQ(PnzBeall.kovbe, 200008);
+        } else {
+            // The one settings row is rewritten in place: no row was needed.
+            EXPECT_EQ(Count(QStringLiteral("penztar")), QStringLiteral("0"));
+            EXPECT_EQ(Count(QStringLiteral("partner")), QStringLiteral("0"));
+            EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe, kovki from pnzbeall")).trimmed(),
+                      QStringLiteral("Kis Kft\t200001\t100001"));
+            EXPECT_EQ(dialogs.shown().size(), before + 1);
+            EXPECT_EQ(PnzBeall.kovbe, 200001);
+        }
+        database.execAsAdmin(QStringLiteral("set lock_wait_timeout=3; drop trigger refuse_settings"));
+        // Without the trigger the delete goes through, and the tables are free after it.
+        dialogs.queue(YesButton);
+        window->Teljestrls1->trigger();
+        EXPECT_EQ(Count(QStringLiteral("penztar")), QStringLiteral("0"));
+        EXPECT_EQ(database.exec(QStringLiteral("select cegnev, kovbe, kovki from pnzbeall")).trimmed(),
+                  QStringLiteral("Kis Kft\t200001\t100001"));
+        const ClientResult r = RunSqlClient(
+            QStringLiteral("set lock_wait_timeout=3; insert into penztar (bizszam) values ('1'); delete from penztar"),
+            database.name());
+        EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    }
 }
 
 TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteIsToldOnceTheTablesAreUnlocked)
@@ -567,6 +710,35 @@ TEST_F(MainWindowWithCompany, VoucherCommandsOpenTheVoucherFormForTheirWork)
     EXPECT_EQ(deletion.title, QStringLiteral("BIZONYLAT TÖRLÉS"));
     EXPECT_EQ(deletion.action, QStringLiteral("PgDn &Törlés"));
     EXPECT_EQ(window->findChild<TfrmBizbe*>(), nullptr);
+}
+
+TEST_F(MainWindowWithCompany, ANewInstallationGetsItsCodeListsBeforeTheFirstSettings)
+{
+    Open();
+    const QStringList files{kCurrencyListFile, kCountryListFile, kPaymentListFile, kLanguageListFile};
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(QFile::exists(ProgramDir + file));
+        EXPECT_EQ(ReadCodeList(file), DefaultCodeList(file));
+    }
+    EXPECT_EQ(ReadFileBytes(ProgramDir + kCurrencyListFile).left(10), QByteArray("ATS\r\nBFR\r\n"));
+    // The settings form's currency list is there at once, without a word.
+    const size_t before = dialogs.shown().size();
+    int currencies = -1;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(WaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }));
+        auto* form = window->findChild<TfrmBeallKep*>();
+        currencies = form->cmbPenznem->count();
+        form->bbnMegse->click();
+    });
+    window->Belltsok1->trigger();
+    EXPECT_EQ(currencies, DefaultCodeList(kCurrencyListFile).size());
+    EXPECT_EQ(dialogs.shown().size(), before) << Shown().join(u'\n').toStdString();
+    // A list the operator changed stays as it is at the next start.
+    WriteFileBytes(ProgramDir + kCurrencyListFile, "HUF\r\n");
+    window.reset();
+    Open();
+    EXPECT_EQ(ReadFileBytes(ProgramDir + kCurrencyListFile), QByteArray("HUF\r\n"));
 }
 
 TEST_F(MainWindowWithCompany, SettingsOpenTheSettingsFormAsAWorkFormAndTheMenuComesBack)

@@ -1,9 +1,12 @@
 #include "dbaccess/unisqltable.h"
+#include "platform/codec1250.h"
 #include "platform/dbcontrols.h"
+#include "tests/support/testsupport.h"
 #include "tests/dbaccess/dbtest.h"
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 
 namespace karvo::test {
@@ -119,6 +122,48 @@ TEST_F(Controls, AnEditTakesNoMoreThanItsColumnHolds)
     LimitToField(plain, table->FindField(QStringLiteral("n")));
     LimitToField(plain, nullptr);
     EXPECT_EQ(plain.maxLength(), 15); // no width: left as it was
+}
+
+TEST(CodePageEdits, LettersALatin1CompanyCannotHoldAreNamedBeforeTheStore)
+{
+    struct Case {
+        const char* characterSet;
+        bool warns;
+    };
+    for (const Case c : {Case{"latin1", true}, Case{"utf8mb4", false}}) {
+        SCOPED_TRACE(c.characterSet);
+        TestDatabase database(QString::fromLatin1(c.characterSet),
+                              c.warns ? QStringLiteral("latin1_swedish_ci") : QStringLiteral("utf8mb4_hungarian_ci"));
+        database.exec(QStringLiteral("CREATE TABLE penztar (bizszam CHAR(10), nev CHAR(30))"));
+        auto db = ConnectTo(database.name());
+        TUniSQLTable table;
+        table.SetDatabase(db.get());
+        table.SetTablename(QStringLiteral("penztar"));
+        table.Open();
+        EXPECT_EQ(table.FindField(QStringLiteral("nev"))->Cp1250Only(), c.warns);
+
+        ScriptedDialogs dialogs;
+        QLineEdit edit;
+        LimitToField(edit, table.FindField(QStringLiteral("nev")));
+        LimitToField(edit, table.FindField(QStringLiteral("nev"))); // hooked once
+        edit.show();
+        edit.setFocus();
+        TypeText(&edit, QStringLiteral("Fûrõ Kôr")); // "ô" the code page has
+        QTest::keyClick(&edit, Qt::Key_Return);
+        // Letters the code page holds say nothing.
+        edit.setText(QStringLiteral("Fűrő Kft"));
+        QTest::keyClick(&edit, Qt::Key_Return);
+        if (c.warns) {
+            EXPECT_EQ(dialogs.shownLines(),
+                      QStringList{QStringLiteral("FIGYELEM!|A(z) „Fûrõ Kôr” szövegben a következő betűket a cég "
+                                                 "adatbázisa nem tudja tárolni: û, õ. Tároláskor „?” kerül a "
+                                                 "helyükre, ezért javítsa ki őket (például ő, ű)!")});
+        } else {
+            EXPECT_TRUE(dialogs.shownLines().isEmpty());
+        }
+        table.Close();
+    }
+    EXPECT_EQ(CharactersOutsideCp1250(QStringLiteral("ûôõû?€ő")), QStringLiteral("ûõ"));
 }
 
 TEST_F(Controls, AReadOnlyDatasetTakesNoTyping)

@@ -288,13 +288,15 @@ TEST(BigIni, AFailedWriteLeavesTheOldFileIntact)
     program.setAnswers({QStringLiteral("ok")});
     QProcessEnvironment environment = program.environment();
     Probe probe({QStringLiteral("inisave"), path, QStringLiteral("A"), QStringLiteral("x"),
-                 QString(400, u'v'), QStringLiteral("64")},
+                 QString(400, u'v'), QStringLiteral("256")},
                 environment);
     EXPECT_EQ(probe.ReadLine(), QStringLiteral("error 103"));
     EXPECT_EQ(probe.Finish(), 3);
     EXPECT_EQ(ReadFileBytes(path), original);
-    // The object keeps its changes, so its destruction tries (and fails) once more.
-    EXPECT_EQ(program.traceLines(), QStringList(2, QStringLiteral("error | nem irható | ok")));
+    // The object keeps its changes, so its destruction tries (and fails) once
+    // more. (The size limit leaves room for the trace lines.)
+    // The message names the file, as the designer's does.
+    EXPECT_EQ(program.traceLines(), QStringList(2, QStringLiteral("error | nem irható: ") + path + QStringLiteral(" | ok")));
     const QStringList leftovers = QDir(program.path()).entryList({QStringLiteral(".karvonew*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(u' ').toStdString();
 }
@@ -322,7 +324,7 @@ TEST(BigIni, ASaveThatCannotLockTheFileReportsAndKeepsTheContent)
     }
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].caption, QStringLiteral("error"));
-    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("nem irható"));
+    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("nem irható: ") + path);
     EXPECT_TRUE(TerminateRequested());
     EXPECT_TRUE(ini.Modified());
     EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), {}), QStringLiteral("2"));

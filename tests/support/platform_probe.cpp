@@ -3,11 +3,17 @@
 //   platform_probe fds PATH      exit 1 when an inherited descriptor refers to PATH, else 0
 //   platform_probe box           shows a yes/no question; exit code is the answer's value
 //   platform_probe tool PATH     runs a watched tool that writes its process id to PATH and sleeps
+//   platform_probe replace PATH TEXT  replaces PATH's content with TEXT (exit 3 on an error)
+//   platform_probe newfiles FOLDER    prepares the process as the programs do, then makes
+//                                     FOLDER/replaced, FOLDER/plain and FOLDER/sub there
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/oserror.h"
 #include "platform/process.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -39,6 +45,23 @@ int main(int argc, char* argv[])
                                       karvo::DialogIcon::Question,
                                       karvo::YesButton | karvo::NoAnswerButton, karvo::NoAnswerButton});
     }
-    std::fprintf(stderr, "usage: platform_probe exit N | fds PATH | box\n");
+    if (argc >= 3 && std::strcmp(argv[1], "newfiles") == 0) {
+        karvo::PrepareProcessForApplication();
+        const QString folder = QString::fromLocal8Bit(argv[2]) + u'/';
+        karvo::WriteWholeFile(folder + QStringLiteral("replaced"), "a");
+        QFile plain(folder + QStringLiteral("plain"));
+        if (!plain.open(QIODevice::WriteOnly) || !QDir().mkdir(folder + QStringLiteral("sub")))
+            return 3;
+        return 0;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "replace") == 0) {
+        try {
+            karvo::WriteWholeFile(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]));
+            return 0;
+        } catch (const karvo::InOutError&) {
+            return 3;
+        }
+    }
+    std::fprintf(stderr, "usage: platform_probe exit N | fds PATH | box | replace PATH TEXT\n");
     return 2;
 }

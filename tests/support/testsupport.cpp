@@ -117,6 +117,12 @@ const DbServerAccount& TestDbServer()
     return account;
 }
 
+QString TestDbDataFolder()
+{
+    // scripts/dbserver keeps the client settings beside the "data" folder.
+    return QFileInfo(TestDbServer().clientConfig).absolutePath() + QStringLiteral("/data/");
+}
+
 ClientResult RunSqlClient(const QString& sql, const QString& database)
 {
     return RunSqlClient(sql, database, TestDbServer());

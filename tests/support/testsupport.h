@@ -80,6 +80,9 @@ struct DbServerAccount {
     QString clientConfig; // a [client] defaults file for the mariadb client
 };
 const DbServerAccount& TestDbServer(); // fails the test when no server is set up
+// The data folder of that server (a database's files lie in a folder of its
+// name below it); ends with "/".
+QString TestDbDataFolder();
 
 struct ClientResult {
     int exitCode = -1;

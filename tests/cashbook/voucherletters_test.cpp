@@ -1,0 +1,55 @@
+// A company made by the Windows program keeps code page 1250 bytes: the
+// voucher form names the letters that page lacks before they are stored.
+#include "cashbook/bizbe.h"
+#include "cashbook/penzdb.h"
+#include "dbaccess/sqldriver.h"
+#include "dbaccess/unisqltable.h"
+#include "tests/cashbook/company_helper.h"
+#include "tests/support/testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace karvo::test {
+
+TEST(VoucherLetters, ALatin1CompanysVoucherFormNamesTheLettersItCannotStore)
+{
+    TestDatabase database(QStringLiteral("latin1"), QStringLiteral("latin1_swedish_ci"));
+    {
+        // The first start makes the tables (latin1, as the database is).
+        CompanyScope first(database.name());
+    }
+    CompanyScope company(database.name());
+    ASSERT_TRUE(company.module().dbLodrim.Handle()->SingleByte());
+    database.exec(QStringLiteral("update pnzbeall set ebizszam='N'"));
+    LoadPnzBeall();
+
+    ScriptedDialogs dialogs;
+    TfrmBizbe form;
+    form.resize(800, 560);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.chbNyomtat->setChecked(false);
+    form.StartNew();
+    for (QLineEdit* edit : {form.edtPartner->lineEdit(), form.edtSzoveg[0]}) {
+        edit->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return edit->hasFocus(); }));
+        edit->clear();
+        TypeText(edit, QStringLiteral("Fûrõ"));
+        // Leaving the field is what tells.
+        form.chbNyomtat->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return form.chbNyomtat->hasFocus(); }));
+    }
+    const QString warning = QStringLiteral("FIGYELEM!|A(z) „Fûrõ” szövegben a következő betűket a cég adatbázisa nem "
+                                           "tudja tárolni: û, õ. Tároláskor „?” kerül a helyükre, ezért javítsa ki "
+                                           "őket (például ő, ű)!");
+    EXPECT_EQ(dialogs.shownLines(), (QStringList{warning, warning}));
+    form.close();
+}
+
+} // namespace karvo::test
