@@ -23,6 +23,8 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 namespace karvo {
 
 namespace {

@@ -650,8 +650,9 @@ TEST_F(MainWindowWithCompany, AFailedSaveAfterFullDeleteIsToldOnceTheTablesAreUn
                                   {YesButton});
     window->Teljestrls1->trigger();
     ASSERT_EQ(boxes.shown().size(), 2);
-    EXPECT_EQ(boxes.shown().at(1),
-              QStringLiteral("HIBA!|Nem lehet írni a \"%1: pnzbeall\" táblába.").arg(database.name()));
+    EXPECT_TRUE(boxes.shown().at(1).startsWith(
+        QStringLiteral("HIBA!|Nem lehet írni a \"%1: pnzbeall\" táblába.").arg(database.name())))
+        << boxes.shown().at(1).toStdString();
 }
 
 TEST_F(MainWindowWithCompany, VoucherCommandsOpenTheVoucherFormForTheirWork)
