@@ -11,6 +11,7 @@
 // against the highest stored ones; a wrong one fails the run.
 // scripts/bench creates the empty company database KARVO_BENCH_COMPANY_DB.
 
+#include "bench/goal.h"
 #include "cashbook/bizbe.h"
 #include "cashbook/penzdb.h"
 #include "cashbook/vouchernumber.h"
@@ -19,8 +20,6 @@
 #include "foundation/curredit.h"
 #include "platform/application.h"
 #include "tests/cashbook/company_helper.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -37,8 +36,8 @@
 namespace {
 
 using namespace karvo;
+using namespace karvo::bench;
 
-constexpr int kVouchers = 1000;
 constexpr int kRounds = 5;
 constexpr int kRoundVouchers = 200;
 
@@ -256,28 +255,6 @@ DirectStorer& Direct()
     return *DirectSlot();
 }
 
-void DirectStore(benchmark::State& state)
-{
-    for (auto _ : state)
-        Direct().Store(kVouchers);
-    Direct().TakeBack();
-}
-
-void FormStore(benchmark::State& state)
-{
-    for (auto _ : state)
-        Form().Store(kVouchers);
-}
-
-BENCHMARK(DirectStore)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(FormStore)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The two in alternating rounds, so a change of the machine's speed meets
 // both alike; the medians count.
 void CompareInRounds()
@@ -292,9 +269,13 @@ void CompareInRounds()
         formCpu.push_back(form.cpu * 1000 / kRoundVouchers);
         directCpu.push_back(direct.cpu * 1000 / kRoundVouchers);
     }
-    std::printf("rounds of %d vouchers, medians of %d: wall ratio %.2f (target at most 1.30); client CPU per "
-                "voucher: form %.3f ms, direct %.3f ms, ratio %.2f (target at most 2.00)\n",
-                kRoundVouchers, kRounds, Median(wall), Median(formCpu), Median(directCpu), Median(cpu));
+    if (!CheckStoredVouchers(Form().Stored()))
+        FailCheck("the form did not store what was typed");
+    PrintGoal("voucher store through the form beside the direct statements (wall time)", Median(wall),
+              Target::AtMost, 1.3,
+              Format("client CPU per voucher: form %.3f ms, direct %.3f ms, ratio %.2f (target at most 2.00); "
+                     "medians of %d alternating rounds of %d vouchers; stored vouchers and next numbers checked",
+                     Median(formCpu), Median(directCpu), Median(cpu), kRounds, kRoundVouchers));
 }
 
 } // namespace
@@ -305,14 +286,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     karvo::PrepareProcessForApplication();
     karvo::KarvoApplication app(argc, argv, karvo::ProgramProfile::CashBook, QStringLiteral("KARVOBENCH"));
-    benchmark::Initialize(&argc, argv);
     // The data module makes the company's tables and stays for both runs.
     const karvo::test::CompanyScope company(CompanyDb());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     CompareInRounds();
-    const bool stored = CheckStoredVouchers(Form().Stored());
     FormSlot().reset();
     DirectSlot().reset();
-    return stored ? 0 : 1;
+    return 0;
 }
