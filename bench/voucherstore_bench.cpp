@@ -1,14 +1,13 @@
-// Storing 1,000 vouchers through the voucher form's store path (PgDn on the
-// form: partner step, table lock, settings re-read, numbering, insert, next
+// Storing vouchers through the voucher form's store path (PgDn on the form:
+// partner step, table lock, settings re-read, numbering, insert, next
 // number, unlock, the next voucher prepared with its balance), beside the
 // same lock, select, insert, update, unlock and balance statements sent
-// straight through the client library in the same run. Both sides start on
-// the same empty voucher table, so their scans see the same rows. Target:
+// straight through the client library, in alternating rounds of 200. Target:
 // the form takes at most 1.3 times as long and at most twice the client CPU.
-// The figures printed are medians of rounds that run the two in turn (the
-// single runs before them only fill the table). Afterwards every voucher
-// the form stored is checked against what was typed, and the next numbers
-// against the highest stored ones; a wrong one fails the run.
+// The figures printed are medians of the rounds. Afterwards every voucher
+// the form stored (1,000, past the table's reopen after a hundred posts) is
+// checked against what was typed, and the next numbers against the highest
+// stored ones; a wrong one fails the run.
 // scripts/bench creates the empty company database KARVO_BENCH_COMPANY_DB.
 
 #include "bench/goal.h"
