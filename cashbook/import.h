@@ -173,8 +173,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    struct ImportProgress {
+        std::int64_t stored = 0;
+        std::int64_t unsure = 0;
+        bool stopped = false;
+        bool lost = false;
+        bool periodDeleted = false;
+    };
     void TakeOpeningBalance();
     void ImportRows();
+    // One pass under the voucher lock from line `line` of the file (the
+    // first pass deletes the period first). The refusal of the row it stopped
+    // at ("" when it ran to the end or lost the connection); `line` is then
+    // the line after that row.
+    QString ImportPass(ImportProgress& progress, std::int64_t& line, std::int64_t firstLine);
+    // Opens the file again at line `line`; false when it cannot be opened.
+    bool SkipToLine(std::int64_t line);
     // After a connection lost in the import: once the server answers again
     // the stored rows are counted (when the period's deletion was done) and
     // the next numbers set after them. What the operator is told about it.

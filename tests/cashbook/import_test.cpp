@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "tests/cashbook/company_helper.h"
 #include "tests/cashbook/guithread_helper.h"
+#include "tests/cashbook/tablelock_helper.h"
 #include "tests/foundation/forms_testing.h"
 #include "tests/support/testsupport.h"
 
@@ -295,6 +296,35 @@ TEST_F(VoucherImport, AnsweringNoToARowErrorKeepsTheRowsBeforeAndSaysHowMany)
 TEST_F(VoucherImport, AnsweringNoToARowErrorStoresNoRowTwiceInATableWithoutTransactions)
 {
     StopsAtTheServersRowError(*this, "MyISAM");
+}
+
+TEST_F(VoucherImport, ARowErrorIsAskedWhileNoTableIsLockedAndYesStoresTheRowsAfterIt)
+{
+    for (const char* engine : {"InnoDB", "MyISAM"}) {
+        SCOPED_TRACE(engine);
+        m_db.exec(QStringLiteral("delete from penztar where datum like '200407%'; alter table penztar engine=%1")
+                      .arg(QLatin1String(engine)));
+        m_form->bbnMegsem->click();
+        Scan(WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n"
+                                            "K000070;;Bevétel;2004.07.02;b;;;P;20\n"
+                                            "3;;Bevétel;2004.07.03;c;;;P;123456789012345678.00\n"
+                                            "4;;Bevétel;2004.07.04;d;;;P;40\n")));
+        QStringList shown;
+        {
+            BoxesWithTablesReadable boxes(m_db.name(), {QStringLiteral("penztar"), QStringLiteral("pnzbeall")},
+                                          {YesButton, YesButton});
+            m_form->bbnBeolvOk->click();
+            shown = boxes.shown();
+        }
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("FIGYELEM!|A 2004.07.01 és a 2004.07.04 közötti"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[1].startsWith(QStringLiteral("HIBA!|MySQL Error"))) << shown[1].toStdString();
+        EXPECT_TRUE(shown[1].endsWith(QStringLiteral(" (0)\nFolytatás?"))) << shown[1].toStdString();
+        EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam from penztar where datum like '200407%' order by datum")),
+                  QStringLiteral("1\n1000070\n4\n"));
+        EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe from pnzbeall")), QStringLiteral("1000071\n"));
+        EXPECT_TRUE(m_form->memBeolv->toPlainText().endsWith(QStringLiteral("\n\nBeolvasott bizonylatok: 3")));
+    }
 }
 
 TEST_F(VoucherImport, TheStatementsSentWhileTheFileIsReadMakeNoGuiCallOffTheGuiThread)
