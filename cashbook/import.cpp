@@ -70,6 +70,10 @@ QString ImportLineProblem(const TCSVEXPIMP& csv)
     const QString kind = csv.Field(2);
     if (kind != kIncome && kind != kExpense)
         problems << QStringLiteral("a bizonylat típusa (3. mező) nem \"Bevétel\" és nem \"Kiadás\", hanem \"%1\"").arg(kind);
+    if (const QString number = ImportVoucherNumber(csv.Field(0)); number.size() > kVoucherNumberDigits)
+        problems << QStringLiteral("a bizonylatszáma (1. mező) nem fér el a %1 jegyű bizonylatszám mezőben: \"%2\"")
+                        .arg(kVoucherNumberDigits)
+                        .arg(csv.Field(0));
     const QString date = csv.Field(3);
     if (date.isEmpty())
         problems << QStringLiteral("nincs dátuma (4. mező)");
@@ -181,6 +185,7 @@ ImportRow ReadImportRow(const TCSVEXPIMP& csv, bool externalNumbers, std::int64_
     if (const QString problem = ImportLineProblem(csv); !problem.isEmpty())
         throw ConversionError(QStringLiteral("Az adatállomány %1. sora nem olvasható be: %2").arg(line).arg(problem));
     ImportRow row;
+    row.line = line;
     row.bizszam = ImportVoucherNumber(csv.Field(0));
     row.datum = csv.Field(3).remove(u'.');
     row.kibe = csv.Field(2);
@@ -205,6 +210,41 @@ VoucherImportWriter::VoucherImportWriter(TUniSQLDatabase& database, RowErrorHand
     // failing one in a table without transactions: there each row goes alone.
     if (!TransactionalTables(m_database, {QStringLiteral("penztar")}))
         m_rowsPerStatement = 1;
+    ReadTakenNumbers();
+}
+
+std::int64_t VoucherImportWriter::NumberKey(const QString& kind, std::int64_t value)
+{
+    return value * 2 + (kind == kExpense ? 1 : 0);
+}
+
+void VoucherImportWriter::ReadTakenNumbers()
+{
+    TUniSQLQuery numbers;
+    numbers.SetDatabase(&m_database);
+    const QString value = VoucherNumberValueSql();
+    numbers.SetSQL({QStringLiteral("select kibe, %1 from penztar where %1 is not null").arg(value)});
+    numbers.Open();
+    for (numbers.First(); !numbers.Eof(); numbers.Next()) {
+        std::int64_t number = 0;
+        if (PascalValInt(numbers.Fields(1).AsString(), number) == 0)
+            m_taken.insert(NumberKey(numbers.Fields(0).AsString(), number));
+    }
+    numbers.Close();
+}
+
+void VoucherImportWriter::TakeNumber(const ImportRow& row)
+{
+    if (row.bizszam.isEmpty())
+        return;
+    auto refuse = [&row](const QString& reason) {
+        return ConversionError(QStringLiteral("Az adatállomány %1. sora nem olvasható be: ").arg(row.line) + reason);
+    };
+    std::int64_t value = 0;
+    if ((m_widths[0] > 0 && row.bizszam.size() > m_widths[0]) || PascalValInt(row.bizszam, value) != 0)
+        throw refuse(VoucherNumberTooWideReason(row.bizszam, m_widths[0]));
+    if (!m_taken.insert(NumberKey(row.kibe, value)).second)
+        throw refuse(VoucherNumberTakenReason(row.kibe, row.bizszam));
 }
 
 SqlFragment VoucherImportWriter::Values(const ImportRow& row) const
@@ -232,6 +272,7 @@ bool VoucherImportWriter::Add(const ImportRow& row)
 {
     if (m_stopped)
         return false;
+    TakeNumber(row);
     m_pending.push_back(Values(row));
     m_pendingCharacters += m_pending.back().Text().size();
     if (static_cast<qsizetype>(m_pending.size()) >= m_rowsPerStatement ||
@@ -404,7 +445,7 @@ void SetNextNumbersAfterImport(TUniSQLDatabase& database)
         const HighestVoucherNumber highest = QueryHighestVoucherNumber(database, kind);
         if (highest.value < 0)
             continue;
-        *next = highest.value + 1;
+        *next = NextNumberSetting(highest.value);
         SaveNextNumberSetting(database, column, *next);
     }
 }
