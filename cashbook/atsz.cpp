@@ -5,6 +5,7 @@
 #include "cashbook/penzdb.h"
 #include "cashbook/tablelock.h"
 #include "cashbook/vouchernumber.h"
+#include "dbaccess/sqldriver.h"
 #include "dbaccess/sqltext.h"
 #include "dbaccess/unisqltable.h"
 #include "foundation/dateedit.h"
@@ -23,8 +24,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <climits>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 namespace karvo {
 
@@ -378,25 +381,69 @@ bool TfrmAtsz::CheckCollisions(RenumberPlan& plan)
     return false;
 }
 
+namespace {
+
+// A voucher as the walk finds it again: its kind, day and number as they
+// stood before the pass (a NULL number stays null).
+struct VoucherKey {
+    QString datum;
+    QString bizszam;
+    bool numberNull = false;
+};
+
+// The vouchers of `kind` from `dateKey` on, read before the pass changes
+// any: by day, then by number, so a day's vouchers keep their order and
+// every one is met once, however the table orders its rows meanwhile.
+std::vector<VoucherKey> VouchersFromDay(TUniSQLDatabase& database, const QString& kind, const QString& dateKey)
+{
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    query.SetSQL({QStringLiteral("select datum, bizszam from penztar where datum >= ':PDATUM' and kibe = ':PKIBE'"),
+                  QStringLiteral("order by datum, %1, bizszam").arg(VoucherNumberValueSql())});
+    query.SetParam(QStringLiteral("PDATUM"), dateKey);
+    query.SetParam(QStringLiteral("PKIBE"), kind);
+    query.Open();
+    std::vector<VoucherKey> keys;
+    for (query.First(); !query.Eof(); query.Next()) {
+        const Field& number = query.FieldByName(QStringLiteral("bizszam"));
+        keys.push_back({query.FieldByName(QStringLiteral("datum")).AsString(), number.AsString(), number.IsNull()});
+    }
+    query.Close();
+    return keys;
+}
+
+// Gives one voucher of `key` its new number; of vouchers alike in kind, day
+// and number one at a time. Raises when none is found.
+void RenumberVoucher(TUniSQLDatabase& database, const QString& kind, const VoucherKey& key, const QString& number)
+{
+    SqlFragment update("update penztar set bizszam = ");
+    update.AppendLiteral(number).Append(" where kibe = ").AppendLiteral(kind).Append(" and datum = ");
+    update.AppendLiteral(key.datum).Append(" and ");
+    if (key.numberNull)
+        update.Append("bizszam is null");
+    else
+        update.Append("bizszam = ").AppendLiteral(key.bizszam);
+    update.Append(" limit 1");
+    SqlConnection& connection = database.Execute(update.Text(), nullptr, false);
+    const long long found = connection.AffectedRows();
+    connection.DiscardPendingResults();
+    if (found != 1)
+        throw DatabaseError(QStringLiteral("A bizonylatot időközben módosították vagy törölték."));
+}
+
+} // namespace
+
 bool TfrmAtsz::RenumberPass(const QString& kind, std::int64_t& next)
 {
-    TUniSQLTable& table = *VoucherTable;
-    table.Close();
-    table.SetIndexFields(QStringLiteral("datum"));
-    table.SetFilter(QStringLiteral("DATUM >= ") + SqlStringLiteral(DateKey) + QStringLiteral(" and KIBE = ")
-                    + SqlStringLiteral(kind));
-    table.SetFiltered(true);
-    table.Open();
-    prbAtsz->setRange(0, std::max(1, table.RecordCount()));
+    TUniSQLDatabase& database = frmPenzDb->dbLodrim;
+    const std::vector<VoucherKey> keys = VouchersFromDay(database, kind, DateKey);
+    prbAtsz->setRange(0, std::max(1, static_cast<int>(std::min<std::size_t>(keys.size(), INT_MAX))));
     prbAtsz->setValue(0);
-    for (table.First(); !table.Eof(); table.Next()) {
+    for (const VoucherKey& key : keys) {
         const QString number = ZeroPad(kNumberWidth, next);
         try {
-            table.Edit();
-            table.FieldByName(QStringLiteral("bizszam")).SetAsString(number);
-            table.Post();
+            RenumberVoucher(database, kind, key, number);
         } catch (const KarvoError&) {
-            table.CancelPending();
             TellAfterUnlock(QStringLiteral("Adatbázis hiba! Az átszámozás nem folytatható! A hibás bizonylat: ") + number,
                             kMsgError);
             return false;

@@ -162,6 +162,12 @@ QString PostVoucherLine(TUniSQLDatabase& database, const QStringList& fields)
     TUniSQLTable& table = *VoucherTable;
     if (!table.Active())
         table.Open();
+    // Nothing goes under a number that is cut to fit or that exists.
+    const int width = table.FieldByName(QStringLiteral("bizszam")).Size();
+    if (given.isEmpty())
+        CheckVoucherNumberFits(kIncome, number, width);
+    else
+        CheckGivenVoucherNumber(database, kIncome, number, width);
     table.Append();
     table.FieldByName(QStringLiteral("kibe")).SetAsString(kIncome);
     table.FieldByName(QStringLiteral("datum")).SetAsString(StripDateSeparators(FieldAt(fields, 3)));
@@ -185,8 +191,8 @@ QString PostVoucherLine(TUniSQLDatabase& database, const QStringList& fields)
                             QStringLiteral(": ") + table.Tablename(),
                         kMsgError);
     }
-    // The counter moves on for every line, stored or not.
-    ++PnzBeall.kovbe;
+    // The counter moves on for every line, stored or not, as far as its column holds.
+    PnzBeall.kovbe = NextNumberSetting(PnzBeall.kovbe);
     SaveNextNumberSetting(database, QStringLiteral("kovbe"), PnzBeall.kovbe);
     lock.Release();
     return posted ? number : QString();

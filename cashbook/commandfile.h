@@ -22,7 +22,8 @@ QString ImportedCommandFileName(const QString& fileName);
 // it is never read twice) and posts and prints its vouchers through a
 // connection of its own; the company connection, its tables and the
 // settings record are as before afterwards. An error that ends the import
-// (a bad amount, a database that cannot be connected, a file error) raises
+// (a bad amount, a given number that exists or does not fit, no next number
+// left, a database that cannot be connected, a file error) raises
 // after the vouchers before it were posted.
 void RunCommandFileImport(const QString& fileName, QWidget* printOwner);
 

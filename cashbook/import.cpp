@@ -70,6 +70,10 @@ QString ImportLineProblem(const TCSVEXPIMP& csv)
     const QString kind = csv.Field(2);
     if (kind != kIncome && kind != kExpense)
         problems << QStringLiteral("a bizonylat típusa (3. mező) nem \"Bevétel\" és nem \"Kiadás\", hanem \"%1\"").arg(kind);
+    if (const QString number = ImportVoucherNumber(csv.Field(0)); number.size() > kVoucherNumberDigits)
+        problems << QStringLiteral("a bizonylatszáma (1. mező) nem fér el a %1 jegyű bizonylatszám mezőben: \"%2\"")
+                        .arg(kVoucherNumberDigits)
+                        .arg(csv.Field(0));
     const QString date = csv.Field(3);
     if (date.isEmpty())
         problems << QStringLiteral("nincs dátuma (4. mező)");
@@ -181,6 +185,7 @@ ImportRow ReadImportRow(const TCSVEXPIMP& csv, bool externalNumbers, std::int64_
     if (const QString problem = ImportLineProblem(csv); !problem.isEmpty())
         throw ConversionError(QStringLiteral("Az adatállomány %1. sora nem olvasható be: %2").arg(line).arg(problem));
     ImportRow row;
+    row.line = line;
     row.bizszam = ImportVoucherNumber(csv.Field(0));
     row.datum = csv.Field(3).remove(u'.');
     row.kibe = csv.Field(2);
@@ -203,14 +208,43 @@ VoucherImportWriter::VoucherImportWriter(TUniSQLDatabase& database, RowErrorHand
     columns.Close();
     // A statement of many rows that fails half way keeps the rows before the
     // failing one in a table without transactions: there each row goes alone.
-    TUniSQLQuery engine;
-    engine.SetDatabase(&m_database);
-    engine.SetSQL({QStringLiteral("select engine from information_schema.tables where table_schema = database() and "
-                                  "table_name = 'penztar'")});
-    engine.Open();
-    if (engine.IsEmpty() || engine.Fields(0).AsString().compare(QStringLiteral("InnoDB"), Qt::CaseInsensitive) != 0)
+    if (!TransactionalTables(m_database, {QStringLiteral("penztar")}))
         m_rowsPerStatement = 1;
-    engine.Close();
+    ReadTakenNumbers();
+}
+
+std::int64_t VoucherImportWriter::NumberKey(const QString& kind, std::int64_t value)
+{
+    return value * 2 + (kind == kExpense ? 1 : 0);
+}
+
+void VoucherImportWriter::ReadTakenNumbers()
+{
+    TUniSQLQuery numbers;
+    numbers.SetDatabase(&m_database);
+    const QString value = VoucherNumberValueSql();
+    numbers.SetSQL({QStringLiteral("select kibe, %1 from penztar where %1 is not null").arg(value)});
+    numbers.Open();
+    for (numbers.First(); !numbers.Eof(); numbers.Next()) {
+        std::int64_t number = 0;
+        if (PascalValInt(numbers.Fields(1).AsString(), number) == 0)
+            m_taken.insert(NumberKey(numbers.Fields(0).AsString(), number));
+    }
+    numbers.Close();
+}
+
+void VoucherImportWriter::TakeNumber(const ImportRow& row)
+{
+    if (row.bizszam.isEmpty())
+        return;
+    auto refuse = [&row](const QString& reason) {
+        return ConversionError(QStringLiteral("Az adatállomány %1. sora nem olvasható be: ").arg(row.line) + reason);
+    };
+    std::int64_t value = 0;
+    if ((m_widths[0] > 0 && row.bizszam.size() > m_widths[0]) || PascalValInt(row.bizszam, value) != 0)
+        throw refuse(VoucherNumberTooWideReason(row.bizszam, m_widths[0]));
+    if (!m_taken.insert(NumberKey(row.kibe, value)).second)
+        throw refuse(VoucherNumberTakenReason(row.kibe, row.bizszam));
 }
 
 SqlFragment VoucherImportWriter::Values(const ImportRow& row) const
@@ -238,6 +272,7 @@ bool VoucherImportWriter::Add(const ImportRow& row)
 {
     if (m_stopped)
         return false;
+    TakeNumber(row);
     m_pending.push_back(Values(row));
     m_pendingCharacters += m_pending.back().Text().size();
     if (static_cast<qsizetype>(m_pending.size()) >= m_rowsPerStatement ||
@@ -410,7 +445,7 @@ void SetNextNumbersAfterImport(TUniSQLDatabase& database)
         const HighestVoucherNumber highest = QueryHighestVoucherNumber(database, kind);
         if (highest.value < 0)
             continue;
-        *next = highest.value + 1;
+        *next = NextNumberSetting(highest.value);
         SaveNextNumberSetting(database, column, *next);
     }
 }
@@ -591,48 +626,93 @@ void TfrmImport::ImportRows()
     pbBeolv->setRange(0, steps);
     pbBeolv->setValue(0);
     TUniSQLDatabase& database = frmPenzDb->dbLodrim;
-    std::int64_t stored = 0;
-    std::int64_t unsure = 0;
-    bool stopped = false;
-    bool lost = false;
-    bool periodDeleted = false;
+    ImportProgress progress;
+    const std::int64_t firstLine = m_scan.openingBalance.isEmpty() ? 1 : 2;
+    std::int64_t passLine = firstLine;
+    // A row the server or the file refuses ends a pass; whether the rows after
+    // it follow in another pass is asked with no table locked.
+    for (;;) {
+        const QString refusal = ImportPass(progress, passLine, firstLine);
+        if (refusal.isEmpty())
+            break;
+        if (!AskAfterError(refusal + QStringLiteral(" (0)\nFolytatás?"), QStringLiteral("HIBA!"))) {
+            progress.stopped = true;
+            break;
+        }
+        // The refused row is the first one the pass did not store.
+        if (!SkipToLine(passLine)) {
+            progress.stopped = true;
+            break;
+        }
+    }
+    const QString lostNote = progress.lost ? AfterLostConnection(progress.stored, progress.unsure, progress.periodDeleted)
+                                           : QString();
+    // Without the server the table is read again when the connection is back.
+    if (VoucherTable && VoucherTable->Active() && (!progress.lost || database.Handle()))
+        VoucherTable->RefreshKeepPosition();
+    pbBeolv->setValue(pbBeolv->maximum());
+    bbnBeolvOk->setEnabled(false);
+    memBeolv->appendPlainText(QStringLiteral("\nBeolvasott bizonylatok: %1").arg(progress.stored));
+    if (progress.stopped)
+        ShowMessageKind(QStringLiteral("A beolvasás megszakadt. Beolvasott bizonylatok: %1").arg(progress.stored) +
+                            lostNote,
+                        kMsgWarning);
+}
+
+QString TfrmImport::ImportPass(ImportProgress& progress, std::int64_t& line, std::int64_t firstLine)
+{
+    TUniSQLDatabase& database = frmPenzDb->dbLodrim;
+    QString refusal;
+    std::int64_t passStored = 0;
     try {
         TableLock lock(database, VoucherLockStatement());
-        DeleteImportPeriod(database, m_scan);
-        periodDeleted = true;
-        pbBeolv->setValue(1);
-        VoucherImportWriter writer(database, [](const KarvoError& error) {
-            return AskAfterError(error.message() + QStringLiteral(" (0)\nFolytatás?"), QStringLiteral("HIBA!"));
+        if (!progress.periodDeleted) {
+            DeleteImportPeriod(database, m_scan);
+            progress.periodDeleted = true;
+        }
+        pbBeolv->setValue(static_cast<int>(std::min<std::int64_t>(line - firstLine + 1, pbBeolv->maximum())));
+        // The error is kept for the question after the unlock; the pass stops at it.
+        VoucherImportWriter writer(database, [&refusal](const KarvoError& error) {
+            refusal = error.message();
+            return false;
         });
-        const std::int64_t firstLine = m_scan.openingBalance.isEmpty() ? 1 : 2;
-        stopped = !ImportVoucherRows(csv, writer, PnzBeall.ebizszam == u'I', firstLine, [this](std::int64_t row) {
-            pbBeolv->setValue(static_cast<int>(std::min<std::int64_t>(row + 1, pbBeolv->maximum())));
-            if (row % 100 == 0) {
-                repaint();
-                pbBeolv->repaint();
-            }
-        });
-        stored = writer.Stored();
-        unsure = writer.RowsUnsure();
-        lost = writer.ConnectionLost();
-        if (!lost)
+        const bool ended = ImportVoucherRows(csv, writer, PnzBeall.ebizszam == u'I', line,
+                                             [this, line, firstLine](std::int64_t row) {
+                                                 const std::int64_t done = line - firstLine + row;
+                                                 pbBeolv->setValue(
+                                                     static_cast<int>(std::min<std::int64_t>(done + 1, pbBeolv->maximum())));
+                                                 if (row % 100 == 0) {
+                                                     repaint();
+                                                     pbBeolv->repaint();
+                                                 }
+                                             });
+        passStored = writer.Stored();
+        progress.stored += passStored;
+        progress.unsure = writer.RowsUnsure();
+        progress.lost = writer.ConnectionLost();
+        progress.stopped = !ended;
+        if (!progress.lost)
             SetNextNumbersAfterImport(database);
         lock.Release();
     } catch (const KarvoError& error) {
         if (!IsConnectionLost(error))
             throw;
-        stopped = lost = true;
+        progress.stopped = progress.lost = true;
     }
-    const QString lostNote = lost ? AfterLostConnection(stored, unsure, periodDeleted) : QString();
-    // Without the server the table is read again when the connection is back.
-    if (VoucherTable && VoucherTable->Active() && (!lost || database.Handle()))
-        VoucherTable->RefreshKeepPosition();
-    pbBeolv->setValue(pbBeolv->maximum());
-    bbnBeolvOk->setEnabled(false);
-    memBeolv->appendPlainText(QStringLiteral("\nBeolvasott bizonylatok: %1").arg(stored));
-    if (stopped)
-        ShowMessageKind(QStringLiteral("A beolvasás megszakadt. Beolvasott bizonylatok: %1").arg(stored) + lostNote,
-                        kMsgWarning);
+    if (progress.lost)
+        return QString();
+    line += passStored + 1;
+    return refusal;
+}
+
+bool TfrmImport::SkipToLine(std::int64_t line)
+{
+    csv.Close();
+    if (!csv.Open())
+        return false;
+    for (std::int64_t at = 1; at < line && !csv.Eof(); ++at)
+        csv.Next();
+    return true;
 }
 
 QString TfrmImport::AfterLostConnection(std::int64_t& stored, std::int64_t unsure, bool periodDeleted)

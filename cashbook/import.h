@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <unordered_set>
 #include <vector>
 
 class QFrame;
@@ -70,6 +71,7 @@ QString ImportVoucherNumber(const QString& exported);
 
 // One voucher row of the file as the statement gets it.
 struct ImportRow {
+    std::int64_t line = 0; // of the file, from 1
     QString bizszam;
     QString datum;
     QString kibe;
@@ -83,7 +85,9 @@ ImportRow ReadImportRow(const TCSVEXPIMP& csv, bool externalNumbers, std::int64_
 
 // Inserts rows into penztar, many to a statement. A statement that fails is
 // run again row by row so that every row before the failing one is stored;
-// `onRowError` then decides whether the import goes on.
+// `onRowError` then decides whether the import goes on. A row whose number
+// the column cannot hold, or that a stored voucher of its kind or an
+// earlier row has, is such an error. Made under the voucher lock.
 class VoucherImportWriter {
 public:
     using RowErrorHandler = std::function<bool(const KarvoError& error)>;
@@ -105,6 +109,12 @@ public:
     std::int64_t RowsUnsure() const { return m_unsure; }
 
 private:
+    // One key for a kind's number.
+    static std::int64_t NumberKey(const QString& kind, std::int64_t value);
+    void ReadTakenNumbers();
+    // Raises ConversionError, naming the row's line, for a number that
+    // cannot be given; else keeps it as taken.
+    void TakeNumber(const ImportRow& row);
     SqlFragment Values(const ImportRow& row) const;
     static SqlFragment InsertValues(const std::vector<SqlFragment>& rows, std::size_t from, std::size_t to);
     static SqlFragment InsertStatement(const SqlFragment& values);
@@ -118,6 +128,7 @@ private:
     TUniSQLDatabase& m_database;
     RowErrorHandler m_onRowError;
     std::vector<int> m_widths; // bizszam, datum, kibe, nev, szoveg1
+    std::unordered_set<std::int64_t> m_taken; // NumberKey of every stored and given number
     std::vector<SqlFragment> m_pending; // escaped literals and checked numbers only
     qsizetype m_rowsPerStatement;
     qsizetype m_pendingCharacters = 0;
@@ -173,8 +184,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    struct ImportProgress {
+        std::int64_t stored = 0;
+        std::int64_t unsure = 0;
+        bool stopped = false;
+        bool lost = false;
+        bool periodDeleted = false;
+    };
     void TakeOpeningBalance();
     void ImportRows();
+    // One pass under the voucher lock from line `line` of the file (the
+    // first pass deletes the period first). The refusal of the row it stopped
+    // at ("" when it ran to the end or lost the connection); `line` is then
+    // the line after that row.
+    QString ImportPass(ImportProgress& progress, std::int64_t& line, std::int64_t firstLine);
+    // Opens the file again at line `line`; false when it cannot be opened.
+    bool SkipToLine(std::int64_t line);
     // After a connection lost in the import: once the server answers again
     // the stored rows are counted (when the period's deletion was done) and
     // the next numbers set after them. What the operator is told about it.

@@ -11,7 +11,12 @@ namespace karvo {
 
 namespace {
 constexpr int kMinimumWidth = 6;
+
+QString KindAdjective(const QString& kind)
+{
+    return kind == QStringLiteral("Kiadás") ? QStringLiteral("kiadási") : QStringLiteral("bevételi");
 }
+} // namespace
 
 QString DigitStringValueSql(const QString& column)
 {
@@ -88,11 +93,47 @@ void CheckVoucherNumberFits(const QString& kind, const QString& number, int colu
 {
     if (columnWidth <= 0 || number.size() <= columnWidth)
         return;
-    const QString which = kind == QStringLiteral("Kiadás") ? QStringLiteral("kiadási") : QStringLiteral("bevételi");
+    const QString which = KindAdjective(kind);
     throw VoucherNumbersExhausted(
         QStringLiteral("Elfogytak a %1 bizonylatszámok: a következő szám (%2) már nem fér el a %3 jegyű "
                        "bizonylatszám mezőben. A bizonylat nem került tárolásra.")
             .arg(which, number, QString::number(columnWidth)));
+}
+
+QString VoucherNumberTooWideReason(const QString& number, int columnWidth)
+{
+    return QStringLiteral("a(z) %1 bizonylatszám nem fér el a %2 jegyű bizonylatszám mezőben")
+        .arg(number, QString::number(columnWidth));
+}
+
+QString VoucherNumberTakenReason(const QString& kind, const QString& number)
+{
+    return QStringLiteral("már van %1 számú %2 bizonylat, ezen a számon másik nem tárolható")
+        .arg(number, KindAdjective(kind));
+}
+
+void CheckGivenVoucherNumber(TUniSQLDatabase& database, const QString& kind, const QString& number, int columnWidth)
+{
+    if (columnWidth > 0 && number.size() > columnWidth)
+        throw VoucherNumberRefused(VoucherNumberTooWideReason(number, columnWidth));
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    const QString trimmed = number.trimmed();
+    std::int64_t value = -1;
+    const bool digits = !trimmed.isEmpty()
+                        && std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })
+                        && PascalValInt(trimmed, value) == 0;
+    query.SetSQL({QStringLiteral("select count(*) from penztar where kibe=':PKIBE' and (trim(bizszam) = ':PSZAM'%1)")
+                      .arg(digits ? QStringLiteral(" or %1 = :PERTEK").arg(VoucherNumberValueSql()) : QString())});
+    query.SetParam(QStringLiteral("PKIBE"), kind);
+    query.SetParam(QStringLiteral("PSZAM"), trimmed);
+    if (digits)
+        query.SetParamNumber(QStringLiteral("PERTEK"), static_cast<long long>(value));
+    query.Open();
+    const bool taken = query.Fields(0).AsInteger() > 0;
+    query.Close();
+    if (taken)
+        throw VoucherNumberRefused(VoucherNumberTakenReason(kind, number));
 }
 
 std::int64_t NextNumberSetting(std::int64_t stored)

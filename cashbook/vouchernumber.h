@@ -53,6 +53,7 @@ int VoucherNumberWidth(const HighestVoucherNumber& highest);
 
 // The largest number the number columns hold (ten digits).
 inline constexpr std::int64_t kLargestVoucherNumber = 9999999999;
+inline constexpr int kVoucherNumberDigits = 10;
 
 // A kind whose next number no longer fits its column: nothing is stored.
 class VoucherNumbersExhausted : public KarvoError {
@@ -62,6 +63,20 @@ public:
 // Raises VoucherNumbersExhausted when `number`, the next number of `kind`,
 // is wider than the `columnWidth` characters of the number column.
 void CheckVoucherNumberFits(const QString& kind, const QString& number, int columnWidth);
+
+// Why a number given from outside (an import, a command file) cannot be a
+// voucher's number of `kind`, lower-case to follow a line's name.
+QString VoucherNumberTooWideReason(const QString& number, int columnWidth);
+QString VoucherNumberTakenReason(const QString& kind, const QString& number);
+// Raises VoucherNumberRefused when `number`, given from outside for a new
+// voucher of `kind`, is wider than the `columnWidth` characters of the
+// number column or is the number of a stored voucher of that kind (compared
+// by value when it is a digit string). Under the voucher lock.
+class VoucherNumberRefused : public KarvoError {
+public:
+    using KarvoError::KarvoError;
+};
+void CheckGivenVoucherNumber(TUniSQLDatabase& database, const QString& kind, const QString& number, int columnWidth);
 
 // The next-number setting after a stored number, within what its column holds.
 std::int64_t NextNumberSetting(std::int64_t stored);

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <tuple>
 #include <chrono>
 #include <ostream>
 #include <thread>
@@ -310,6 +313,76 @@ TEST_P(Renumbering, ColumnsItDoesNotRenumberKeepTheirValuesNullsToo)
     // So do the other renumbered vouchers (none of them has a second line).
     EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar where szoveg2 is null and osszeg2 is null")),
               QStringLiteral("59\n"));
+}
+
+TEST_P(Renumbering, ManyVouchersOnFewDaysEachGetOneNumberInDateOrderAndNothingElseChanges)
+{
+    // More vouchers than the table rereads after, on three days, stored in an
+    // order that is neither by day nor by number.
+    struct Voucher {
+        QString tag;
+        QString kind;
+        QString date;
+        std::int64_t number;
+    };
+    std::vector<Voucher> vouchers;
+    const int incomes = 150;
+    const int expenses = 110;
+    for (int i = 0; i < incomes + expenses; ++i) {
+        const bool income = i < incomes;
+        const int nth = income ? i : i - incomes;
+        const int count = income ? incomes : expenses;
+        vouchers.push_back({QStringLiteral("v%1").arg(i, 3, 10, QChar(u'0')),
+                            income ? QStringLiteral("Bevétel") : QStringLiteral("Kiadás"),
+                            QStringLiteral("2004030%1").arg(1 + (nth * 7) % 3),
+                            (income ? 200001 : 100001) + (nth * 37) % count});
+    }
+    for (int i = 0; i < static_cast<int>(vouchers.size()); ++i) {
+        const Voucher& v = vouchers[static_cast<std::size_t>((i * 101) % vouchers.size())];
+        m_db.exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, osszeg, tartalek, "
+                                 "storno) values ('%1', '%2', '%3', %4, '%5', %6, %6, ' 1', 'N')")
+                      .arg(QString::number(v.number), v.date, v.kind,
+                           v.tag.endsWith(u'7') ? QStringLiteral("NULL") : QStringLiteral("'P'"), v.tag)
+                      .arg(i + 1));
+    }
+    m_db.exec(QStringLiteral("update pnzbeall set kovbe = 200151, kovki = 100111"));
+    if (GetParam() != u"InnoDB")
+        m_db.exec(QStringLiteral("alter table penztar engine = %1; alter table pnzbeall engine = %1").arg(GetParam()));
+    LoadPnzBeall();
+    VoucherTable->Close();
+    VoucherTable->Open();
+    const QString others = QStringLiteral("select szoveg1, datum, kibe, nev, osszeg1, szoveg2, osszeg2, szoveg3, "
+                                          "osszeg3, osszeg, tipus, pazon, tartalek, storno, foglalt from penztar "
+                                          "order by szoveg1");
+    const QString before = m_db.exec(others);
+
+    TfrmAtsz& d = Dialog(QStringLiteral("2004.03.01"));
+    d.edtElsoBe->setText(QStringLiteral("300001"));
+    d.edtElsoKi->setText(QStringLiteral("400001"));
+    d.bbnOk->click();
+    EXPECT_EQ(Shown(), QStringList{Done(incomes, expenses)});
+
+    // By day, a day's vouchers in the order of their old numbers.
+    std::vector<Voucher> ordered = vouchers;
+    std::sort(ordered.begin(), ordered.end(), [](const Voucher& a, const Voucher& b) {
+        return std::tie(a.kind, a.date, a.number) < std::tie(b.kind, b.date, b.number);
+    });
+    std::map<QString, QString> expected;
+    std::int64_t nextIn = 300001;
+    std::int64_t nextOut = 400001;
+    for (const Voucher& v : ordered)
+        expected[v.tag] = QStringLiteral("%1").arg(v.kind == u"Bevétel" ? nextIn++ : nextOut++, 10, 10, QChar(u'0'));
+    QString numbers;
+    for (const auto& [tag, number] : expected)
+        numbers += tag + u'\t' + number + u'\n';
+    // Every voucher one number of its kind's run, none twice, none skipped.
+    EXPECT_EQ(m_db.exec(QStringLiteral("select kibe, count(*), count(distinct bizszam), min(bizszam), max(bizszam) "
+                                       "from penztar group by kibe order by kibe")),
+              QStringLiteral("Bevétel\t150\t150\t0000300001\t0000300150\nKiadás\t110\t110\t0000400001\t0000400110\n"));
+    EXPECT_EQ(m_db.exec(QStringLiteral("select szoveg1, bizszam from penztar order by szoveg1")).toStdString(),
+              numbers.toStdString());
+    EXPECT_EQ(m_db.exec(others), before);
+    EXPECT_EQ(Next(), QStringLiteral("300151\t400111\n"));
 }
 
 TEST_P(Renumbering, AFailureInTheLastPassNamesTheVoucherAndLeavesEveryNumberAsItWas)

@@ -71,6 +71,16 @@ protected:
         WriteFileBytes(path, bytes);
         return path;
     }
+    // The message of the error that ended the import; "" when none did.
+    QString ImportError(const QString& path)
+    {
+        try {
+            RunCommandFileImport(path, m_owner.get());
+        } catch (const KarvoError& error) {
+            return error.message();
+        }
+        return QString();
+    }
     QStringList Printed() const
     {
         const QString log = FromCp1250(ReadFileBytes(ProgramDir + QStringLiteral("printed.log")));
@@ -167,12 +177,7 @@ TEST_F(CommandFileImport, AnErrorStopsTheImportKeepsWhatWasPostedAndTheFileIsRen
         const QString path = WriteCommandFile(QStringLiteral("SZLA %1,,2004.05.01,A,,,a,1,,,0,,,0,1\n%2\n"
                                                              "SZLA %1,,2004.05.03,C,,,c,3,,,0,,,0,3\n")
                                                   .arg(m_first.name(), c.badLine));
-        QString message;
-        try {
-            RunCommandFileImport(path, m_owner.get());
-        } catch (const KarvoError& error) {
-            message = error.message();
-        }
+        const QString message = ImportError(path);
         EXPECT_TRUE(message.endsWith(QStringLiteral("\n\nA parancsfájl feldolgozása megszakadt. Feladott bizonylatok: 1")))
             << c.name << ": " << message.toStdString();
         if (!c.says.isEmpty()) {
@@ -205,6 +210,48 @@ TEST_F(CommandFileImport, AFailedPostIsToldOnceTheTablesAreUnlocked)
     ASSERT_FALSE(boxes.shown().isEmpty());
     EXPECT_EQ(boxes.shown().at(0), QStringLiteral("HIBA!|A felvitel nem hajtható végre a következő táblán: ")
                                        + m_first.name() + QStringLiteral(": penztar"));
+}
+
+TEST_F(CommandFileImport, AGivenNumberThatExistsOrDoesNotFitIsRefusedAndNothingIsStoredUnderIt)
+{
+    struct Case {
+        QString given;
+        QString reason;
+    };
+    const QString taken = QStringLiteral("már van %1 számú bevételi bizonylat, ezen a számon másik nem tárolható");
+    for (const Case& c : {Case{QStringLiteral("123"), taken.arg(QStringLiteral("000123"))},
+                          Case{QStringLiteral("124"), taken.arg(QStringLiteral("000124"))}, // the first line's
+                          Case{QStringLiteral("12345678901"),
+                               QStringLiteral("a(z) 12345678901 bizonylatszám nem fér el a 10 jegyű bizonylatszám "
+                                              "mezőben")}}) {
+        m_first.exec(QStringLiteral("delete from penztar where datum > '20040101'"));
+        const QString path = WriteCommandFile(QStringLiteral("SZLA %1,,2004.05.01,A,,,a,1,,,0,,,0,1\n"
+                                                             "SZLA %1,%2,2004.05.02,B,,,b,2,,,0,,,0,2\n"
+                                                             "SZLA %1,,2004.05.03,C,,,c,3,,,0,,,0,3\n")
+                                                  .arg(m_first.name(), c.given));
+        const QString message = ImportError(path);
+        EXPECT_EQ(message, QStringLiteral("A parancsfájl 2. sora nem dolgozható fel: ") + c.reason
+                               + QStringLiteral("\n\nA parancsfájl feldolgozása megszakadt. Feladott bizonylatok: 1"))
+            << c.given.toStdString();
+        EXPECT_EQ(m_first.exec(QStringLiteral("select bizszam, nev from penztar order by bizszam")),
+                  QStringLiteral("000123\tRégi\n000124\tA\n"))
+            << c.given.toStdString();
+    }
+}
+
+TEST_F(CommandFileImport, ANextNumberBeyondTheColumnIsRefusedAndTheCounterStaysWithinIt)
+{
+    m_first.exec(QStringLiteral("delete from penztar; update pnzbeall set kovbe = 9999999999"));
+    const QString path = WriteCommandFile(QStringLiteral("SZLA %1,,2004.05.01,A,,,a,1,,,0,,,0,1\n"
+                                                         "SZLA %1,,2004.05.02,B,,,b,2,,,0,,,0,2\n")
+                                              .arg(m_first.name()));
+    const QString message = ImportError(path);
+    EXPECT_EQ(message, QStringLiteral("A parancsfájl 2. sora nem dolgozható fel: Elfogytak a bevételi "
+                                      "bizonylatszámok: a következő szám (10000000000) már nem fér el a 10 jegyű "
+                                      "bizonylatszám mezőben. A bizonylat nem került tárolásra.\n\nA parancsfájl "
+                                      "feldolgozása megszakadt. Feladott bizonylatok: 1"));
+    EXPECT_EQ(m_first.exec(QStringLiteral("select bizszam, nev from penztar")), QStringLiteral("9999999999\tA\n"));
+    EXPECT_EQ(m_first.exec(QStringLiteral("select kovbe from pnzbeall")), QStringLiteral("9999999999\n"));
 }
 
 TEST_F(CommandFileImport, AFileThatCannotBeRenamedIsNotImported)

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "tests/cashbook/company_helper.h"
 #include "tests/cashbook/guithread_helper.h"
+#include "tests/cashbook/tablelock_helper.h"
 #include "tests/foundation/forms_testing.h"
 #include "tests/support/testsupport.h"
 
@@ -202,6 +203,10 @@ TEST_F(VoucherImport, AFileWithALineTheImportCannotUseIsRefusedNamingEachLineAnd
         {"line numbers count the opening-balance line",
          QStringLiteral(";;@@NYITO;;;;;;100\n") + good + QStringLiteral("2;;Bevétel;2004.5.1;b;;;P;20\n"),
          head.arg(1) + QStringLiteral("3. sor: a dátuma (4. mező) nem valódi év.hó.nap dátum: \"2004.5.1\"")},
+        {"a number its column cannot hold",
+         good + QStringLiteral("K1234567890;;Bevétel;2004.05.01;b;;;P;20\n"),
+         head.arg(1) + QStringLiteral("2. sor: a bizonylatszáma (1. mező) nem fér el a 10 jegyű bizonylatszám "
+                                      "mezőben: \"K1234567890\"")},
         {"many bad lines", good + many,
          head.arg(25) + manyNamed.join(u'\n') + QStringLiteral("\n... és még 5 hibás sor.")},
         {"a file without a voucher line", QString(),
@@ -297,12 +302,42 @@ TEST_F(VoucherImport, AnsweringNoToARowErrorStoresNoRowTwiceInATableWithoutTrans
     StopsAtTheServersRowError(*this, "MyISAM");
 }
 
+TEST_F(VoucherImport, ARowErrorIsAskedWhileNoTableIsLockedAndYesStoresTheRowsAfterIt)
+{
+    for (const char* engine : {"InnoDB", "MyISAM"}) {
+        SCOPED_TRACE(engine);
+        m_db.exec(QStringLiteral("delete from penztar where datum like '200407%'; alter table penztar engine=%1")
+                      .arg(QLatin1String(engine)));
+        m_form->bbnMegsem->click();
+        Scan(WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n"
+                                            "K000070;;Bevétel;2004.07.02;b;;;P;20\n"
+                                            "3;;Bevétel;2004.07.03;c;;;P;123456789012345678.00\n"
+                                            "4;;Bevétel;2004.07.04;d;;;P;40\n")));
+        QStringList shown;
+        {
+            BoxesWithTablesReadable boxes(m_db.name(), {QStringLiteral("penztar"), QStringLiteral("pnzbeall")},
+                                          {YesButton, YesButton});
+            m_form->bbnBeolvOk->click();
+            shown = boxes.shown();
+        }
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("FIGYELEM!|A 2004.07.01 és a 2004.07.04 közötti"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[1].startsWith(QStringLiteral("HIBA!|MySQL Error"))) << shown[1].toStdString();
+        EXPECT_TRUE(shown[1].endsWith(QStringLiteral(" (0)\nFolytatás?"))) << shown[1].toStdString();
+        EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam from penztar where datum like '200407%' order by datum")),
+                  QStringLiteral("1\n1000070\n4\n"));
+        EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe from pnzbeall")), QStringLiteral("1000071\n"));
+        EXPECT_TRUE(m_form->memBeolv->toPlainText().endsWith(QStringLiteral("\n\nBeolvasott bizonylatok: 3")));
+    }
+}
+
 TEST_F(VoucherImport, TheStatementsSentWhileTheFileIsReadMakeNoGuiCallOffTheGuiThread)
 {
-    // Rows for three statements, each sent while the next rows are read.
+    // Rows for three statements, each sent while the next rows are read, under
+    // numbers no stored voucher has.
     QString text;
     for (int i = 1; i <= 12000; ++i)
-        text += QStringLiteral("%1;;Bevétel;2004.08.%2;t;;;P;%3\n").arg(i).arg(1 + i % 28, 2, 10, QChar(u'0')).arg(i);
+        text += QStringLiteral("%1;;Bevétel;2004.08.%2;t;;;P;%3\n").arg(100 + i).arg(1 + i % 28, 2, 10, QChar(u'0')).arg(i);
     Scan(WriteImportFile(text));
     m_dialogs.queue(YesButton);
     {
@@ -360,11 +395,47 @@ TEST_F(VoucherImport, AConnectionLostOnTheWaySaysHowManyAreStoredAndTheNextNumbe
 TEST_F(VoucherImport, OverLongTextsAreCutToTheColumns)
 {
     const QString name = QString(45, u'Ő');
-    Scan(WriteImportFile(QStringLiteral("12345678901234;;Bevétel;2004.07.01.;%1;;;%1;5\n").arg(name)));
+    Scan(WriteImportFile(QStringLiteral("1234567890;;Bevétel;2004.07.01.;%1;;;%1;5\n").arg(name)));
     m_dialogs.queue(YesButton);
     m_form->bbnBeolvOk->click();
     EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam, datum, nev, szoveg1 from penztar where osszeg=5")),
               QStringLiteral("1234567890\t20040701\t%1\t%2\n").arg(QString(30, u'Ő'), QString(40, u'Ő')));
+}
+
+TEST_F(VoucherImport, ARowUnderANumberThatExistsIsARowErrorAndNothingIsStoredUnderIt)
+{
+    // 000061 (an expense before the period) stays; line 4 repeats line 1's number.
+    Scan(WriteImportFile(QStringLiteral("1;;Bevétel;2004.05.01;a;;;P;10\n61;;Kiadás;2004.05.02;b;;;P;20\n"
+                                        "2;;Bevétel;2004.05.02;c;;;P;30\n0001;;Bevétel;2004.05.03;d;;;P;40\n"
+                                        "3;;Kiadás;2004.05.03;e;;;P;50\n")));
+    m_dialogs.queue(YesButton);    // the deletion
+    m_dialogs.queue(YesButton);    // go on after line 2
+    m_dialogs.queue(NoAnswerButton); // stop at line 4
+    m_form->bbnBeolvOk->click();
+    const std::vector<QString> texts = Texts();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[1], QStringLiteral("HIBA! | Az adatállomány 2. sora nem olvasható be: már van 61 számú kiadási "
+                                       "bizonylat, ezen a számon másik nem tárolható (0)\nFolytatás?"));
+    EXPECT_EQ(texts[2], QStringLiteral("HIBA! | Az adatállomány 4. sora nem olvasható be: már van 0001 számú bevételi "
+                                       "bizonylat, ezen a számon másik nem tárolható (0)\nFolytatás?"));
+    EXPECT_EQ(texts[3], QStringLiteral("FIGYELEM! | A beolvasás megszakadt. Beolvasott bizonylatok: 2"));
+    EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam, datum, kibe, szoveg1 from penztar order by kibe, datum")),
+              QStringLiteral("1\t20040501\tBevétel\ta\n2\t20040502\tBevétel\tc\n000051\t20040601\tBevétel\tb\n"
+                             "000061\t20040401\tKiadás\td\n"));
+    EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe, kovki from pnzbeall")), QStringLiteral("52\t62\n"));
+}
+
+TEST_F(VoucherImport, TheLargestNumberTheColumnHoldsLeavesTheNextNumbersWithinTheColumn)
+{
+    Scan(WriteImportFile(QStringLiteral("9999999999;;Bevétel;2004.05.01;a;;;P;10\n"
+                                        "K999999999;;Kiadás;2004.05.01;b;;;P;20\n")));
+    m_dialogs.queue(YesButton);
+    m_form->bbnBeolvOk->click();
+    EXPECT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam from penztar where datum = '20040501' order by kibe")),
+              QStringLiteral("9999999999\n1999999999\n"));
+    EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe, kovki from pnzbeall")), QStringLiteral("9999999999\t2000000000\n"));
+    EXPECT_EQ(PnzBeall.kovbe, 9999999999);
 }
 
 TEST_F(VoucherImport, AnLfFileIsRewrittenWithCrLfWhenScanned)
