@@ -175,5 +175,20 @@ TEST(RestoreEndToEnd, ACopyKilledDuringTheLoadOfALargeBackupLeavesNothingOnceItS
     Installation::end(*app);
 }
 
+TEST(RestoreEndToEnd, AnEndRequestWhileTheRestoreFormIsOpenEndsTheProgramAndStartsNoOtherCopy)
+{
+    Installation inst;
+    MakeCompany(inst, 10);
+    auto app = inst.start({});
+    ASSERT_TRUE(inst.windowShown()) << inst.trace();
+    ASSERT_TRUE(inst.chooseMenuItem(*app, QStringLiteral("z"), QStringLiteral("t"))) << inst.trace();
+    ASSERT_TRUE(inst.folder.waitForKeyboard(QStringLiteral("fileNameEdit"))) << inst.trace();
+    ::kill(pid_t(app->processId()), SIGTERM);
+    ASSERT_TRUE(app->waitForFinished(30000)) << inst.trace();
+    // A restart would have started its copy before this one ended.
+    EXPECT_EQ(RunningCopies(inst.folder.lodrim()).size(), 0) << inst.trace();
+    EndRunningCopies(inst.folder.lodrim());
+}
+
 } // namespace
 } // namespace karvo::test
