@@ -709,6 +709,9 @@ void TfrmMain::XJustOne1AlreadyExist(TXJustOne*)
 
 void TfrmMain::Restart()
 {
+    // A program told to end (its modal forms ended with it) starts no new copy.
+    if (TerminateRequested())
+        return;
     m_restartPending = true;
     close();
     // The new copy must find no session of this one (nor its table locks).

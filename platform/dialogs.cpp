@@ -222,11 +222,14 @@ void TraceDialog(const QString& caption, const QString& text, const QString& ans
 
 namespace {
 
-// Unless another modal window is up meanwhile.
+// While a modal window is up, it is the one that may have the keyboard (the
+// window active when the dialog opened may be the one under a modal form
+// whose own activation had not arrived yet).
 void GiveKeyboardBack(QWidget* window)
 {
-    const QWidget* modal = QApplication::activeModalWidget();
-    if (window && window->isVisible() && (!modal || modal == window))
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        window = modal;
+    if (window && window->isVisible())
         window->activateWindow();
 }
 

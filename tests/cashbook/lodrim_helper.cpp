@@ -92,6 +92,11 @@ void XServer::keys(const QStringList& keys) const
         tool(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
 }
 
+void XServer::type(const QString& text) const
+{
+    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--"), text});
+}
+
 void WriteServerSettings(const TempProgramFolder& folder, const QString& database)
 {
     const DbServerAccount& account = TestDbServer();
@@ -148,6 +153,17 @@ void Installation::end(QProcess& process)
     ::kill(pid_t(process.processId()), SIGTERM);
     if (!process.waitForFinished(10000))
         process.kill();
+}
+
+bool Installation::chooseMenuItem(const QProcess& program, const QString& menuLetter,
+                                  const QString& itemLetter) const
+{
+    const qsizetype before = x.visibleWindowsOf(program.processId()).size();
+    x.keys({QStringLiteral("alt+") + menuLetter});
+    if (!WaitFor([&] { return x.visibleWindowsOf(program.processId()).size() > before; }))
+        return false;
+    x.keys({itemLetter});
+    return true;
 }
 
 } // namespace karvo::test

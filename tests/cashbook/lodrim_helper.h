@@ -38,6 +38,8 @@ public:
     QRect geometry(const QString& window) const;
     // Types `keys` (xdotool key names) into the window that has the focus.
     void keys(const QStringList& keys) const;
+    // Types `text` as it stands into the window that has the focus.
+    void type(const QString& text) const;
 
 private:
     QProcess m_process;
@@ -63,6 +65,9 @@ struct Installation {
     std::string trace() const;
     int refusals() const;
     static void end(QProcess& process);
+    // Opens the main menu of `program` by its Alt letter, waits for the menu,
+    // then chooses the item by its letter (xdotool key names).
+    bool chooseMenuItem(const QProcess& program, const QString& menuLetter, const QString& itemLetter) const;
 };
 
 } // namespace karvo::test

@@ -51,14 +51,7 @@ TEST(VoucherStoreEndToEnd, VouchersTypedInOneSessionKeepTheirNumbersPrintoutsAnd
                         .isEmpty();
         });
     };
-    auto menu = [&](const QString& item) {
-        const qsizetype before = inst.x.visibleWindowsOf(app->processId()).size();
-        inst.x.keys({QStringLiteral("alt+b")});
-        ASSERT_TRUE(WaitFor([&] { return inst.x.visibleWindowsOf(app->processId()).size() > before; }))
-            << inst.trace();
-        inst.x.keys({item});
-    };
-    menu(QStringLiteral("b"));
+    ASSERT_TRUE(inst.chooseMenuItem(*app, QStringLiteral("b"), QStringLiteral("b"))) << inst.trace();
     ASSERT_TRUE(shown(QStringLiteral("\\[Bizonylat bevitel\\]"))) << inst.trace();
 
     constexpr int kVouchers = 101;
@@ -90,7 +83,7 @@ TEST(VoucherStoreEndToEnd, VouchersTypedInOneSessionKeepTheirNumbersPrintoutsAnd
 
     // Stornó: the first voucher found by its number in the same session.
     inst.x.keys({QStringLiteral("Escape")});
-    menu(QStringLiteral("s"));
+    ASSERT_TRUE(inst.chooseMenuItem(*app, QStringLiteral("b"), QStringLiteral("s"))) << inst.trace();
     ASSERT_TRUE(WaitFor([&] { return !inst.x.windows(QStringLiteral("Keresés"), true).isEmpty(); })) << inst.trace();
     // The number is typed once the dialog has the keyboard.
     ASSERT_TRUE(inst.folder.waitForKeyboardIn(QStringLiteral("Keresés"))) << inst.trace();

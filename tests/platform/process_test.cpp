@@ -58,29 +58,19 @@ namespace {
 pid_t OnlyChild()
 {
     pid_t found = 0;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
+    for (const karvo::test::ProcessInfo& process : karvo::test::Processes()) {
+        if (process.parent != ::getpid())
             continue;
-        // pid (name) state ppid ...
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (rest.size() > 1 && rest[1].toInt() == ::getpid()) {
-            if (found != 0)
-                return 0;
-            found = entry.toInt();
-        }
+        if (found != 0)
+            return 0;
+        found = pid_t(process.pid);
     }
     return found;
 }
 
 bool IsZombie(pid_t pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+    return karvo::test::ProcessOf(pid).state == 'Z';
 }
 
 } // namespace

@@ -419,6 +419,35 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+ProcessInfo ProcessOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    // pid (name) state ppid ...
+    const QByteArray text = stat.readAll();
+    const qsizetype open = text.indexOf('(');
+    const qsizetype close = text.lastIndexOf(')');
+    const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+    if (open < 0 || close < open || rest.size() < 2 || rest[0].isEmpty())
+        return {};
+    return {pid, text.mid(open + 1, close - open - 1), rest[0].at(0), rest[1].toLongLong()};
+}
+
+QList<ProcessInfo> Processes()
+{
+    QList<ProcessInfo> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        if (const ProcessInfo info = ProcessOf(pid); info.pid != 0)
+            found << info;
+    }
+    return found;
+}
+
 QList<QStringList> RunningCopies(const QString& programFile)
 {
     QList<QStringList> found;

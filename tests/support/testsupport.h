@@ -222,6 +222,18 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000);
 // The running programs started from `programFile`: each as its process id
 // followed by its arguments.
 QList<QStringList> RunningCopies(const QString& programFile);
+// A process as /proc shows it.
+struct ProcessInfo {
+    qint64 pid = 0;
+    QByteArray name; // the program's short name
+    char state = 0;  // 'Z': ended, not yet reaped
+    qint64 parent = 0;
+};
+// Every process of the machine.
+QList<ProcessInfo> Processes();
+// One process; pid 0 when it is gone.
+ProcessInfo ProcessOf(qint64 pid);
+
 // Ends every running copy of `programFile` (SIGTERM, then SIGKILL) and waits
 // until none is left; false when some stayed.
 bool EndRunningCopies(const QString& programFile, int timeoutMs = 20000);
