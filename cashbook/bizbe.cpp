@@ -341,6 +341,10 @@ void TfrmBizbe::cmbTipusChange()
 {
     const int kind = cmbTipus->currentIndex();
     ShowKindColours(kind);
+    // A new voucher may stand while other copies store: its number as the
+    // settings table holds it now.
+    if (Mode == 3)
+        ReadNextNumbers(frmPenzDb->dbLodrim);
     if (kind == 0)
         lblBizszam->setText(QString::number(PnzBeall.kovbe));
     else if (kind == 1)
@@ -501,8 +505,8 @@ void TfrmBizbe::AppendBlankVoucher()
 
 void TfrmBizbe::StartNew()
 {
-    // Other copies store too: the next numbers and the balance as the tables hold them now.
-    ReadNextNumbers(frmPenzDb->dbLodrim);
+    // Other copies store too: the balance as the tables hold it now (the
+    // kind change below reads the next numbers).
     ShowBalance(true);
     DeleteMode = false;
     ClearFields();
