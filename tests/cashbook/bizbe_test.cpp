@@ -623,18 +623,20 @@ TEST_F(VoucherFormOnItsOwnServer, AServerRestartedMidWorkLosesNoVoucherAndStores
     ASSERT_TRUE(m_server.Stop());
     Type(u'b', {}, QStringLiteral("közben"), QStringLiteral("20"));
     PgDn();
-    // Nothing to store it on: the operator is told, and the voucher stays.
-    ASSERT_EQ(m_dialogs.shown().size(), 1U);
-    EXPECT_TRUE(m_dialogs.shown().at(0).text.startsWith(
-        QStringLiteral("MySQL Error Megszakadt a kapcsolat az adatbázis-kiszolgálóval, és az újrakapcsolódás sem sikerült")))
-        << m_dialogs.shown().at(0).text.toStdString();
+    // Nothing to read the next number from at the kind change, nothing to
+    // store it on: the operator is told each time, and the voucher stays.
+    ASSERT_EQ(m_dialogs.shown().size(), 2U);
+    for (const auto& shown : m_dialogs.shown())
+        EXPECT_TRUE(shown.text.startsWith(QStringLiteral(
+            "MySQL Error Megszakadt a kapcsolat az adatbázis-kiszolgálóval, és az újrakapcsolódás sem sikerült")))
+            << shown.text.toStdString();
     EXPECT_EQ(f.edtSzoveg[0]->text(), QStringLiteral("közben"));
     EXPECT_EQ(VoucherTable->State(), DataSetState::Insert);
     EXPECT_TRUE(f.pnlMain->isEnabled());
 
     ASSERT_TRUE(m_server.Start());
     PgDn();
-    EXPECT_EQ(m_dialogs.shown().size(), 1U) << m_dialogs.shown().back().text.toStdString();
+    EXPECT_EQ(m_dialogs.shown().size(), 2U) << m_dialogs.shown().back().text.toStdString();
     EXPECT_EQ(Exec(QStringLiteral("select bizszam, szoveg1, osszeg from penztar order by bizszam")).output,
               QStringLiteral("200000\telőtte\t10.00\n200001\tközben\t20.00\n"));
     EXPECT_EQ(Exec(QStringLiteral("select kovbe from pnzbeall")).output, QStringLiteral("200002\n"));
