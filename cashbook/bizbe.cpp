@@ -4,6 +4,7 @@
 #include "cashbook/companyreport.h"
 #include "foundation/formcontrols.h"
 #include "cashbook/kereses.h"
+#include "cashbook/nyomtat.h"
 #include "cashbook/partnercode.h"
 #include "cashbook/partnerek.h"
 #include "cashbook/penzdb.h"
@@ -341,6 +342,10 @@ void TfrmBizbe::cmbTipusChange()
 {
     const int kind = cmbTipus->currentIndex();
     ShowKindColours(kind);
+    // A new voucher may stand while other copies store: its number as the
+    // settings table holds it now.
+    if (Mode == 3)
+        ReadNextNumbers(frmPenzDb->dbLodrim);
     if (kind == 0)
         lblBizszam->setText(QString::number(PnzBeall.kovbe));
     else if (kind == 1)
@@ -501,8 +506,8 @@ void TfrmBizbe::AppendBlankVoucher()
 
 void TfrmBizbe::StartNew()
 {
-    // Other copies store too: the next numbers and the balance as the tables hold them now.
-    ReadNextNumbers(frmPenzDb->dbLodrim);
+    // Other copies store too: the balance as the tables hold it now (the
+    // kind change below reads the next numbers).
     ShowBalance(true);
     DeleteMode = false;
     ClearFields();
@@ -560,6 +565,20 @@ void TfrmBizbe::StartModify()
 
 // --- Storing ---------------------------------------------------------------
 
+// The stored voucher read for its printout while the store holds the tables;
+// null when that read failed: the print after the unlock reads it again and
+// says why there.
+TfrmNyomtat* TfrmBizbe::ReadStoredForPrint()
+{
+    try {
+        return ReadVoucherToPrint(window(), m_filled.number, m_filled.kind);
+    } catch (const KarvoError& error) {
+        if (IsConnectionLost(error))
+            throw;
+        return nullptr;
+    }
+}
+
 void TfrmBizbe::bbnOkClick()
 {
     // PgDn stores while the date field may still hold an impossible or
@@ -597,6 +616,7 @@ void TfrmBizbe::bbnOkClick()
     bool stored = false;
     QString failure; // why the post was refused
     QString refusal; // why nothing was sent
+    QPointer<TfrmNyomtat> printout; // the stored voucher, read under the lock
     // A voucher kept for another try keeps the focus on the store button
     // (the busy state took it away), also when an error ends the store.
     struct FocusWhenKept {
@@ -641,6 +661,8 @@ void TfrmBizbe::bbnOkClick()
                 PnzBeall.azonnalnyomtat = chbNyomtat->isChecked() ? QStringLiteral("I") : QStringLiteral("N");
                 SaveNextNumber(database, next == &PnzBeall.kovki ? QStringLiteral("kovki") : QStringLiteral("kovbe"),
                                next ? *next : -1, PnzBeall.azonnalnyomtat);
+                if (!failed && chbNyomtat->isChecked())
+                    printout = ReadStoredForPrint();
                 lock.Release();
                 stored = !failed;
             } catch (const VoucherNumbersExhausted& error) {
@@ -658,8 +680,12 @@ void TfrmBizbe::bbnOkClick()
         if (!refusal.isEmpty())
             ShowMessageKind(refusal, kMsgError);
         // After the unlock, so the printout never holds the tables.
-        if (stored && chbNyomtat->isChecked())
-            PrintVoucherAtOnce(window(), m_filled.number, m_filled.kind);
+        if (stored && chbNyomtat->isChecked()) {
+            if (printout)
+                PrintReadVoucher(*printout);
+            else
+                PrintVoucherAtOnce(window(), m_filled.number, m_filled.kind);
+        }
     }
     if (!stored && failed && Mode == 2) {
         // The correction was refused: the form shows the voucher as it is stored now.

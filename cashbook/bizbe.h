@@ -25,6 +25,7 @@ namespace karvo {
 
 class DBGrid;
 class TCurrencyEdit;
+class TfrmNyomtat;
 class TdateEdit;
 struct FormKey;
 
@@ -137,6 +138,7 @@ private:
     // is then saved as after a store); else false, telling the operator when
     // asked to.
     bool CheckLostStore(int kind, bool tellWhenMissing);
+    TfrmNyomtat* ReadStoredForPrint();
     void Delete();
     void Reverse();
     void RunSearchDialog();

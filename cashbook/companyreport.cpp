@@ -94,12 +94,23 @@ TfrmNyomtat* PrepareVoucherPrint(QWidget* owner)
 
 void PrintVoucherAtOnce(QWidget* owner, const QString& number, const QString& kind)
 {
+    PrintReadVoucher(*ReadVoucherToPrint(owner, number, kind));
+}
+
+TfrmNyomtat* ReadVoucherToPrint(QWidget* owner, const QString& number, const QString& kind)
+{
     TfrmNyomtat* form = PrepareVoucherPrint(owner);
     form->DirectPrint = true;
     form->DirectKind = kind;
     form->SetRange(number, number);
-    form->PrintVouchers();
-    form->close();
+    form->ReadVouchers();
+    return form;
+}
+
+void PrintReadVoucher(TfrmNyomtat& form)
+{
+    form.PrintReadVouchers();
+    form.close();
 }
 
 } // namespace karvo

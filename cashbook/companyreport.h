@@ -37,5 +37,10 @@ TfrmNyomtat* PrepareVoucherPrint(QWidget* owner);
 // Prints one stored voucher (its number and kind) at once with the
 // configured copies.
 void PrintVoucherAtOnce(QWidget* owner, const QString& number, const QString& kind);
+// The same in two steps: the read while the store still holds the voucher
+// tables, so another copy renumbering or changing it after the unlock cannot
+// change what is printed; the print after the unlock.
+TfrmNyomtat* ReadVoucherToPrint(QWidget* owner, const QString& number, const QString& kind);
+void PrintReadVoucher(TfrmNyomtat& form);
 
 } // namespace karvo

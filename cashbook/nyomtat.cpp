@@ -329,9 +329,26 @@ void TfrmNyomtat::medTolExit()
 
 void TfrmNyomtat::PrintVouchers()
 {
+    ReadVouchers();
+    PrintReadVouchers();
+}
+
+void TfrmNyomtat::ReadVouchers()
+{
     if (isVisible())
         bbnOk->setFocus();
     m_context = m_contextSource();
+    if (sqlJelent.Active())
+        sqlJelent.Close();
+    sqlJelent.SetDatabase(m_context.Database);
+    sqlJelent.SetParam(QStringLiteral("BSZAMTOL"), RangeFrom().trimmed());
+    sqlJelent.SetParam(QStringLiteral("BSZAMIG"), RangeTo().trimmed());
+    sqlJelent.SetParam(QStringLiteral("BKIBE"), DirectPrint ? DirectKind : QString());
+    sqlJelent.Open();
+}
+
+void TfrmNyomtat::PrintReadVouchers()
+{
     const TReportSettings& settings = m_context.Settings;
     if (settings.bizperlap == 1)
         WHeader1->MinSpaceInpage = 200;
@@ -340,13 +357,8 @@ void TfrmNyomtat::PrintVouchers()
     else if (settings.bizperlap >= 3)
         WHeader1->MinSpaceInpage = 65;
 
-    if (sqlJelent.Active())
-        sqlJelent.Close();
-    sqlJelent.SetDatabase(m_context.Database);
-    sqlJelent.SetParam(QStringLiteral("BSZAMTOL"), RangeFrom().trimmed());
-    sqlJelent.SetParam(QStringLiteral("BSZAMIG"), RangeTo().trimmed());
-    sqlJelent.SetParam(QStringLiteral("BKIBE"), DirectPrint ? DirectKind : QString());
-    sqlJelent.Open();
+    if (!sqlJelent.Active())
+        return;
     sqlJelent.First();
     if (sqlJelent.Eof()) {
         ShowMessageKind(QStringLiteral("Nincs ilyen bizonylat: \"") + RangeTo().trimmed() + QStringLiteral("\"!"), kMsgError);

@@ -31,7 +31,14 @@ public:
     // "Kiadás"); the other kind's voucher of the same number stays out.
     QString DirectKind;
 
+    // ReadVouchers, then PrintReadVouchers.
     void PrintVouchers();
+    // Reads the vouchers of the range (with DirectPrint, of DirectKind) as
+    // the table holds them now; shows nothing, so it may run under a lock.
+    void ReadVouchers();
+    // Prints what ReadVouchers read through the designer; says so when it
+    // read no voucher.
+    void PrintReadVouchers();
     void WHeader1Enter();
     void medTolExit();
 

@@ -1085,7 +1085,8 @@ void OpenTables()
 
 bool VoucherTableEmpty()
 {
-    return !VoucherTable || VoucherTable->RecordCount() <= 0;
+    // Asked of the server: the rows this copy read may be another copy's past.
+    return !VoucherTable || !VoucherTable->Active() || !QueryVoucherTableHoldsRows(frmPenzDb->dbLodrim);
 }
 
 void GetVoucherStats(const QString& fromDate, const QString& toDate, VoucherStats& stats)

@@ -46,6 +46,17 @@ HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const 
     return highest;
 }
 
+bool QueryVoucherTableHoldsRows(TUniSQLDatabase& database)
+{
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    query.SetSQL({QStringLiteral("select 1 from penztar limit 1")});
+    query.Open();
+    const bool holds = query.RecordCount() > 0;
+    query.Close();
+    return holds;
+}
+
 VoucherKindStats QueryVoucherKindStats(TUniSQLDatabase& database, const QString& kind, const QString& fromDate,
                                        const QString& toDate)
 {

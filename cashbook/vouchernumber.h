@@ -40,6 +40,10 @@ struct VoucherKindStats {
     std::int64_t lowest = -1;
     std::int64_t highest = -1;
 };
+// Whether the voucher table holds a row as it stands on the server (another
+// copy may have stored or deleted since this one read it).
+bool QueryVoucherTableHoldsRows(TUniSQLDatabase& database);
+
 VoucherKindStats QueryVoucherKindStats(TUniSQLDatabase& database, const QString& kind, const QString& fromDate,
                                        const QString& toDate);
 

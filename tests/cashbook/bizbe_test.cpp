@@ -623,18 +623,20 @@ TEST_F(VoucherFormOnItsOwnServer, AServerRestartedMidWorkLosesNoVoucherAndStores
     ASSERT_TRUE(m_server.Stop());
     Type(u'b', {}, QStringLiteral("közben"), QStringLiteral("20"));
     PgDn();
-    // Nothing to store it on: the operator is told, and the voucher stays.
-    ASSERT_EQ(m_dialogs.shown().size(), 1U);
-    EXPECT_TRUE(m_dialogs.shown().at(0).text.startsWith(
-        QStringLiteral("MySQL Error Megszakadt a kapcsolat az adatbázis-kiszolgálóval, és az újrakapcsolódás sem sikerült")))
-        << m_dialogs.shown().at(0).text.toStdString();
+    // Nothing to read the next number from at the kind change, nothing to
+    // store it on: the operator is told each time, and the voucher stays.
+    ASSERT_EQ(m_dialogs.shown().size(), 2U);
+    for (const auto& shown : m_dialogs.shown())
+        EXPECT_TRUE(shown.text.startsWith(QStringLiteral(
+            "MySQL Error Megszakadt a kapcsolat az adatbázis-kiszolgálóval, és az újrakapcsolódás sem sikerült")))
+            << shown.text.toStdString();
     EXPECT_EQ(f.edtSzoveg[0]->text(), QStringLiteral("közben"));
     EXPECT_EQ(VoucherTable->State(), DataSetState::Insert);
     EXPECT_TRUE(f.pnlMain->isEnabled());
 
     ASSERT_TRUE(m_server.Start());
     PgDn();
-    EXPECT_EQ(m_dialogs.shown().size(), 1U) << m_dialogs.shown().back().text.toStdString();
+    EXPECT_EQ(m_dialogs.shown().size(), 2U) << m_dialogs.shown().back().text.toStdString();
     EXPECT_EQ(Exec(QStringLiteral("select bizszam, szoveg1, osszeg from penztar order by bizszam")).output,
               QStringLiteral("200000\telőtte\t10.00\n200001\tközben\t20.00\n"));
     EXPECT_EQ(Exec(QStringLiteral("select kovbe from pnzbeall")).output, QStringLiteral("200002\n"));
@@ -644,9 +646,10 @@ TEST_F(VoucherFormOnItsOwnServer, AServerRestartedMidWorkLosesNoVoucherAndStores
 TEST_F(VoucherForm, AFailureInsideTheLockStillUnlocksTheTablesAndEndsTheBusyState)
 {
     TfrmBizbe& f = OpenNew();
-    // The settings row can no longer be read inside the lock.
-    m_db.exec(QStringLiteral("alter table pnzbeall change kovki kovki_x numeric(10, 0)"));
     Type(u'b', {}, QStringLiteral("hibás"), QStringLiteral("5"));
+    // The settings row can no longer be read inside the lock (the kind change
+    // before it read the row).
+    m_db.exec(QStringLiteral("alter table pnzbeall change kovki kovki_x numeric(10, 0)"));
     PgDn();
     ASSERT_EQ(m_dialogs.shown().size(), 1U);
     EXPECT_TRUE(m_dialogs.shown().at(0).text.contains(QStringLiteral("kovki"))) << m_dialogs.shown().at(0).text.toStdString();
@@ -1211,6 +1214,22 @@ TEST_F(VoucherForm, ANewVoucherShowsTheNextNumberAndBalanceAsTheTablesHoldThem)
     EXPECT_EQ(f.cmbTipus->currentText(), kExpenseKind);
     EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("100002"));
     EXPECT_EQ(f.CEEgyenleg->Value(), 1000);
+}
+
+TEST_F(VoucherForm, AKindChosenOnAStandingNewVoucherShowsItsNextNumberAsTheTableHoldsIt)
+{
+    TfrmBizbe& f = OpenNew();
+    ASSERT_EQ(f.lblBizszam->text(), QStringLiteral("200000"));
+    // Another copy stores one of each kind while this form stands on its new voucher.
+    Insert(QStringLiteral("100000"), QStringLiteral("Kiadás"), 5);
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 7);
+    m_db.exec(QStringLiteral("update pnzbeall set kovbe=200001, kovki=100001"));
+    f.cmbTipus->setFocus();
+    QTest::keyClicks(f.cmbTipus, QStringLiteral("k"));
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("100001"));
+    f.cmbTipus->setFocus();
+    QTest::keyClicks(f.cmbTipus, QStringLiteral("b"));
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
 }
 
 TEST_F(VoucherForm, CorrectionAndDeletionStartOnTheLastVoucherAsTheTableHoldsIt)

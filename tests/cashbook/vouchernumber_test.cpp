@@ -132,6 +132,28 @@ TEST_F(Vouchers, AnEmptyVoucherTableGivesEmptyStatisticsWithoutAQuery)
     EXPECT_TRUE(CheckNextNumbers());
 }
 
+TEST_F(Vouchers, RowsStoredOrDeletedByAnotherCopyCountAsTheServerHoldsThem)
+{
+    // This copy read the table empty; another copy stores meanwhile.
+    db.exec(QStringLiteral("INSERT INTO penztar (bizszam, datum, kibe, storno) VALUES ('200007', '20040101', '%1', 'N');")
+                .arg(kIncome));
+    ASSERT_EQ(VoucherTable->RecordCount(), 0);
+    EXPECT_FALSE(VoucherTableEmpty());
+    PnzBeall.kovbe = 200000;
+    PnzBeall.kovki = 100000;
+    EXPECT_FALSE(CheckNextNumbers());
+    VoucherStats stats;
+    GetVoucherStats(QStringLiteral("20040101"), QStringLiteral("20050101"), stats);
+    EXPECT_EQ(stats.incomeHighest, 200007);
+
+    // This copy holds the row; another copy deletes it.
+    VoucherTable->Close();
+    VoucherTable->Open();
+    ASSERT_EQ(VoucherTable->RecordCount(), 1);
+    db.exec(QStringLiteral("DELETE FROM penztar;"));
+    EXPECT_TRUE(VoucherTableEmpty());
+}
+
 TEST_F(Vouchers, TheNextNumberCheckPassesAtEqualityAndWarnsOneAbove)
 {
     Insert({{"200005", "20040101", kIncome}, {"100003", "20040101", kExpense}});

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,24 @@ TEST_F(VoucherPrintEndToEnd, AnExpenseSharingAnIncomesNumberPrintsAlone)
     EXPECT_FALSE(text.contains(QStringLiteral("BEVÉTELI"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Befizetes"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("900.00"))) << text.toStdString();
+}
+
+TEST_F(VoucherPrintEndToEnd, AnotherCopyChangingTheVoucherAtTheUnlockLeavesItsPrintoutAsStored)
+{
+    // The store holds the voucher tables a while; another copy waits for them
+    // and changes the new voucher the moment they are free.
+    db.execAsAdmin(QStringLiteral("create trigger lassu after insert on penztar for each row set @x = sleep(3)"));
+    std::thread other([name = db.name()] {
+        RunSqlClient(QStringLiteral("do sleep(1); update penztar set szoveg1='Masik copy'"), name);
+    });
+    StoreAtOnce(QStringLiteral("b"), QStringLiteral("Arubevetel"), QStringLiteral("12345"));
+    other.join();
+    db.execAsAdmin(QStringLiteral("drop trigger lassu"));
+
+    ASSERT_EQ(db.exec(QStringLiteral("select trim(szoveg1) from penztar")).trimmed(), u"Masik copy");
+    const QString text = PrintedText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Arubevetel"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Masik"))) << text.toStdString();
 }
 
 TEST_F(VoucherPrintEndToEnd, TheWordsOfTheLargestAmountStayOnThePage)
