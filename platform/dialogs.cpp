@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include "platform/exitservice.h"
+#include "platform/keyboard.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -227,7 +228,7 @@ void GiveKeyboardBack(QWidget* window)
 {
     const QWidget* modal = QApplication::activeModalWidget();
     if (window && window->isVisible() && (!modal || modal == window))
-        window->activateWindow();
+        GiveKeyboardTo(window);
 }
 
 // Without a window manager nobody gives the keyboard back to the window that

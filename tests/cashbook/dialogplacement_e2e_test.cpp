@@ -199,4 +199,26 @@ TEST_F(DialogPlacement, AMessageBoxOpensCentredOverTheWindowItSpeaksFor)
     Closed(QStringLiteral("FIGYELEM!"));
 }
 
+TEST_F(DialogPlacement, AfterThePrintPreviewTheCashCountHasTheKeyboardAgain)
+{
+    InVoucherMenu({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Return")});
+    ExpectCentred(QStringLiteral("Pénztár rovancs"));
+    inst.x.keys({QStringLiteral("alt+n")});
+    const QString preview = QStringLiteral("Report megjelenítő");
+    ASSERT_TRUE(inst.folder.waitForKeyboardIn(preview)) << inst.trace();
+    inst.x.keys({QStringLiteral("alt+b")});
+    EXPECT_TRUE(WaitFor([&] { return inst.x.windows(preview, true).isEmpty(); })) << inst.trace();
+    // The designer had the keyboard last; the cash count takes it back at
+    // its print button, so the operator's next key closes it.
+    ASSERT_TRUE(inst.folder.waitForKeyboard(QStringLiteral("bbnNyomtat")))
+        << inst.folder.keyboardState().window.toStdString() << '\n' << inst.trace();
+    EXPECT_EQ(inst.folder.keyboardState().window, QStringLiteral("Pénztár rovancs"));
+    // The X server sends the keys to it, not merely to what lies under the mouse.
+    const QString count = Shown(QStringLiteral("Pénztár rovancs"));
+    const auto focused = [&] { return inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}); };
+    EXPECT_TRUE(WaitFor([&] { return focused() == count; })) << focused().toStdString() << " not " << count.toStdString();
+    inst.x.keys({QStringLiteral("alt+v")});
+    Closed(QStringLiteral("Pénztár rovancs"));
+}
+
 } // namespace
