@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include "platform/exitservice.h"
+#include "platform/keyboard.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,7 +13,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <vector>
 
 namespace karvo {
@@ -105,26 +108,34 @@ QWidget* WindowToComeBackTo(const QWidget* opening)
     return nullptr;
 }
 
-// A box centred on the window it speaks for, once it knows its own size
-// (without a window manager Qt puts its corner there).
-class CentredBox : public QMessageBox {
+// A box or dialog centred on the window it speaks for, once it knows its own
+// size (without a window manager Qt puts its corner there, or a parentless
+// dialog in the middle of the screen), and kept on the screen when it is the
+// larger of the two.
+template <class Dialog>
+class CentredOnItsWindow : public Dialog {
 public:
-    CentredBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
-        : QMessageBox(icon, caption, text), m_window(WindowToComeBackTo(nullptr))
-    {
-    }
+    using Dialog::Dialog;
 
 protected:
     void showEvent(QShowEvent* event) override
     {
-        QMessageBox::showEvent(event);
-        if (m_window && m_window->isVisible())
-            CentreOver(this, m_window);
+        Dialog::showEvent(event);
+        if (!m_window || !m_window->isVisible())
+            return;
+        CentreOver(this, m_window);
+        if (const QScreen* screen = m_window->screen()) {
+            const QRect room = screen->availableGeometry();
+            this->move(std::max(room.left(), std::min(this->x(), room.right() + 1 - this->width())),
+                       std::max(room.top(), std::min(this->y(), room.bottom() + 1 - this->height())));
+        }
     }
 
 private:
-    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_window = WindowToComeBackTo(nullptr);
 };
+
+using CentredBox = CentredOnItsWindow<QMessageBox>;
 
 DialogButton ShowQtBox(const MessageBoxRequest& request)
 {
@@ -230,7 +241,7 @@ void GiveKeyboardBack(QWidget* window)
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
         window = modal;
     if (window && window->isVisible())
-        window->activateWindow();
+        GiveKeyboardTo(window);
 }
 
 // Without a window manager nobody gives the keyboard back to the window that
@@ -389,7 +400,7 @@ bool ChooseFileName(const FileDialogRequest& request, QString& chosen)
         if (accepted)
             name = line;
     } else if (!TerminateRequested()) {
-        QFileDialog dialog(nullptr, request.title);
+        CentredOnItsWindow<QFileDialog> dialog(nullptr, request.title);
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         dialog.setAcceptMode(request.mode == FileDialogMode::Save ? QFileDialog::AcceptSave
                                                                   : QFileDialog::AcceptOpen);

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
 
 namespace karvo {
 
@@ -34,6 +37,19 @@ void TakeKeyboardWhenShown(QObject* receiver, const QEvent* event)
         Qt::QueuedConnection);
 }
 
+// Qt asks with the time of the last event it saw, which the X server ignores
+// once another program's window (the designer's preview) had the keyboard
+// since; the server's current time is never too old.
+void GiveKeyboardTo(QWidget* window)
+{
+    window->activateWindow();
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !window->isVisible())
+        return;
+    xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    xcb_flush(x11->connection());
+}
+
 KeyboardComesBack::KeyboardComesBack() : KeyboardComesBack(QApplication::focusWidget()) {}
 
 KeyboardComesBack::KeyboardComesBack(QWidget* control) : m_control(control) {}
@@ -46,7 +62,7 @@ KeyboardComesBack::~KeyboardComesBack()
     const QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != window)
         return;
-    window->activateWindow();
+    GiveKeyboardTo(window);
     m_control->setFocus(Qt::OtherFocusReason);
 }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace karvo;
 using namespace karvo::test;
 
@@ -197,6 +199,53 @@ TEST_F(DialogPlacement, AMessageBoxOpensCentredOverTheWindowItSpeaksFor)
     ExpectCentred(QStringLiteral("FIGYELEM!"));
     inst.x.keys({QStringLiteral("Return")});
     Closed(QStringLiteral("FIGYELEM!"));
+}
+
+TEST_F(DialogPlacement, AfterThePrintPreviewTheCashCountHasTheKeyboardAgain)
+{
+    InVoucherMenu({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Return")});
+    ExpectCentred(QStringLiteral("Pénztár rovancs"));
+    inst.x.keys({QStringLiteral("alt+n")});
+    const QString preview = QStringLiteral("Report megjelenítő");
+    ASSERT_TRUE(inst.folder.waitForKeyboardIn(preview)) << inst.trace();
+    inst.x.keys({QStringLiteral("alt+b")});
+    EXPECT_TRUE(WaitFor([&] { return inst.x.windows(preview, true).isEmpty(); })) << inst.trace();
+    // The designer had the keyboard last; the cash count takes it back at
+    // its print button, so the operator's next key closes it.
+    ASSERT_TRUE(inst.folder.waitForKeyboard(QStringLiteral("bbnNyomtat")))
+        << inst.folder.keyboardState().window.toStdString() << '\n' << inst.trace();
+    EXPECT_EQ(inst.folder.keyboardState().window, QStringLiteral("Pénztár rovancs"));
+    // The X server sends the keys to it, not merely to what lies under the mouse.
+    const QString count = Shown(QStringLiteral("Pénztár rovancs"));
+    const auto focused = [&] { return inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}); };
+    EXPECT_TRUE(WaitFor([&] { return focused() == count; })) << focused().toStdString() << " not " << count.toStdString();
+    inst.x.keys({QStringLiteral("alt+v")});
+    Closed(QStringLiteral("Pénztár rovancs"));
+}
+
+TEST_F(DialogPlacement, TheBackupsFileDialogOpensCentredOverTheMainWindowLikeItsBoxes)
+{
+    FocusMain();
+    const qsizetype before = inst.x.visibleWindowsOf(program->processId()).size();
+    inst.x.keys({QStringLiteral("alt+z")});
+    ASSERT_TRUE(WaitFor([&] { return inst.x.visibleWindowsOf(program->processId()).size() > before; }));
+    inst.x.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    // The file dialog comes up as the backup dialog opens, over the window
+    // that was active then; the screen's middle (Qt's place for it) lets it
+    // stick out past the main window's edge.
+    const QString files = Shown(QStringLiteral("Mentés"));
+    ASSERT_FALSE(files.isEmpty()) << inst.trace();
+    const QRect main = inst.x.geometry(mainWindow);
+    const QRect placed = inst.x.geometry(files);
+    const QPoint centred = CentredOver(main, placed);
+    const QPoint expected(std::clamp(centred.x(), 0, 1024 - placed.width()),
+                          std::clamp(centred.y(), 0, 768 - placed.height()));
+    EXPECT_EQ(placed.topLeft(), expected) << "main window at " << main.x() << ',' << main.y() << ' ' << main.width()
+                                          << 'x' << main.height() << ", file dialog " << placed.width() << 'x'
+                                          << placed.height();
+    ASSERT_TRUE(inst.folder.waitForKeyboardIn(QStringLiteral("Mentés"))) << inst.trace();
+    inst.x.keys({QStringLiteral("Escape")});
+    Closed(QStringLiteral("Mentés"));
 }
 
 } // namespace
