@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
 
 namespace karvo {
 
@@ -15,6 +17,18 @@ bool TakesKeyboard(const QWidget* window)
 }
 
 } // namespace
+
+void ActivateAfterAnotherProgram(QWidget* window)
+{
+    // Without a window manager the X server ignores a focus request stamped
+    // before the other program's own; the first request brings the server's
+    // time in (the window's user-time property changes), the second one holds.
+    const QPointer<QWidget> guarded(window);
+    window->activateWindow();
+    QGuiApplication::sync();
+    if (guarded && guarded->isVisible())
+        guarded->activateWindow();
+}
 
 void TakeKeyboardWhenShown(QObject* receiver, const QEvent* event)
 {
@@ -36,18 +50,25 @@ void TakeKeyboardWhenShown(QObject* receiver, const QEvent* event)
 
 KeyboardComesBack::KeyboardComesBack() : KeyboardComesBack(QApplication::focusWidget()) {}
 
-KeyboardComesBack::KeyboardComesBack(QWidget* control) : m_control(control) {}
+KeyboardComesBack::KeyboardComesBack(QWidget* control)
+    : m_control(control), m_window(control ? control->window() : QApplication::activeWindow())
+{
+}
 
 KeyboardComesBack::~KeyboardComesBack()
 {
-    if (!m_control || !m_control->isVisible() || !m_control->isEnabled())
+    // With no control (the window's one was busy) the window takes the
+    // keyboard back, to the control it last had.
+    const bool control = m_control && m_control->isVisible() && m_control->isEnabled();
+    if (!control && (m_control || !m_window || !m_window->isVisible()))
         return;
-    QWidget* window = m_control->window();
+    QWidget* window = control ? m_control->window() : m_window.data();
     const QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != window)
         return;
-    window->activateWindow();
-    m_control->setFocus(Qt::OtherFocusReason);
+    ActivateAfterAnotherProgram(window);
+    if (control && m_control)
+        m_control->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace karvo

@@ -14,6 +14,9 @@ namespace karvo {
 // takes it; the application passes every event through here.
 void TakeKeyboardWhenShown(QObject* receiver, const QEvent* event);
 
+// Gives `window` the keyboard also when another program took it last.
+void ActivateAfterAnotherProgram(QWidget* window);
+
 // The control that has the keyboard when this is made gets it back when this
 // ends: another program, a dialog or a work form had it meanwhile. Nothing
 // moves while another modal window is up or the control cannot take it.
@@ -27,6 +30,7 @@ public:
 
 private:
     QPointer<QWidget> m_control;
+    QPointer<QWidget> m_window;
 };
 
 } // namespace karvo

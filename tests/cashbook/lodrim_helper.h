@@ -63,6 +63,12 @@ struct Installation {
     std::string trace() const;
     int refusals() const;
     static void end(QProcess& process);
+    // A statement on the company database through the server's client; its output.
+    QString sql(const QString& statement) const;
+    // Starts the program twice: the first start makes the company, the second
+    // reads its settings, with every voucher printed at once. A failure is
+    // added to the test when a start does not come up.
+    std::unique_ptr<QProcess> startPrintingAtOnce() const;
 };
 
 } // namespace karvo::test
