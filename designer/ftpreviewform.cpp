@@ -1053,7 +1053,7 @@ bool TFormFtPreview::ComputePrinterScales()
     return true;
 }
 
-void TFormFtPreview::PrintGraphic()
+bool TFormFtPreview::PrintGraphic()
 {
     try {
         m_printer.SetLandscape(m_engine->Landscape);
@@ -1069,23 +1069,25 @@ void TFormFtPreview::PrintGraphic()
     const QString title = ExtractFileName(Argument(1));
     if (EditCopy->value() > 0 && !HasPagesToPrint(*m_engine, first, last)) {
         ShowMessage(NothingToPrintText());
-        return;
+        return false;
     }
     for (int copy = 0; copy < EditCopy->value(); ++copy)
         PrintPages(*m_engine, Print, m_printer, first, last, title, ShowMessage);
+    return EditCopy->value() > 0;
 }
 
-void TFormFtPreview::PrintCharacterMode()
+bool TFormFtPreview::PrintCharacterMode()
 {
     const int first = AllPagesRb->isChecked() ? 1 : std::max(FromEdt->value(), 1);
     const int last = AllPagesRb->isChecked() ? m_engine->PageCount() : ToEdt->value();
     if (!HasPagesToPrint(*m_engine, first, last)) {
         ShowMessage(NothingToPrintText());
-        return;
+        return false;
     }
     const QString port = Cbport->currentIndex() < 0 ? Cbport->itemText(0) : Cbport->currentText();
     PrintText(*m_engine, CharPrinterProfile::ForType(CBPrTipus->currentIndex()), Print.PrintLeftMargin,
               Print.PrintTopMargin, first, last, port);
+    return true;
 }
 
 void TFormFtPreview::BtnPrnOKClick()
@@ -1105,20 +1107,18 @@ void TFormFtPreview::BtnPrnOKClick()
     Print.PrintTopMargin = EditFelsoMargo->value() * 280 / 100.0;
     Print.PrintFontScale = EditFontsz->value() / 100.0;
     m_printConfirmed = true;
-    bool printed = true;
+    bool printed = false;
     if (RbmodGr->isChecked()) {
-        printed = ComputePrinterScales();
-        if (printed) {
+        if (ComputePrinterScales()) {
             try {
-                PrintGraphic();
+                printed = PrintGraphic();
             } catch (const PrintFailed&) {
                 if (PrintErrorEndsProgram(m_arguments))
-                    EndProgramNow(0);
-                printed = false;
+                    EndProgramNow(kPrintNotDoneExitCode);
             }
         }
     } else {
-        PrintCharacterMode();
+        printed = PrintCharacterMode();
     }
     try {
         m_printer.SetLandscape(false);
@@ -1127,8 +1127,11 @@ void TFormFtPreview::BtnPrnOKClick()
     if (printed)
         StampPrintTime(PreviewFolder());
     ClosePrintPanel();
-    if (PrintAtOnce())
+    if (PrintAtOnce()) {
+        if (!printed)
+            EndProgramNow(kPrintNotDoneExitCode);
         done(kResultOK);
+    }
 }
 
 void TFormFtPreview::BtnPrnCancelClick()
@@ -1143,7 +1146,7 @@ void TFormFtPreview::BtnPrnCancelClick()
     BtnPrnOK->setVisible(true);
     ClosePrintPanel();
     if (PrintAtOnce())
-        EndProgramNow(0);
+        EndProgramNow(kPrintNotDoneExitCode);
 }
 
 int TFormFtPreview::PrinterSetup(const QString& folder)

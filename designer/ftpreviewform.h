@@ -154,8 +154,9 @@ private:
     QPushButton* PrintPanelDefaultButton() const;
     void Zoom(double step);
     bool ComputePrinterScales();
-    void PrintGraphic();
-    void PrintCharacterMode();
+    // True when something was sent to the printer.
+    bool PrintGraphic();
+    bool PrintCharacterMode();
     ExportLayout CurrentExportLayout() const;
     QString Argument(int position) const;
     bool PrintAtOnce() const { return Argument(4) == u"PRINT"; }
@@ -178,6 +179,8 @@ private:
 
 // Whether a failed print ends the program started with `arguments`.
 bool PrintErrorEndsProgram(const QStringList& arguments);
+// A run that ends without the print it was started for says so to its caller.
+inline constexpr int kPrintNotDoneExitCode = 1;
 
 // The engine with its preview window.
 std::unique_ptr<TFtPreview> CreatePreviewEngine(const QStringList& arguments, TPrinter& printer,

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <xcb/xcb.h>
 
@@ -52,18 +53,25 @@ void GiveKeyboardTo(QWidget* window)
 
 KeyboardComesBack::KeyboardComesBack() : KeyboardComesBack(QApplication::focusWidget()) {}
 
-KeyboardComesBack::KeyboardComesBack(QWidget* control) : m_control(control) {}
+KeyboardComesBack::KeyboardComesBack(QWidget* control)
+    : m_control(control), m_window(control ? control->window() : QApplication::activeWindow())
+{
+}
 
 KeyboardComesBack::~KeyboardComesBack()
 {
-    if (!m_control || !m_control->isVisible() || !m_control->isEnabled())
+    // With no control (the window's one was busy) the window takes the
+    // keyboard back, to the control it last had.
+    const bool control = m_control && m_control->isVisible() && m_control->isEnabled();
+    if (!control && (m_control || !m_window || !m_window->isVisible()))
         return;
-    QWidget* window = m_control->window();
+    QWidget* window = control ? m_control->window() : m_window.data();
     const QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != window)
         return;
     GiveKeyboardTo(window);
-    m_control->setFocus(Qt::OtherFocusReason);
+    if (control && m_control)
+        m_control->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace karvo

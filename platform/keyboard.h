@@ -30,6 +30,7 @@ public:
 
 private:
     QPointer<QWidget> m_control;
+    QPointer<QWidget> m_window;
 };
 
 } // namespace karvo

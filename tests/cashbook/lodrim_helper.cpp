@@ -166,4 +166,24 @@ bool Installation::chooseMenuItem(const QProcess& program, const QString& menuLe
     return true;
 }
 
+QString Installation::sql(const QString& statement) const
+{
+    return RunSqlClient(statement, database.name()).output.trimmed();
+}
+
+std::unique_ptr<QProcess> Installation::startPrintingAtOnce() const
+{
+    auto app = start({});
+    if (!windowShown() || !WaitFor([&] { return sql(QStringLiteral("select count(*) from pnzbeall")) == u"1"; })) {
+        ADD_FAILURE() << "the company was not made" << trace();
+        return app;
+    }
+    end(*app);
+    sql(QStringLiteral("update pnzbeall set azonnalnyomtat='I', cegnev='Proba Kft'"));
+    app = start({});
+    if (!windowShown())
+        ADD_FAILURE() << "the second start shows no window" << trace();
+    return app;
+}
+
 } // namespace karvo::test

@@ -68,6 +68,12 @@ struct Installation {
     // Opens the main menu of `program` by its Alt letter, waits for the menu,
     // then chooses the item by its letter (xdotool key names).
     bool chooseMenuItem(const QProcess& program, const QString& menuLetter, const QString& itemLetter) const;
+    // A statement on the company database through the server's client; its output.
+    QString sql(const QString& statement) const;
+    // Starts the program twice: the first start makes the company, the second
+    // reads its settings, with every voucher printed at once. A failure is
+    // added to the test when a start does not come up.
+    std::unique_ptr<QProcess> startPrintingAtOnce() const;
 };
 
 } // namespace karvo::test

@@ -34,15 +34,9 @@ TEST(VoucherStoreEndToEnd, VouchersTypedInOneSessionKeepTheirNumbersPrintoutsAnd
                                  .toUtf8());
     QFile::setPermissions(designer, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     inst.folder.setAnswers({QStringLiteral("no")}); // the reversal question
-    auto sql = [&](const QString& statement) { return RunSqlClient(statement, inst.database.name()).output.trimmed(); };
-    // The first start makes the company; the second reads its settings: every voucher prints at once.
-    auto app = inst.start({});
-    ASSERT_TRUE(inst.windowShown()) << inst.trace();
-    ASSERT_TRUE(WaitFor([&] { return sql(QStringLiteral("select count(*) from pnzbeall")) == u"1"; }));
-    Installation::end(*app);
-    sql(QStringLiteral("update pnzbeall set azonnalnyomtat='I', cegnev='Proba Kft'"));
-    app = inst.start({});
-    ASSERT_TRUE(inst.windowShown()) << inst.trace();
+    auto sql = [&](const QString& statement) { return inst.sql(statement); };
+    auto app = inst.startPrintingAtOnce();
+    ASSERT_FALSE(::testing::Test::HasFailure());
     auto shown = [&](const QString& title) {
         return WaitFor([&] {
             return !inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),

@@ -216,7 +216,8 @@ TEST_F(DesignerRun, EnterAndEscapeInThePrintPanelPressItsButtonsUnderCrTab2)
         const auto result = c.arguments.isEmpty() ? RunVoucherPrint(QStringLiteral("PRINT"))
                                                   : programs.run(programs.lapterv(), c.arguments, 30000);
         ASSERT_TRUE(result.finished) << c.name.toStdString() << result.output.toStdString();
-        EXPECT_EQ(result.exitCode, 0) << c.name.toStdString();
+        // A print run that did not print says so in its exit code.
+        EXPECT_EQ(result.exitCode, c.arguments.isEmpty() && !c.printed ? 1 : 0) << c.name.toStdString();
         EXPECT_EQ(PdfFiles().size(), c.printed ? 1 : 0) << c.name.toStdString();
         EXPECT_EQ(QFileInfo::exists(ini) && ReadFileBytes(ini).contains("[INIT]\r\nALLPAGES=I"), c.settingsSaved)
             << c.name.toStdString();
@@ -258,8 +259,9 @@ TEST_F(DesignerRun, APrintWithoutAPageStartsNoJobAndSaysSo)
         programs.setPresses({QStringLiteral("BtnPrnOK")});
         const auto result = RunVoucherPrint(QStringLiteral("PRINT"));
         ASSERT_TRUE(result.finished) << c.name.toStdString() << result.output.toStdString();
-        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(PdfFiles().isEmpty()) << c.name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(work() + QStringLiteral("Nyomtatva.txt"))) << c.name.toStdString();
         EXPECT_EQ(programs.traceLines(),
                   QStringList({QStringLiteral("XSL formátum kezelő | Nincs nyomtatandó oldal, a nyomtatás elmarad. | ok")}))
             << c.name.toStdString();
@@ -273,7 +275,7 @@ TEST_F(DesignerRun, CancellingThePrintPanelEndsTheProgramWithoutPrinting)
     programs.setPresses({QStringLiteral("BtnPrnCancel")});
     const auto result = RunVoucherPrint(QStringLiteral("PRINT"));
     ASSERT_TRUE(result.finished) << result.output.toStdString();
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(PdfFiles().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(work() + QStringLiteral("Nyomtatva.txt")));
 }
@@ -319,13 +321,13 @@ protected:
         InstallTemplate(common());
     }
     // The voucher print at once, Enter on the panel, then Mégsem when the
-    // panel stays open.
-    TempProgramFolder::Result PrintAtOnce() const
+    // panel stays open; the exit code says whether it printed.
+    TempProgramFolder::Result PrintAtOnce(bool prints = true) const
     {
         programs.setPresses({QStringLiteral("BtnPrnOK"), QStringLiteral("BtnPrnCancel")});
         auto result = RunVoucherPrint(QStringLiteral("PRINT"));
         EXPECT_TRUE(result.finished) << result.output.toStdString();
-        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.exitCode, prints ? 0 : 1);
         EXPECT_TRUE(cups.WaitUntilIdle());
         return result;
     }
@@ -364,7 +366,7 @@ TEST_F(QueuePrint, AQueueThatRefusesThePrintIsToldAndNothingIsStamped)
     cups.AddQueue(QStringLiteral("Iroda"));
     cups.RejectJobs(QStringLiteral("Iroda"));
     WriteData(3);
-    PrintAtOnce();
+    PrintAtOnce(false);
     EXPECT_TRUE(cups.Jobs().isEmpty());
     EXPECT_TRUE(PdfFiles().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(work() + QStringLiteral("Nyomtatva.txt")));
@@ -404,7 +406,7 @@ TEST_F(QueuePrint, TheChosenPrinterIsFoundByNameAndItsLossIsToldBeforePrinting)
     // Gone: said when the panel opens and again at Enter; nothing is printed
     // anywhere and the name stays for when the queue comes back.
     cups.DeleteQueue(QStringLiteral("Beta"));
-    PrintAtOnce();
+    PrintAtOnce(false);
     EXPECT_EQ(JobQueues().size(), 2);
     EXPECT_TRUE(PdfFiles().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(work() + QStringLiteral("Nyomtatva.txt")));
@@ -492,6 +494,39 @@ TEST_F(DesignerRun, AnUnwritableDataFolderIsReportedOnceWithTheFileName)
                            QStringLiteral("XSL formátum kezelő | A fájl nem írható: ") + work()
                                + QStringLiteral("biznyomtat_BE_1.pdf | ok")}));
     EXPECT_TRUE(PdfFiles().isEmpty());
+}
+
+TEST_F(DesignerRun, APrintThatCouldNotBeWrittenEndsWithExitCodeOne)
+{
+    // The print goes on after the settings are named, to a print file that
+    // cannot be written either: the run says so and its exit code too.
+    struct Case {
+        const char* settings;
+        QString printFile;
+    };
+    InstallTemplate(common());
+    WriteData(3);
+    for (const Case& c : {Case{"[INIT]\r\nCOPY=1\r\n", QStringLiteral("biznyomtat_BE_1.pdf")},
+                          Case{"[INIT]\r\nModGR=N\r\nModTXT=I\r\n", QStringLiteral("TMP.PRN")}}) {
+        WriteFileBytes(work() + QStringLiteral("FtPreview.ini"), c.settings);
+        programs.setPresses({QStringLiteral("BtnPrnOK"), QStringLiteral("BtnPrnCancel")});
+        QFile::remove(programs.tracePath());
+        programs.setAnswers(QStringList(10, QStringLiteral("ok")));
+        TempProgramFolder::Result result;
+        {
+            UnwritableFolder locked(work());
+            if (!locked.done())
+                GTEST_SKIP() << "chattr cannot make the folder unwritable here";
+            result = RunVoucherPrint(QStringLiteral("PRINT"));
+        }
+        ASSERT_TRUE(result.finished) << c.printFile.toStdString() << result.output.toStdString();
+        EXPECT_EQ(result.exitCode, 1) << c.printFile.toStdString();
+        const QStringList trace = programs.traceLines();
+        ASSERT_EQ(trace.size(), 2) << trace.join(u'\n').toStdString();
+        EXPECT_TRUE(trace[1].contains(QStringLiteral("A fájl nem írható: ") + work() + c.printFile)) << trace[1].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(work() + QStringLiteral("Nyomtatva.txt")));
+        EXPECT_FALSE(QFileInfo::exists(work() + c.printFile));
+    }
 }
 
 TEST_F(DesignerRun, PrintSettingsThatCannotBeSavedAreNamedOnceAndThePrintGoesOn)

@@ -1,0 +1,60 @@
+// The real cash book under an X server of its own, driven by the keyboard,
+// prints a voucher at once through the real designer on a print system of
+// the test's own.
+#include "tests/cashbook/lodrim_helper.h"
+#include "tests/support/privatecups.h"
+#include "tests/support/testsupport.h"
+
+
+#include <gtest/gtest.h>
+
+namespace karvo::test {
+namespace {
+
+TEST(QueuePrintEndToEnd, AVoucherPrintedAtOnceGoesToThePrinterChosenAndTheCashBookHasTheKeyboardAgain)
+{
+    PrivateCups cups;
+    if (!cups.SkipReason().isEmpty())
+        GTEST_SKIP() << cups.SkipReason().toStdString();
+    cups.AddQueue(QStringLiteral("Alfa"));
+    cups.AddQueue(QStringLiteral("Beta"));
+    cups.SetDefault(QStringLiteral("Alfa"));
+    Installation inst;
+    auto app = inst.startPrintingAtOnce();
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const QString mainWindow = inst.x.windows(inst.title()).value(0);
+    const auto xFocus = [&] { return inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}); };
+    const auto keyboardAt = [&](const QString& control, const QString& text = {}) {
+        return inst.folder.waitForKeyboard(control, [&](const QString& t) { return text.isEmpty() || t == text; });
+    };
+    const auto jobs = [&](int count) { return WaitFor([&] { return cups.Jobs().size() == count; }) && cups.WaitUntilIdle(); };
+    // A voucher at once; Beta chosen on its panel.
+    inst.x.keys({QStringLiteral("alt+b")});
+    ASSERT_TRUE(WaitFor([&] { return inst.x.visibleWindowsOf(app->processId()).size() > 1; })) << inst.trace();
+    inst.x.keys({QStringLiteral("b")});
+    ASSERT_TRUE(keyboardAt(QStringLiteral("cmbTipus"))) << inst.trace();
+    inst.x.keys({QStringLiteral("b"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                 QStringLiteral("t"), QStringLiteral("Tab"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("Next")});
+    ASSERT_TRUE(keyboardAt(QStringLiteral("BtnPrnOK"))) << inst.trace();
+    inst.x.keys({QStringLiteral("alt+t")});
+    ASSERT_TRUE(keyboardAt(QStringLiteral("cbPrinters"), QStringLiteral("Alfa"))) << inst.trace();
+    inst.x.keys({QStringLiteral("Down")});
+    ASSERT_TRUE(keyboardAt(QStringLiteral("cbPrinters"), QStringLiteral("Beta"))) << inst.trace();
+    inst.x.keys({QStringLiteral("alt+n")});
+    ASSERT_TRUE(jobs(1)) << inst.trace();
+    // The cash book has the keyboard again, on the X server too.
+    ASSERT_TRUE(keyboardAt(QStringLiteral("cmbTipus"))) << inst.trace();
+    EXPECT_TRUE(WaitFor([&] { return xFocus() == mainWindow; })) << xFocus().toStdString() << inst.trace();
+
+    // The period report, by its Alt letter once the voucher form is closed.
+    inst.x.keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(WaitFor([&] { return inst.folder.keyboardState().control.isEmpty(); })) << inst.trace();
+    inst.x.keys({QStringLiteral("alt+p")});
+    ASSERT_TRUE(inst.folder.waitForKeyboardIn(QStringLiteral("Pénztárjelentő"))) << inst.trace();
+    EXPECT_EQ(cups.Jobs().size(), 1);
+    EXPECT_EQ(cups.Jobs().value(0).queue, u"Beta");
+    Installation::end(*app);
+}
+
+} // namespace
+} // namespace karvo::test
