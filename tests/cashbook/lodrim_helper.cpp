@@ -94,7 +94,11 @@ void XServer::keys(const QStringList& keys) const
 
 void WriteServerSettings(const TempProgramFolder& folder, const QString& database)
 {
-    const DbServerAccount& account = TestDbServer();
+    WriteServerSettings(folder, database, TestDbServer());
+}
+
+void WriteServerSettings(const TempProgramFolder& folder, const QString& database, const DbServerAccount& account)
+{
     TBigIniFile ini(folder.file(QStringLiteral("KARVO.INI")));
     ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVHOST"), account.host);
     ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVPORT"), QString::number(account.port));
@@ -114,6 +118,12 @@ Installation::Installation()
 QString Installation::title() const { return QStringLiteral("LODRIM (") + database.name() + u')'; }
 
 std::unique_ptr<QProcess> Installation::start(const QStringList& arguments, const QString& program) const
+{
+    return StartOnDisplay(x, folder, arguments, program);
+}
+
+std::unique_ptr<QProcess> StartOnDisplay(const XServer& x, const TempProgramFolder& folder,
+                                         const QStringList& arguments, const QString& program)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = folder.environment();

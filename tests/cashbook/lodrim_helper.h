@@ -44,9 +44,14 @@ private:
     QString m_display;
 };
 
-// The main settings file of `folder` set up for the private server and the
-// company database `database`.
+// The main settings file of `folder` set up for the private server (or
+// `account`'s) and the company database `database`.
 void WriteServerSettings(const TempProgramFolder& folder, const QString& database);
+void WriteServerSettings(const TempProgramFolder& folder, const QString& database, const DbServerAccount& account);
+
+// Starts the cash book of `folder` (or `program`) on `x`.
+std::unique_ptr<QProcess> StartOnDisplay(const XServer& x, const TempProgramFolder& folder,
+                                         const QStringList& arguments, const QString& program = {});
 
 // An installation of the program set up for the private server, with a
 // company database of its own.
