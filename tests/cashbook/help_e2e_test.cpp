@@ -35,15 +35,12 @@ TEST(HelpEndToEnd, F1InADialogOpensTheHelpPageAtTheDialogsTopic)
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.toUtf8() + ':' + path);
     auto sql = [&](const QString& statement) { return RunSqlClient(statement, inst.database.name()).output.trimmed(); };
-    auto app = inst.start({});
-    ASSERT_TRUE(inst.windowShown()) << inst.trace();
-    ASSERT_TRUE(WaitFor([&] { return sql(QStringLiteral("select count(*) from pnzbeall")) == u"1"; }));
-    Installation::end(*app);
+    ASSERT_NO_FATAL_FAILURE(inst.makeCompany());
     sql(QStringLiteral("update pnzbeall set cegnev='Proba Kft'"));
     // A voucher for the reports to show.
     sql(QStringLiteral("insert into penztar (bizszam, datum, kibe, osszeg, storno) "
                        "values ('200000', date_format(now(), '%Y%m%d'), 'Bevétel', 10, 'N')"));
-    app = inst.start({});
+    auto app = inst.start({});
     qputenv("PATH", path);
     ASSERT_TRUE(inst.windowShown()) << inst.trace();
 

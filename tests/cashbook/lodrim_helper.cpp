@@ -142,6 +142,16 @@ bool Installation::windowShown(int count) const
     return WaitFor([&] { return x.windows(title()).size() >= count; });
 }
 
+void Installation::makeCompany() const
+{
+    auto process = start({});
+    ASSERT_TRUE(windowShown()) << trace();
+    ASSERT_TRUE(WaitFor([&] {
+        return RunSqlClient(QStringLiteral("select count(*) from pnzbeall"), database.name()).output.trimmed() == u"1";
+    })) << trace();
+    end(*process);
+}
+
 std::string Installation::trace() const
 {
     return (folder.traceLines().join(u'\n') + u'\n' +

@@ -64,6 +64,8 @@ struct Installation {
     QString title() const;
     std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& program = {}) const;
     bool windowShown(int count = 1) const;
+    // The first start makes the company's tables and its settings row; ended then.
+    void makeCompany() const;
     // What the copies showed, for a failure's message.
     std::string trace() const;
     int refusals() const;
