@@ -425,13 +425,20 @@ void RegisterForm(QWidget* form)
             ShowMessageBox(request);
             EndProgramNow(1);
         }
+        // F1 is seen before the control that has the keyboard gets it: the
+        // form's key-down handler never hears a control's keys.
+        auto shortCut = events->onShortCut;
+        events->onShortCut = [form, shortCut](FormKey& key) {
+            if (shortCut)
+                shortCut(key);
+            if (key.handled || key.key != Qt::Key_F1)
+                return;
+            const RegisteredForm* registered = FindRegistered(form->objectName());
+            ShowHelpTopic(registered ? registered->helpFile : QString(), HelpContext(form));
+            key.handled = true;
+        };
         events->onKeyDown = [](QWidget* sender, FormKey& key) {
             const RegisteredForm* registered = FindRegistered(sender->objectName());
-            if (key.key == Qt::Key_F1) {
-                ShowHelpTopic(registered ? registered->helpFile : QString(), HelpContext(sender));
-                key.key = 0;
-                return;
-            }
             if (registered && registered->previousKeyDown) {
                 try {
                     registered->previousKeyDown(sender, key);

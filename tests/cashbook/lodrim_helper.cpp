@@ -99,7 +99,11 @@ void XServer::type(const QString& text) const
 
 void WriteServerSettings(const TempProgramFolder& folder, const QString& database)
 {
-    const DbServerAccount& account = TestDbServer();
+    WriteServerSettings(folder, database, TestDbServer());
+}
+
+void WriteServerSettings(const TempProgramFolder& folder, const QString& database, const DbServerAccount& account)
+{
     TBigIniFile ini(folder.file(QStringLiteral("KARVO.INI")));
     ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVHOST"), account.host);
     ini.WriteString(QStringLiteral("INI"), QStringLiteral("SRVPORT"), QString::number(account.port));
@@ -120,6 +124,12 @@ QString Installation::title() const { return QStringLiteral("LODRIM (") + databa
 
 std::unique_ptr<QProcess> Installation::start(const QStringList& arguments, const QString& program) const
 {
+    return StartOnDisplay(x, folder, arguments, program);
+}
+
+std::unique_ptr<QProcess> StartOnDisplay(const XServer& x, const TempProgramFolder& folder,
+                                         const QStringList& arguments, const QString& program)
+{
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = folder.environment();
     env.insert(QStringLiteral("DISPLAY"), x.display());
@@ -135,6 +145,16 @@ std::unique_ptr<QProcess> Installation::start(const QStringList& arguments, cons
 bool Installation::windowShown(int count) const
 {
     return WaitFor([&] { return x.windows(title()).size() >= count; });
+}
+
+void Installation::makeCompany() const
+{
+    auto process = start({});
+    ASSERT_TRUE(windowShown()) << trace();
+    ASSERT_TRUE(WaitFor([&] {
+        return RunSqlClient(QStringLiteral("select count(*) from pnzbeall"), database.name()).output.trimmed() == u"1";
+    })) << trace();
+    end(*process);
 }
 
 std::string Installation::trace() const

@@ -46,9 +46,14 @@ private:
     QString m_display;
 };
 
-// The main settings file of `folder` set up for the private server and the
-// company database `database`.
+// The main settings file of `folder` set up for the private server (or
+// `account`'s) and the company database `database`.
 void WriteServerSettings(const TempProgramFolder& folder, const QString& database);
+void WriteServerSettings(const TempProgramFolder& folder, const QString& database, const DbServerAccount& account);
+
+// Starts the cash book of `folder` (or `program`) on `x`.
+std::unique_ptr<QProcess> StartOnDisplay(const XServer& x, const TempProgramFolder& folder,
+                                         const QStringList& arguments, const QString& program = {});
 
 // An installation of the program set up for the private server, with a
 // company database of its own.
@@ -61,6 +66,8 @@ struct Installation {
     QString title() const;
     std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& program = {}) const;
     bool windowShown(int count = 1) const;
+    // The first start makes the company's tables and its settings row; ended then.
+    void makeCompany() const;
     // What the copies showed, for a failure's message.
     std::string trace() const;
     int refusals() const;
