@@ -25,14 +25,24 @@ void TakeKeyboardWhenShown(QObject* receiver, const QEvent* event)
     if (event->type() != QEvent::Show || !receiver->isWidgetType())
         return;
     auto* widget = static_cast<QWidget*>(receiver);
-    if (!widget->isWindow() || !TakesKeyboard(widget) || QApplication::activeWindow())
+    if (!widget->isWindow() || !TakesKeyboard(widget))
+        return;
+    // A modal box or dialog takes it whatever had it: Qt's own request may
+    // come too early or too old for the X server (a menu closing, a busy
+    // machine), and a key meant for the box then goes to the window under it.
+    const bool modal = widget->windowModality() != Qt::NonModal;
+    if (!modal && QApplication::activeWindow())
         return;
     // Once it is on the screen.
     const QPointer<QWidget> window(widget);
     QMetaObject::invokeMethod(
         widget,
-        [window] {
-            if (window && window->isVisible() && !QApplication::activeWindow())
+        [window, modal] {
+            if (!window || !window->isVisible())
+                return;
+            if (modal && QApplication::activeModalWidget() == window)
+                GiveKeyboardTo(window);
+            else if (!QApplication::activeWindow())
                 window->activateWindow();
         },
         Qt::QueuedConnection);

@@ -355,8 +355,13 @@ TEST(Restore, WhatACutOffRestoreLeftIsRemovedAtTheNextStartAndWhatARunningOneHol
 
     RemoveRestoreLeftovers(frmPenzDb->dbMysql, ProgramDir);
 
-    EXPECT_EQ(RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '#rst\\_%1\\_%'").arg(db.name())).output,
-              running + u'\n');
+    // Another program starting on the same server at this moment may be the
+    // one that drops it (it holds the lock while it looks).
+    QString left;
+    EXPECT_TRUE(WaitFor([&] {
+        left = RunSqlClient(QStringLiteral("SHOW DATABASES LIKE '#rst\\_%1\\_%'").arg(db.name())).output;
+        return left == running + u'\n';
+    })) << left.toStdString();
     EXPECT_EQ(FilesIn(work), (QStringList{QStringLiteral("karvo-client-notours.cnf"), QStringLiteral("zipinfo.txt")}));
     EXPECT_EQ(FilesIn(other), (QStringList{QStringLiteral("dbment.sql"), QStringLiteral("karvo-client-Zz9Yy8.cnf")}));
 
