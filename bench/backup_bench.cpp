@@ -48,12 +48,6 @@ QString ClientConfig()
     return qEnvironmentVariable("KARVO_TEST_DB_CNF");
 }
 
-template <class F> double Seconds(F&& run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Presses "&Start" of the first dialog of type Form that has its archive name.
 template <class Form> void StartWhenPrepared()
@@ -154,7 +148,7 @@ double RunDialog(const QString& finished, const char* what, Run run)
     const DialogBoxes boxes(finished);
     StartWhenPrepared<Form>();
     const double seconds =
-        Seconds([&run] { run(&frmPenzDb->dbLodrim, QStringLiteral("bench"), QStringLiteral("Bench Kft."), nullptr); });
+        SecondsOf([&run] { run(&frmPenzDb->dbLodrim, QStringLiteral("bench"), QStringLiteral("Bench Kft."), nullptr); });
     boxes.Check(what);
     return seconds;
 }
@@ -174,7 +168,7 @@ double DumpPipedToZip()
         ShellQuoted(CompanyDb()) + QStringLiteral(" | zip -9 -q ") +
         ShellQuoted(g_folder + QStringLiteral("pipe.zip")) + QStringLiteral(" -");
     QFile::remove(g_folder + QStringLiteral("pipe.zip"));
-    return Seconds([&] {
+    return SecondsOf([&] {
         if (Shell(command) != 0)
             FailCheck("mariadb-dump | zip failed");
     });
@@ -191,7 +185,7 @@ double UnzipPipedToClient()
         QStringLiteral("unzip -p ") + ShellQuoted(g_folder + QStringLiteral("pipe.zip")) + QStringLiteral(" | ") +
         ShellQuoted(FindToolProgram({QStringLiteral("mariadb"), QStringLiteral("mysql")})) +
         QStringLiteral(" --defaults-extra-file=") + ShellQuoted(ClientConfig()) + u' ' + ShellQuoted(CompanyDb());
-    return Seconds([&] {
+    return SecondsOf([&] {
         if (Shell(command) != 0)
             FailCheck("unzip | mariadb failed");
     });

@@ -5,10 +5,14 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace karvo::bench {
+
+// How long `work` takes, in seconds.
+double SecondsOf(const std::function<void()>& work);
 
 // The middle value (the upper one of an even count); 0 for none.
 double Median(std::vector<double> values);

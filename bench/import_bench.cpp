@@ -81,12 +81,6 @@ QString RunSql(const QString& sql, bool localInfile = false)
     return QString::fromUtf8(client.readAllStandardOutput());
 }
 
-double SecondsOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // What a side stored, row by row, in one line: the count, the sum and a
 // checksum over the columns both sides fill, then its first row to show;

@@ -128,12 +128,6 @@ private:
     std::vector<std::vector<Item>> m_pages;
 };
 
-template <class Write> double SecondsOf(Write write)
-{
-    const auto start = std::chrono::steady_clock::now();
-    write();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void CompareInRounds()
 {

@@ -82,11 +82,6 @@ void RemovePdfs(const QString& folder)
         dir.remove(name);
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 struct Run {
     double seconds = 0;
     int pages = 0;
@@ -103,11 +98,12 @@ Run FillAndPrintOnce(const QString& folder, const std::function<void(const QStri
     // switch file stands there (none here).
     static const QTemporaryDir settings;
     SetPreviewTraceFolder(settings.path());
-    const auto start = std::chrono::steady_clock::now();
     TFtPreview engine;
-    Fill(engine);
-    PrintPages(engine, parameters, printer, 1, engine.PageCount(), QStringLiteral("period"), fail);
-    return {SecondsSince(start), engine.PageCount()};
+    const double seconds = SecondsOf([&] {
+        Fill(engine);
+        PrintPages(engine, parameters, printer, 1, engine.PageCount(), QStringLiteral("period"), fail);
+    });
+    return {seconds, engine.PageCount()};
 }
 
 // The plain loop: fonts, places and texts worked out beforehand, as a
@@ -157,7 +153,13 @@ public:
 
     Run Once(const QString& folder) const
     {
-        const auto start = std::chrono::steady_clock::now();
+        return {SecondsOf([&] { Write(folder); }), int(m_pages.size())};
+    }
+    static QString PdfFile(const QString& folder) { return folder + QStringLiteral("/plain.pdf"); }
+
+private:
+    void Write(const QString& folder) const
+    {
         QPdfWriter writer(PdfFile(folder));
         writer.setResolution(600);
         writer.setPageSize(QPageSize(QPageSize::A4));
@@ -193,11 +195,8 @@ public:
             }
         }
         painter.end();
-        return {SecondsSince(start), int(m_pages.size())};
     }
-    static QString PdfFile(const QString& folder) { return folder + QStringLiteral("/plain.pdf"); }
 
-private:
     struct Item {
         bool text;
         QPoint from, to;

@@ -39,9 +39,6 @@ const QString kNoRoomForExpenses =
     QStringLiteral("Az átszámozás nem hajtható végre: nincs elég szabad hely a kiadási bizonylatok átszámozásához.");
 const QString kNoRoomForIncomes =
     QStringLiteral("Az átszámozás nem hajtható végre: nincs elég szabad hely a bevételi bizonylatok átszámozásához!");
-constexpr int kNumberWidth = 10;
-// The largest number the ten-digit voucher numbers and next numbers hold.
-constexpr std::int64_t kLargestNumber = 9999999999;
 
 struct Range {
     std::int64_t first;
@@ -166,14 +163,14 @@ QString RenumberCollision(const RenumberPlan& p)
     for (const auto& [field, first, count] :
          {std::tuple{QStringLiteral("Első bevételi bizonylat"), p.newFirstIn, p.countIn},
           std::tuple{QStringLiteral("Első kiadási bizonylat"), p.newFirstOut, p.countOut}}) {
-        const NumericLimit limit{0, static_cast<double>(kLargestNumber - std::max<std::int64_t>(count, 0)), 0};
+        const NumericLimit limit{0, static_cast<double>(kLargestVoucherNumber - std::max<std::int64_t>(count, 0)), 0};
         const QString refusal = NumericLimitRefusal(field, static_cast<double>(first), limit);
         if (!refusal.isEmpty())
             return refusal;
     }
-    if (p.countOut <= 0 || Overlap(tempOut, oldIn) || Overlap(tempOut, oldOut) || tempOut.last > kLargestNumber)
+    if (p.countOut <= 0 || Overlap(tempOut, oldIn) || Overlap(tempOut, oldOut) || tempOut.last > kLargestVoucherNumber)
         return kNoRoomForExpenses;
-    if (p.countIn <= 0 || Overlap(tempIn, oldOut) || Overlap(tempIn, oldIn) || tempIn.last > kLargestNumber)
+    if (p.countIn <= 0 || Overlap(tempIn, oldOut) || Overlap(tempIn, oldIn) || tempIn.last > kLargestVoucherNumber)
         return kNoRoomForIncomes;
     if (Overlap(newIn, oldOut))
         return QStringLiteral("A bevételi bizonylatszám rá csorog a jelenlegi kiadásira!");
@@ -440,7 +437,7 @@ bool TfrmAtsz::RenumberPass(const QString& kind, std::int64_t& next)
     prbAtsz->setRange(0, std::max(1, static_cast<int>(std::min<std::size_t>(keys.size(), INT_MAX))));
     prbAtsz->setValue(0);
     for (const VoucherKey& key : keys) {
-        const QString number = ZeroPad(kNumberWidth, next);
+        const QString number = ZeroPad(kVoucherNumberDigits, next);
         try {
             RenumberVoucher(database, kind, key, number);
         } catch (const KarvoError&) {

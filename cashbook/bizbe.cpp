@@ -263,11 +263,11 @@ void TfrmBizbe::BuildControls()
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Amounts as the form's amount fields show them.
     std::vector<GridColumn> columns = VoucherGridColumns();
-    // The widest amount the column holds (numeric(14,2)) on one line.
+    // The widest amount the column holds on one line.
     for (GridColumn& column : columns) {
         if (column.fieldName == u"OSSZEG") {
             column.displayFormat = ceOsszesen->DisplayFormat();
-            column.widestText = FormatFloat(column.displayFormat, -999999999999.99);
+            column.widestText = FormatFloat(column.displayFormat, AmountColumnLimit().lowest);
         }
     }
     DBGrid1->SetColumns(std::move(columns));

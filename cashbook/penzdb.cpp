@@ -430,21 +430,6 @@ QString SettingsWriteFailedText()
 
 void SavePnzBeall() { WritePnzBeall(true); }
 
-bool TablesHaveTransactions(TUniSQLDatabase& database, const QStringList& tables)
-{
-    QStringList names;
-    for (const QString& table : tables)
-        names << SqlStringLiteral(table.toLower());
-    TUniSQLQuery query;
-    query.SetDatabase(&database);
-    query.SetSQL({QStringLiteral("select count(*) from information_schema.tables where table_schema = database() "
-                                 "and lower(table_name) in (") +
-                  names.join(u',') + QStringLiteral(") and upper(engine) = 'INNODB'")});
-    CloseOnExit closer{query};
-    query.Open();
-    return !query.IsEmpty() && query.Fields(0).AsInteger() == tables.size();
-}
-
 // ---- Table repair ----
 
 namespace {
@@ -610,7 +595,7 @@ QString TfrmPenzDb::DeleteAllData(bool keepPartners)
     QStringList emptied{QStringLiteral("penztar")};
     if (!keepPartners)
         emptied << QStringLiteral("partner");
-    const bool transactional = TablesHaveTransactions(dbLodrim, emptied + QStringList{QStringLiteral("pnzbeall")});
+    const bool transactional = TransactionalTables(dbLodrim, emptied + QStringList{QStringLiteral("pnzbeall")});
     const TPnzBeall before = PnzBeall;
     bool storing = false;
     try {

@@ -119,9 +119,6 @@ void StorePnzBeall();
 // The text SavePnzBeall shows for a settings row it could not write.
 QString SettingsWriteFailedText();
 
-// Whether every one of the tables keeps its changes in transactions (InnoDB).
-bool TablesHaveTransactions(TUniSQLDatabase& database, const QStringList& tables);
-
 // --- Voucher statistics -----------------------------------------------------------
 
 struct VoucherStats {

@@ -1,5 +1,6 @@
 #include "cashbook/pjelento.h"
 
+#include "cashbook/penzdb.h"
 #include "cashbook/reportlayout.h"
 #include "cashbook/storno.h"
 #include "foundation/atmeretez.h"
@@ -19,9 +20,6 @@
 namespace karvo {
 
 namespace {
-
-// The largest amount of a voucher (numeric(14,2)).
-constexpr double kLargestAmount = 999999999999.99;
 
 const QString kTemplateName = QStringLiteral("penztarjelento");
 
@@ -152,8 +150,8 @@ void TfrmPjelento::BuildReport(QWidget* holder)
     // The balance column holds the widest amount a voucher can carry, either
     // sign, as the designer draws it; it grows to the left, under its heading.
     const QFontMetrics drawn(DrawnFont(form));
-    const int balanceWidth = std::max({81, drawn.horizontalAdvance(FormatThousands(kLargestAmount)) + 2,
-                                       drawn.horizontalAdvance(FormatThousands(-kLargestAmount)) + 2});
+    const int balanceWidth = std::max({81, drawn.horizontalAdvance(FormatThousands(AmountColumnLimit().highest)) + 2,
+                                       drawn.horizontalAdvance(FormatThousands(AmountColumnLimit().lowest)) + 2});
     PlaceElement<TWField>(WDetail1, QStringLiteral("wfdAktEgyenleg"), 673 - balanceWidth, 4, balanceWidth, 17, form,
                           Qt::AlignRight);
 

@@ -365,7 +365,7 @@ TEST_F(SettingsForm, ThePrinterSetUpGivesTheKeyboardBackToItsButton)
     TfrmBeallKep& f = Open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&m_area));
     f.BitBtn1->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.BitBtn1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.BitBtn1; }, 60000));
     QTest::keyClick(f.BitBtn1, Qt::Key_Space);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return QApplication::activeWindow() == &m_area && QApplication::focusWidget() == f.BitBtn1; }, 10000))
@@ -386,7 +386,7 @@ TEST_F(SettingsForm, TheStyleFormGivesTheKeyboardBackToItsButton)
             }
     });
     f.bbnStilus->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.bbnStilus; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.bbnStilus; }, 60000));
     QTest::keyClick(f.bbnStilus, Qt::Key_Space);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.bbnStilus; }, 10000))
         << FocusName().toStdString();

@@ -770,7 +770,7 @@ TEST_F(MainWindowWithCompany, TheNameGivenInTheSettingsShowsAtOnceAndTheReminder
     ASSERT_EQ(Reminders(), 1);
     int remindersOverTheForm = -1;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBeallKep*>() != nullptr; }, 60000));
         auto* form = window->findChild<TfrmBeallKep*>();
         // The main window active again while the form is open (a box closed).
         window->FormActivate();

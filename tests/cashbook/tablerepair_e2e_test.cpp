@@ -34,16 +34,17 @@ TEST(TableRepairEndToEnd, DamagedMyIsamTablesAreMendedFromTheMenuWithAMessageAnd
     inst.folder.setAnswers({});
     QFile::remove(inst.folder.tracePath());
     auto app = inst.start({});
-    // Each box the start shows is closed by the keyboard until the main window has it.
+    // Each box the start shows is closed by the keyboard, up to the one that
+    // sends the operator to the repair.
     auto boxUp = [&] { return !inst.x.windows(QStringLiteral("LODRIM házipénztár"), true).isEmpty(); };
-    ASSERT_TRUE(WaitFor(boxUp)) << inst.trace();
-    for (;;) {
+    auto toldToRepair = [&] {
+        return !inst.folder.traceLines().filter(QStringLiteral("Szerviz/Újraszervezés")).isEmpty();
+    };
+    while (!toldToRepair()) {
+        ASSERT_TRUE(WaitFor(boxUp)) << inst.trace();
         const qsizetype closed = inst.folder.traceLines().size();
         inst.x.keys({QStringLiteral("Return")});
         ASSERT_TRUE(WaitFor([&] { return inst.folder.traceLines().size() > closed; })) << inst.trace();
-        // The next box, if any, follows at once.
-        if (!WaitFor(boxUp, 3000))
-            break;
     }
     ASSERT_TRUE(inst.windowShown()) << inst.trace();
     const qsizetype before = inst.folder.traceLines().size();
