@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <utility>
+
 namespace karvo {
 
 namespace {
@@ -138,13 +140,7 @@ TFormFtPreview::TFormFtPreview(QStringList arguments, TPrinter& printer, QWidget
     Timer1 = Named(new QTimer(this), QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, Guarded([this] {
-                if (!m_fill)
-                    return;
-                // A report is mailed whole: the button waits for the fill.
-                const auto enableMail = qScopeGuard([this] { BtnEmail->setEnabled(true); });
-                m_fill();
-            }));
+    connect(Timer1, &QTimer::timeout, this, Guarded([this] { RunFill(); }));
     Timer2 = Named(new QTimer(this), QStringLiteral("Timer2"));
     Timer3 = Named(new QTimer(this), QStringLiteral("Timer3"));
     for (QTimer* timer : {Timer2, Timer3}) {
@@ -230,9 +226,11 @@ void TFormFtPreview::BuildBottomBar()
     BtnOK->setVisible(false);
     BtnCANCEL = Button(PanelBottom, QStringLiteral("BtnCANCEL"), QStringLiteral("&Bezárás"), {650, 5, 90, 26});
     connect(BtnFont, &QPushButton::clicked, this, Guarded([this] { BtnFontClick(); }));
-    connect(BtnExport, &QPushButton::clicked, this, Guarded([this] { BtnExportClick(); }));
+    // A report is printed and exported whole: pressed before the fill has
+    // ended, they wait for it.
+    connect(BtnExport, &QPushButton::clicked, this, Guarded([this] { WhenFilled([this] { BtnExportClick(); }); }));
     connect(BtnEmail, &QPushButton::clicked, this, Guarded([this] { BtnEmailClick(); }));
-    connect(BtnPrint, &QPushButton::clicked, this, Guarded([this] { BtnPrintClick(); }));
+    connect(BtnPrint, &QPushButton::clicked, this, Guarded([this] { WhenFilled([this] { BtnPrintClick(); }); }));
     connect(BtnOK, &QPushButton::clicked, this, Guarded([this] { done(kResultOK); }));
     connect(BtnCANCEL, &QPushButton::clicked, this, Guarded([this] { BtnCANCELClick(); }));
 }
@@ -984,12 +982,45 @@ bool TFormFtPreview::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 int TFormFtPreview::ShowModal(const std::function<void()>& fill)
 {
     m_fill = fill;
+    m_fillState = fill ? FillState::Pending : FillState::None;
+    m_afterFill = nullptr;
+    // A report is mailed whole: the button waits for the fill.
     BtnEmail->setEnabled(!fill);
     Timer1->start();
     const int result = exec();
     Timer1->stop();
     m_fill = nullptr;
+    m_fillState = FillState::None;
+    m_afterFill = nullptr;
     return result;
+}
+
+void TFormFtPreview::RunFill()
+{
+    if (m_fillState != FillState::Pending || !m_fill)
+        return;
+    Timer1->stop();
+    m_fillState = FillState::Running;
+    {
+        const auto ended = qScopeGuard([this] {
+            m_fillState = FillState::Done;
+            BtnEmail->setEnabled(true);
+        });
+        m_fill();
+    }
+    const auto action = std::exchange(m_afterFill, nullptr);
+    if (action && !(m_engine && m_engine->Aborted) && isVisible())
+        action();
+}
+
+void TFormFtPreview::WhenFilled(const std::function<void()>& action)
+{
+    if (m_fillState == FillState::Pending || m_fillState == FillState::Running) {
+        m_afterFill = action;
+        RunFill();
+        return;
+    }
+    action();
 }
 
 // The print panel.

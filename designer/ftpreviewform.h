@@ -123,6 +123,10 @@ public:
     int PrinterSetup(const QString& folder);
     // Shows the window modally; `fill` runs once about a second after.
     int ShowModal(const std::function<void()>& fill);
+    // Runs `action` on the whole report: at once when there is no fill to
+    // wait for, otherwise once the fill has ended (started now if it has
+    // not begun). An aborted fill drops it.
+    void WhenFilled(const std::function<void()>& action);
 
     void PageImagesChanged(double lowest);
 
@@ -150,6 +154,7 @@ private:
     void ClosePrintPanel();
     void CloseEmailPanel();
     void WritePdf(const QString& fileName);
+    void RunFill();
     // "Nyomtatás", or "Tárolás" in the printer set-up.
     QPushButton* PrintPanelDefaultButton() const;
     void Zoom(double step);
@@ -171,6 +176,8 @@ private:
     TFtPreview* m_engine = nullptr;
     QString m_previewFolder;
     std::function<void()> m_fill;
+    enum class FillState { None, Pending, Running, Done } m_fillState = FillState::None;
+    std::function<void()> m_afterFill; // what was asked for while the fill had not ended
     bool m_setupRun = false;
     bool m_printConfirmed = false; // the exports take the margins only after a print
     QString m_missingPrinter;      // the stored printer's name, when no printer has it

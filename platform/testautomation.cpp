@@ -86,12 +86,15 @@ bool TakeStep(const QString& step)
 // The control that has the keyboard, as the program names it (Qt's own
 // parts of a control, a combo box's edit say, stand for the control; none
 // for an unnamed one such as a message box's button), the caption of its
-// window, and its text when it is an edit.
+// window, and its text when it is an edit. A window that has the keyboard
+// with no control in it is named alone.
 QString KeyboardState()
 {
     QWidget* const focus = QApplication::focusWidget();
-    if (!focus)
-        return {};
+    if (!focus) {
+        const QWidget* active = QApplication::activeWindow();
+        return active ? u'\t' + active->windowTitle() + u'\t' : QString();
+    }
     QWidget* control = focus;
     while (control && (control->objectName().isEmpty() || control->objectName().startsWith(u"qt_")))
         control = control->isWindow() ? nullptr : control->parentWidget();

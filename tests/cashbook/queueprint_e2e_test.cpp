@@ -1,7 +1,8 @@
 // The real cash book under an X server of its own, driven by the keyboard,
-// prints a voucher at once through the real designer on a print system of
-// the test's own.
+// prints a voucher at once, a period report and a cash count through the
+// real designer on a print system of the test's own.
 #include "tests/cashbook/lodrim_helper.h"
+#include "tests/cashbook/printouts_helper.h"
 #include "tests/support/privatecups.h"
 #include "tests/support/testsupport.h"
 
@@ -11,7 +12,7 @@
 namespace karvo::test {
 namespace {
 
-TEST(QueuePrintEndToEnd, AVoucherPrintedAtOnceGoesToThePrinterChosenAndTheCashBookHasTheKeyboardAgain)
+TEST(QueuePrintEndToEnd, AVoucherAPeriodReportAndACashCountGoOnceEachToThePrinterChosenLastAndARefusalIsTold)
 {
     PrivateCups cups;
     if (!cups.SkipReason().isEmpty())
@@ -26,6 +27,17 @@ TEST(QueuePrintEndToEnd, AVoucherPrintedAtOnceGoesToThePrinterChosenAndTheCashBo
     const auto xFocus = [&] { return inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}); };
     const auto keyboardAt = [&](const QString& control, const QString& text = {}) {
         return inst.folder.waitForKeyboard(control, [&](const QString& t) { return text.isEmpty() || t == text; });
+    };
+    // From an open preview: its panel offers the printer chosen last.
+    const auto printFromThePreview = [&] {
+        inst.x.keys({QStringLiteral("alt+n")});
+        if (!keyboardAt(QStringLiteral("BtnPrnOK")))
+            return false;
+        inst.x.keys({QStringLiteral("alt+t")});
+        if (!keyboardAt(QStringLiteral("cbPrinters"), QStringLiteral("Beta")))
+            return false;
+        inst.x.keys({QStringLiteral("alt+n")});
+        return true;
     };
     const auto jobs = [&](int count) { return WaitFor([&] { return cups.Jobs().size() == count; }) && cups.WaitUntilIdle(); };
     // A voucher at once; Beta chosen on its panel.
@@ -53,6 +65,33 @@ TEST(QueuePrintEndToEnd, AVoucherPrintedAtOnceGoesToThePrinterChosenAndTheCashBo
     ASSERT_TRUE(inst.folder.waitForKeyboardIn(QStringLiteral("Pénztárjelentő"))) << inst.trace();
     EXPECT_EQ(cups.Jobs().size(), 1);
     EXPECT_EQ(cups.Jobs().value(0).queue, u"Beta");
+    inst.x.keys({QStringLiteral("Return")});
+    ASSERT_TRUE(inst.folder.waitForKeyboardIn(QStringLiteral("Report megjelenítő"))) << inst.trace();
+    ASSERT_TRUE(printFromThePreview()) << inst.trace();
+    ASSERT_TRUE(jobs(2)) << inst.trace();
+    EXPECT_EQ(cups.Jobs().value(1).queue, u"Beta");
+    EXPECT_TRUE(PdfText(cups.Jobs().value(1).file).contains(QStringLiteral("Időszaki pénztárjelentő")));
+    // Back in the cash book, the cash count (its menu item has no letter).
+    inst.x.keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(inst.folder.waitForKeyboardIn(inst.title())) << inst.trace();
+    inst.x.keys({QStringLiteral("alt"), QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Right"),
+                 QStringLiteral("Return")});
+    ASSERT_TRUE(inst.folder.waitForKeyboardIn(QStringLiteral("Pénztár rovancs"))) << inst.trace();
+    inst.x.keys({QStringLiteral("alt+n")});
+    ASSERT_TRUE(inst.folder.waitForKeyboardIn(QStringLiteral("Report megjelenítő"))) << inst.trace();
+    ASSERT_TRUE(printFromThePreview()) << inst.trace();
+    ASSERT_TRUE(jobs(3)) << inst.trace();
+    EXPECT_EQ(cups.Jobs().value(2).queue, u"Beta");
+    EXPECT_TRUE(PdfText(cups.Jobs().value(2).file).contains(QStringLiteral("PÉNZTÁR LELTÁR")));
+
+    // A queue that refuses jobs: the cash count's print is told, not lost.
+    cups.RejectJobs(QStringLiteral("Beta"));
+    ASSERT_TRUE(printFromThePreview()) << inst.trace();
+    EXPECT_TRUE(WaitFor([&] {
+        return inst.folder.traceLines().join(u'\n').contains(QStringLiteral("Hiba a nyomtatás közben(1), probálja meg késöbb!"));
+    })) << inst.trace();
+    EXPECT_TRUE(cups.WaitUntilIdle());
+    EXPECT_EQ(cups.Jobs().size(), 3);
     Installation::end(*app);
 }
 

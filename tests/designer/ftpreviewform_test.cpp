@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -290,6 +291,70 @@ TEST_F(PreviewWindow, EveryAltLetterNamesOneActionAndAltNPrintsFromThePanel)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
     EXPECT_TRUE(WaitFor([&] { return !form->PanelPrint->isVisible(); }, 10000));
     EXPECT_TRUE(form->PanelTop->isVisible());
+}
+
+// A print pressed before the fill has ended (the fill lets keys in between
+// its elements) prints the whole report; an aborted fill prints nothing.
+TEST_F(PreviewWindow, APrintPressedBeforeTheFillHasEndedWaitsForTheWholeReport)
+{
+    enum class Press { BeforeTheFill, DuringTheFill, DuringAnAbortedFill };
+    for (const Press press : {Press::BeforeTheFill, Press::DuringTheFill, Press::DuringAnAbortedFill}) {
+        SCOPED_TRACE(int(press));
+        TempFolder output;
+        Open();
+        engine->PreviewDataFile = output.file(QStringLiteral("lista.v1.xml"));
+        engine->PreviewFolder = output.path() + u'/';
+        const qsizetype writtenBefore = printer.WrittenFiles().size();
+        const auto pressPrint = [this] { QTimer::singleShot(0, form->BtnPrint, &QPushButton::click); };
+        bool panelOpened = false;
+        int pagesOnThePanel = -1;
+        // Looked at once whatever the press started has run.
+        const auto lookAndClose = [&] {
+            QTimer::singleShot(0, form, [&] {
+                panelOpened = form->PanelPrint->isVisible();
+                pagesOnThePanel = form->ToEdt->value();
+                if (panelOpened)
+                    form->BtnPrnOK->click();
+                form->done(TFormFtPreview::kResultCancel);
+            });
+        };
+        if (press == Press::BeforeTheFill) {
+            pressPrint();
+            QTimer::singleShot(0, form, lookAndClose);
+        }
+        form->ShowModal([&] {
+            for (int p = 0; p < 3; ++p) {
+                TPage page;
+                page.elements.push_back(PreviewText(QStringLiteral("Oldal %1").arg(p + 1), 10));
+                engine->Pages.push_back(page);
+                if (p == 0)
+                    engine->GotoPage(0);
+                if (p == 0 && press != Press::BeforeTheFill) {
+                    pressPrint();
+                    QCoreApplication::processEvents();
+                }
+            }
+            if (press == Press::DuringAnAbortedFill)
+                engine->Aborted = true;
+            if (press != Press::BeforeTheFill)
+                lookAndClose();
+        });
+        if (press == Press::DuringAnAbortedFill) {
+            EXPECT_FALSE(panelOpened);
+            EXPECT_EQ(printer.WrittenFiles().size(), writtenBefore);
+            continue;
+        }
+        EXPECT_TRUE(panelOpened);
+        EXPECT_EQ(pagesOnThePanel, 3);
+        const QStringList written = printer.WrittenFiles().mid(writtenBefore);
+        ASSERT_EQ(written.size(), 1);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {written[0], QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished());
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(printed.contains(QStringLiteral("Oldal 1")) && printed.contains(QStringLiteral("Oldal 3")))
+            << printed.toStdString();
+    }
 }
 
 TEST_F(PreviewWindow, AnEmailAddressOfTheReportIsPointedOutWhenThePanelOpens)
