@@ -127,7 +127,7 @@ TfrmBizbe::TfrmBizbe(QWidget* parent) : TfrmSblMdiChild(parent)
     Fill(Panel1, kBalancePanelColour);
     DeleteMode = false;
     Mode = 3;
-    SortColumn = 0;
+    TakeTableOrder();
     LastKind = 0;
     cmbTipusChange();
     const bool external = UsesExternalNumbers();
@@ -950,17 +950,44 @@ void TfrmBizbe::DBGrid1TitleClick(int column)
     DBGrid1->SetColumns(columns);
 }
 
+void TfrmBizbe::TakeTableOrder()
+{
+    SortColumn = 0;
+    if (!VoucherTable)
+        return;
+    std::vector<GridColumn> columns = DBGrid1->gridModel().Columns();
+    for (int i = 1; i <= 4 && i < int(columns.size()); ++i) {
+        if (columns.at(i).fieldName.compare(VoucherTable->IndexFields().trimmed(), Qt::CaseInsensitive) == 0) {
+            SortColumn = i;
+            columns.at(i).title.prepend(u'*');
+            DBGrid1->SetColumns(columns);
+            return;
+        }
+    }
+}
+
+void TfrmBizbe::SortByNumber()
+{
+    if (SortColumn != 0)
+        DBGrid1TitleClick(0);
+}
+
+void TfrmBizbe::PrepareSearch(TfrmKeres& dialog) const
+{
+    const GridColumn& column = DBGrid1->gridModel().Columns().at(SortColumn);
+    QString title = column.title;
+    if (title.startsWith(u'*'))
+        title.remove(0, 1);
+    dialog.lblBizszam->setText(title);
+    dialog.SearchColumn = column.fieldName.toUpper();
+}
+
 void TfrmBizbe::bbnKeresesClick() { RunSearchDialog(); }
 
 void TfrmBizbe::RunSearchDialog()
 {
     TfrmKeres* dialog = PrepareSearchDialog();
-    const GridColumn& column = DBGrid1->gridModel().Columns().at(SortColumn);
-    QString title = column.title;
-    if (title.startsWith(u'*'))
-        title.remove(0, 1);
-    dialog->lblBizszam->setText(title);
-    dialog->SearchColumn = column.fieldName.toUpper();
+    PrepareSearch(*dialog);
     DataSetEvent scroll = VoucherTable->AfterScroll;
     VoucherTable->AfterScroll = nullptr;
     m_dsPenztar->SetDataSet(nullptr);

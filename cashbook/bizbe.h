@@ -25,6 +25,7 @@ namespace karvo {
 
 class DBGrid;
 class TCurrencyEdit;
+class TfrmKeres;
 class TfrmNyomtat;
 class TdateEdit;
 struct FormKey;
@@ -60,6 +61,10 @@ public:
     void cmbTipusChange();
     void OsszegExit();
     void DBGrid1TitleClick(int column);
+    // The search dialog set to the sort column, as F7 shows it.
+    void PrepareSearch(TfrmKeres& dialog) const;
+    // Sorts by voucher number unless the table is already in that order.
+    void SortByNumber();
     void edtPartnerEnter();
     void spbPartnerClick();
     void FormShortCut(FormKey& key);
@@ -142,6 +147,9 @@ private:
     void Delete();
     void Reverse();
     void RunSearchDialog();
+    // The sort column is the column the table is ordered by (an earlier
+    // form's title click may have left it so).
+    void TakeTableOrder();
     void CentreMainPanel();
     bool m_appendingBlank = false;
     QString KindText() const;

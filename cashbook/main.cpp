@@ -852,7 +852,12 @@ void TfrmMain::Storn1Click()
         TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT STORNÓ"), 1300);
         form->StartBrowse();
         ShowBrowseAction(*form, QStringLiteral("PgDn &Storno"));
-        PrepareSearchDialog()->exec();
+        // The voucher to reverse is asked for by its number, which the
+        // search finds only in number order.
+        form->SortByNumber();
+        TfrmKeres* dialog = PrepareSearchDialog();
+        form->PrepareSearch(*dialog);
+        dialog->exec();
     });
 }
 

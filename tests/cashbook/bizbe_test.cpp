@@ -1054,6 +1054,39 @@ TEST_F(VoucherForm, ATitleClickSortsAndTheSearchFindsByTheSortColumn)
     EXPECT_EQ(VoucherTable->IndexFields(), QStringLiteral("NEV"));
 }
 
+TEST_F(VoucherForm, AFormOpenedOnATableLeftInAnotherOrderSortsAndSearchesByThatColumn)
+{
+    // Number order and date order differ.
+    const char* const vouchers[][2] = {
+        {"200000", "20040503"}, {"200001", "20040501"}, {"200002", "20040504"}, {"200003", "20040502"}};
+    for (const auto& [number, date] : vouchers)
+        Insert(QString::fromLatin1(number), QStringLiteral("Bevétel"), 1, QStringLiteral("N"), QStringLiteral("Név"),
+               QString::fromLatin1(date));
+    ReopenVouchers();
+    OpenForm().StartBrowse();
+    m_form->DBGrid1->horizontalHeader()->sectionClicked(2);
+    delete m_form.data();
+
+    // The next form shows and searches the order the table keeps.
+    TfrmBizbe& f = OpenForm();
+    f.StartBrowse();
+    EXPECT_EQ(f.DBGrid1->gridModel().headerData(2, Qt::Horizontal).toString(), QStringLiteral("*DÁTUM"));
+    EXPECT_EQ(f.DBGrid1->gridModel().headerData(0, Qt::Horizontal).toString(), QStringLiteral("BIZSZÁM"));
+    VoucherTable->First();
+    EXPECT_TRUE(SearchFinds(f, QStringLiteral("2004.05.04")));
+    EXPECT_EQ(frmKeres->SearchColumn, QStringLiteral("DATUM"));
+    EXPECT_EQ(frmKeres->lblBizszam->text(), QStringLiteral("DÁTUM"));
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200002"));
+
+    // Sorted by number again, a number is found wherever the table stood.
+    f.SortByNumber();
+    EXPECT_EQ(VoucherTable->IndexFields(), QStringLiteral("BIZSZAM"));
+    VoucherTable->Last();
+    EXPECT_TRUE(SearchFinds(f, QStringLiteral("200001")));
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
+    EXPECT_EQ(frmKeres->lblBizszam->text(), QStringLiteral("BIZSZÁM"));
+}
+
 TEST_F(VoucherForm, AHundredAndOneVouchersOfAlternatingKindsKeepTheirOwnNumbersAndPrintouts)
 {
     // A designer that only ends: the print leaves its data file in the work folder.

@@ -20,6 +20,7 @@
 #include "cashbook/penzdb.h"
 #include "tests/cashbook/cashbook_testing.h"
 #include "tests/cashbook/tablelock_helper.h"
+#include "tests/foundation/forms_testing.h"
 #include "foundation/curredit.h"
 #include "foundation/formuzeno.h"
 #include "platform/formprops.h"
@@ -711,6 +712,58 @@ TEST_F(MainWindowWithCompany, VoucherCommandsOpenTheVoucherFormForTheirWork)
     EXPECT_EQ(deletion.title, QStringLiteral("BIZONYLAT TÖRLÉS"));
     EXPECT_EQ(deletion.action, QStringLiteral("PgDn &Törlés"));
     EXPECT_EQ(window->findChild<TfrmBizbe*>(), nullptr);
+}
+
+TEST_F(MainWindowWithCompany, AReversalAsksForTheNumberAlsoAfterABrowseSortedByDate)
+{
+    Open();
+    // In date order the numbers run 200001, 200003, 200000, 200002.
+    database.exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, osszeg1, osszeg, storno) values "
+                                 "('200000', '20240103', 'Bevétel', 10, 10, 'N'),"
+                                 "('200001', '20240101', 'Bevétel', 10, 10, 'N'),"
+                                 "('200002', '20240104', 'Bevétel', 10, 10, 'N'),"
+                                 "('200003', '20240102', 'Bevétel', 10, 10, 'N')"));
+    VoucherTable->RefreshKeepPosition();
+    auto whenForm = [&](std::function<void(TfrmBizbe&)> step) {
+        QTimer::singleShot(0, [&, step] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<TfrmBizbe*>() != nullptr; }, 60000));
+            step(*window->findChild<TfrmBizbe*>());
+        });
+    };
+    // A browse sorted by date and closed.
+    whenForm([](TfrmBizbe& form) {
+        form.DBGrid1->horizontalHeader()->sectionClicked(2);
+        form.close();
+    });
+    window->Keress1->trigger();
+    ASSERT_EQ(VoucherTable->IndexFields(), QStringLiteral("DATUM"));
+    VoucherTable->First();
+
+    QString label;
+    QString column;
+    bool found = false;
+    QString shown;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<TfrmKeres*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        label = dialog->lblBizszam->text();
+        column = dialog->SearchColumn;
+        dialog->edtBizszam->setEditText(QStringLiteral("200002"));
+        dialog->bbnKerOk->click();
+        found = !dialog->isVisible();
+        if (!found)
+            dialog->bbnKerMegse->click();
+        // The reversal form (the browse form before it may still await its deletion).
+        TfrmBizbe* form = frmBizbe;
+        ASSERT_NE(form, nullptr);
+        shown = form->lblBizszam->text();
+        QTimer::singleShot(0, form, &QWidget::close);
+    });
+    window->Storn1->trigger();
+    EXPECT_EQ(label, QStringLiteral("BIZSZÁM"));
+    EXPECT_EQ(column, QStringLiteral("BIZSZAM"));
+    EXPECT_TRUE(found) << Shown().join(u'\n').toStdString();
+    EXPECT_EQ(shown, QStringLiteral("200002"));
 }
 
 TEST_F(MainWindowWithCompany, ANewInstallationGetsItsCodeListsBeforeTheFirstSettings)
