@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <tuple>
@@ -363,13 +364,16 @@ bool TfrmAtsz::CheckCollisions(RenumberPlan& plan)
         return true;
     VoucherStats before;
     GetVoucherStats(QString(), DateKey, before);
+    // The numbers that stay reach up to the highest of them: deletions and
+    // vouchers entered for earlier days leave gaps, so the lowest number
+    // plus the count would fall short of numbers still in use.
     if (before.incomeCount > 0) {
         plan.oldInFirst = before.incomeLowest;
-        plan.oldInLast = before.incomeLowest + before.incomeCount - 1;
+        plan.oldInLast = std::max(before.incomeHighest, before.incomeLowest + before.incomeCount - 1);
     }
     if (before.expenseCount > 0) {
         plan.oldOutFirst = before.expenseLowest;
-        plan.oldOutLast = before.expenseLowest + before.expenseCount - 1;
+        plan.oldOutLast = std::max(before.expenseHighest, before.expenseLowest + before.expenseCount - 1);
     }
     const QString collision = RenumberCollision(plan);
     if (collision.isEmpty())

@@ -130,7 +130,12 @@ protected:
         Insert(100006, QStringLiteral("Kiadás"), QStringLiteral("20040320"), QStringLiteral("új"));
         Insert(100007, QStringLiteral("Kiadás"), QStringLiteral("20040301"), QStringLiteral("új"));
         Insert(100008, QStringLiteral("Kiadás"), QStringLiteral("20040311"), QStringLiteral("új"));
-        m_db.exec(QStringLiteral("update pnzbeall set kovbe = 200051, kovki = 100009"));
+        SetNextNumbersAndEngine(200051, 100009);
+    }
+    // The next numbers saved and read, the tables on the test's engine.
+    void SetNextNumbersAndEngine(std::int64_t kovbe, std::int64_t kovki)
+    {
+        m_db.exec(QStringLiteral("update pnzbeall set kovbe = %1, kovki = %2").arg(kovbe).arg(kovki));
         LoadPnzBeall();
         if (GetParam() != u"InnoDB")
             m_db.exec(QStringLiteral("alter table penztar engine = %1; alter table pnzbeall engine = %1").arg(GetParam()));
@@ -148,6 +153,22 @@ protected:
     {
         return m_db.exec(QStringLiteral("select kibe, datum, bizszam from penztar where szoveg1 = 'új' "
                                         "order by kibe, datum"));
+    }
+    // The dialog run from `day` with the first numbers typed (null: as
+    // proposed); "caption|text" of each box it showed.
+    QStringList Run(const QString& day, const QString& firstIn, const QString& firstOut)
+    {
+        ScriptedDialogs dialogs;
+        TfrmAtsz& d = Dialog(day);
+        if (!firstIn.isNull())
+            d.edtElsoBe->setText(firstIn);
+        if (!firstOut.isNull())
+            d.edtElsoKi->setText(firstOut);
+        d.bbnOk->click();
+        QStringList shown;
+        for (const MessageBoxRequest& r : dialogs.shown())
+            shown << r.caption + u'|' + r.text;
+        return shown;
     }
     QString AllNumbers() { return m_db.exec(QStringLiteral("select bizszam, datum, kibe from penztar order by 1, 2, 3")); }
     QString Next() { return m_db.exec(QStringLiteral("select kovbe, kovki from pnzbeall")); }
@@ -223,21 +244,52 @@ TEST_P(Renumbering, RefusalsShowTheirMessageAndChangeNothing)
                                QStringLiteral("HIBA!|Érvénytelen bizonylatszám!")},
                           Case{QStringLiteral("2004.02.30"), {}, {}, QStringLiteral("HIBA!|Érvénytelen dátum!")},
                           Case{QStringLiteral("2004.1"), {}, {}, QStringLiteral("HIBA!|Érvénytelen dátum!")}}) {
-        ScriptedDialogs dialogs;
-        TfrmAtsz& d = Dialog(c.day);
-        if (!c.firstIn.isNull())
-            d.edtElsoBe->setText(c.firstIn);
-        if (!c.firstOut.isNull())
-            d.edtElsoKi->setText(c.firstOut);
-        d.bbnOk->click();
-        QStringList shown;
-        for (const MessageBoxRequest& r : dialogs.shown())
-            shown << r.caption + u'|' + r.text;
-        EXPECT_EQ(shown, QStringList{c.message}) << c.day.toStdString();
+        EXPECT_EQ(Run(c.day, c.firstIn, c.firstOut), QStringList{c.message}) << c.day.toStdString();
         EXPECT_EQ(AllNumbers(), before) << c.message.toStdString();
         EXPECT_EQ(Next(), QStringLiteral("200051\t100009\n"));
-        EXPECT_TRUE(d.pnlAtsz->isEnabled());
+        EXPECT_TRUE(frmAtsz->pnlAtsz->isEnabled());
     }
+}
+
+TEST_P(Renumbering, NumbersThatStayAreNeverGivenAgainWhateverGapsTheyHave)
+{
+    // Before the day: incomes 200001 to 200010 with 200004 deleted (nine
+    // vouchers) and expenses 100001, 100002 and 100009 (one entered for an
+    // earlier day after the ones below); from the day one of each.
+    for (std::int64_t n : {200001, 200002, 200003, 200005, 200006, 200007, 200008, 200009, 200010})
+        Insert(n, QStringLiteral("Bevétel"), QStringLiteral("20040201"), QStringLiteral("régi"));
+    for (std::int64_t n : {100001, 100002, 100009})
+        Insert(n, QStringLiteral("Kiadás"), QStringLiteral("20040201"), QStringLiteral("régi"));
+    Insert(200011, QStringLiteral("Bevétel"), QStringLiteral("20040301"), QStringLiteral("új"));
+    Insert(100010, QStringLiteral("Kiadás"), QStringLiteral("20040301"), QStringLiteral("új"));
+    SetNextNumbersAndEngine(200012, 100011);
+    const QString before = AllNumbers();
+    struct Case {
+        QString firstIn;
+        QString firstOut;
+        QString message;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("200010"), QStringLiteral("100011"),
+               QStringLiteral("HIBA!|A bevételi bizonylatok átszámozása nem hajtható végre: az átszámozás utáni "
+                              "bizonylatszámok ütköznének a nem átszámozandó bizonylatokkal!")},
+          Case{QStringLiteral("200011"), QStringLiteral("200010"),
+               QStringLiteral("HIBA!|A kiadási szám rácsorog a  jelenlegi bevételire!")},
+          Case{QStringLiteral("100009"), QStringLiteral("100011"),
+               QStringLiteral("HIBA!|A bevételi bizonylatszám rá csorog a jelenlegi kiadásira!")}}) {
+        EXPECT_EQ(Run(QStringLiteral("2004.03.01"), c.firstIn, c.firstOut), QStringList{c.message})
+            << c.firstIn.toStdString();
+        EXPECT_EQ(AllNumbers(), before) << c.firstIn.toStdString();
+    }
+    // The proposals lie above every number that stays.
+    ScriptedDialogs dialogs;
+    TfrmAtsz& d = Dialog(QStringLiteral("2004.03.01"));
+    EXPECT_EQ(d.edtElsoBe->text(), QStringLiteral("200011"));
+    EXPECT_EQ(d.edtElsoKi->text(), QStringLiteral("100010"));
+    d.bbnOk->click();
+    EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from (select kibe, bizszam + 0 from penztar "
+                                       "group by 1, 2 having count(*) > 1) twice")),
+              QStringLiteral("0\n"));
 }
 
 TEST_P(Renumbering, NextNumbersBelowTheStoredOnesStopItBeforeAnythingChanges)
