@@ -125,6 +125,18 @@ void TfrmKeres::Search(bool closeWhenFound)
             vouchers.First();
             while (!vouchers.Eof() && !found())
                 vouchers.Next();
+            // The server picks any of the vouchers that carry the found
+            // name; the first of them in the table's order is shown.
+            if (!vouchers.Eof()) {
+                const QString name = vouchers.FieldByName(QStringLiteral("NEV")).AsString();
+                for (vouchers.Prior(); !vouchers.Bof(); vouchers.Prior()) {
+                    if (vouchers.FieldByName(QStringLiteral("NEV")).AsString().compare(name, Qt::CaseInsensitive)
+                        != 0) {
+                        vouchers.Next();
+                        break;
+                    }
+                }
+            }
         } else {
             vouchers.Last();
         }

@@ -1291,6 +1291,37 @@ TEST_F(VoucherForm, TheNameSearchLandsOnTheFoundVoucherOfItsKind)
     EXPECT_EQ(f.edtPartner->currentText(), QStringLiteral("Tőzsér Ödön"));
 }
 
+TEST_F(VoucherForm, TheNameSearchShowsTheFirstVoucherInTheTablesOrderThatCarriesTheName)
+{
+    // Many vouchers of both kinds share names, as a day's work leaves them.
+    const QString names[] = {QStringLiteral("Kovács Béla"), QStringLiteral("Tóth Árpád Kft"),
+                             QStringLiteral("Nagy Éva"), QStringLiteral("Szabó Ödön")};
+    for (int i = 0; i < 60; ++i) {
+        const bool income = (i * 7) % 3 != 0;
+        Insert(QStringLiteral("%1").arg((income ? 1000 : 500) + i, 6, 10, QChar(u'0')),
+               income ? kIncomeKind : kExpenseKind, 1 + i, QStringLiteral("N"), names[(i * 5 + i / 7) % 4],
+               QStringLiteral("202612%1").arg(28 + i % 3));
+    }
+    ReopenVouchers();
+    TfrmBizbe& f = OpenForm();
+    f.StartBrowse();
+    f.DBGrid1->horizontalHeader()->sectionClicked(3);
+    // The first voucher of that name, walking the table as the grid shows it.
+    QString first;
+    for (VoucherTable->First(); !VoucherTable->Eof(); VoucherTable->Next()) {
+        if (VoucherTable->FieldByName(QStringLiteral("NEV")).AsString() == names[1]) {
+            first = VoucherTable->FieldByName(QStringLiteral("BIZSZAM")).AsString() + u' ' +
+                    VoucherTable->FieldByName(QStringLiteral("KIBE")).AsString();
+            break;
+        }
+    }
+    ASSERT_FALSE(first.isEmpty());
+    VoucherTable->Last();
+    EXPECT_TRUE(SearchFinds(f, QStringLiteral("tóth")));
+    EXPECT_EQ(f.lblBizszam->text() + u' ' + f.cmbTipus->currentText(), first);
+    EXPECT_EQ(f.edtPartner->currentText(), names[1]);
+}
+
 TEST_F(VoucherForm, TheGridShowsTheWidestAmountOnOneLine)
 {
     Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 999999999999.99);
