@@ -306,17 +306,29 @@ void TfrmBeallKep::bbnOkClick()
         // and saved against the tables as they stand under the lock.
         TableLock lock(database, VoucherLockStatement());
         if (numbersEditable) {
-            // A changed next number must lie above every stored number of its kind.
-            auto taken = [&database](std::int64_t next, std::int64_t shown, const QString& kind) {
-                return next != shown && next <= QueryHighestVoucherNumber(database, kind).value;
+            // A changed next number must lie above every stored number of
+            // its kind; the refusal names that number.
+            struct Check {
+                std::int64_t next;
+                std::int64_t shown;
+                const QString& kind;
+                const char* words;
+                QLineEdit* box;
             };
-            QLineEdit* refused = taken(nextExpense, m_shownNextExpense, kExpenseKind)  ? medKovKiadas
-                                 : taken(nextIncome, m_shownNextIncome, kIncomeKind) ? medKovBevetel
-                                                                                      : nullptr;
-            if (refused) {
+            for (const Check& c : {Check{nextExpense, m_shownNextExpense, kExpenseKind, "kiadási", medKovKiadas},
+                                   Check{nextIncome, m_shownNextIncome, kIncomeKind, "bevételi", medKovBevetel}}) {
+                if (c.next == c.shown)
+                    continue;
+                const HighestVoucherNumber highest = QueryHighestVoucherNumber(database, c.kind);
+                if (c.next > highest.value)
+                    continue;
                 lock.Release();
-                ShowMessageKind(kBadVoucherNumber, kMsgError);
-                refused->setFocus();
+                const QString words = QString::fromUtf8(c.words);
+                ShowMessageKind(kBadVoucherNumber + QStringLiteral("\nA következő %1 bizonylatszám nagyobb legyen a "
+                                                                   "legnagyobb rögzített %1 bizonylatszámnál (%2).")
+                                                        .arg(words, ZeroPad(VoucherNumberWidth(highest), highest.value)),
+                                kMsgError);
+                c.box->setFocus();
                 return;
             }
         }

@@ -178,6 +178,14 @@ TEST_F(SettingsForm, InServiceModeTheFirstNumbersComeFromTheLowestStoredOnes)
 TEST_F(SettingsForm, InvalidNumbersAreRefusedWithTheirMessageAndNothingIsStored)
 {
     Insert(QStringLiteral("200009"), kIncomeKind);
+    Insert(QStringLiteral("000589"), kExpenseKind);
+    // A next number not above the stored ones: why, and the number it must pass.
+    auto taken = [](const QString& kind, const QString& number) {
+        return QStringLiteral("HIBA!|Érvénytelen bizonylatszám!\nA következő %1 bizonylatszám nagyobb legyen a "
+                              "legnagyobb rögzített %1 bizonylatszámnál (%2).")
+            .arg(kind, number);
+    };
+    const QString kIncomeTaken = taken(QStringLiteral("bevételi"), QStringLiteral("200009"));
     ServiceMode = true;
     const QString before = Row(QStringLiteral("*"));
     struct Case {
@@ -187,8 +195,9 @@ TEST_F(SettingsForm, InvalidNumbersAreRefusedWithTheirMessageAndNothingIsStored)
     };
     const Case cases[] = {
         {"medKovKiadas", QString(), QStringLiteral("HIBA!|Érvénytelen bizonylatszám!")},
-        {"medKovBevetel", QStringLiteral("200008"), QStringLiteral("HIBA!|Érvénytelen bizonylatszám!")},
-        {"medKovBevetel", QStringLiteral("200009"), QStringLiteral("HIBA!|Érvénytelen bizonylatszám!")},
+        {"medKovBevetel", QStringLiteral("200008"), kIncomeTaken},
+        {"medKovBevetel", QStringLiteral("200009"), kIncomeTaken},
+        {"medKovKiadas", QStringLiteral("540"), taken(QStringLiteral("kiadási"), QStringLiteral("000589"))},
         {"medBizPerLap", QString(), QStringLiteral("HIBA!|Érvénytelen számérték!")},
         {"medPeldany", QString(), QStringLiteral("HIBA!|Érvénytelen számérték!")},
         {"medUresElotte", QString(), QStringLiteral("HIBA!|Érvénytelen számérték!")},
