@@ -391,13 +391,16 @@ void TTemplateHandler::Characters(const QString& text, int, int)
 
 void TTemplateHandler::AddFieldNames(const QString& text)
 {
-    QString rest = TrimControls(text);
-    for (qsizetype comma = rest.indexOf(u','); comma > 0; comma = rest.indexOf(u',')) {
-        m_model.FieldList.append(rest.left(comma));
-        rest = rest.mid(comma + 1);
+    // Walked by position: cutting the rest off after every name costs time
+    // in the square of the line's length.
+    const QString names = TrimControls(text);
+    qsizetype start = 0;
+    for (qsizetype comma = names.indexOf(u',', start); comma > start; comma = names.indexOf(u',', start)) {
+        m_model.FieldList.append(names.mid(start, comma - start));
+        start = comma + 1;
     }
-    if (!rest.isEmpty())
-        m_model.FieldList.append(rest);
+    if (start < names.size())
+        m_model.FieldList.append(names.mid(start));
 }
 
 void TTemplateHandler::NameBlock(const QString& prefix)

@@ -5,6 +5,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <random>
@@ -422,6 +423,23 @@ TEST(TemplateFiles, BadOrRepeatedSectionNamesStopTheLoadKeepingWhatWasBuilt)
         ASSERT_EQ(model.SectionCount(), 1) << second;
         EXPECT_EQ(model.Sections[0].blocks[0].caption, u"kept");
     }
+}
+
+TEST(TemplateFiles, AFieldListOfAMillionNamesIsReadInOnePass)
+{
+    TempFolder folder;
+    WriteFileBytes(folder.file(QStringLiteral("m.def")),
+                   "<?xml version=\"1.0\"?>\r\n<MEZOK>\r\n" + QByteArray("ab,").repeated(1000000) + "\r\n</MEZOK>\r\n");
+    WriteFileBytes(folder.file(QStringLiteral("m.frm")), DesignerTemplate({}));
+    TemplateModel model;
+    QElapsedTimer clock;
+    clock.start();
+    LoadPair(model, folder.file(QStringLiteral("M.FRM")));
+    // Cutting the line after every name took about a minute here.
+    EXPECT_LT(clock.elapsed(), 15000);
+    ASSERT_EQ(model.FieldList.size(), 1000000);
+    EXPECT_EQ(model.FieldList.front(), u"ab");
+    EXPECT_EQ(model.FieldList.back(), u"ab");
 }
 
 TEST(TemplateFiles, DamagedFilesLoadWhatTheyCan)
