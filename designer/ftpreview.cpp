@@ -21,6 +21,8 @@ constexpr int kDotsPerMeter96Dpi = 3780; // the screen the pages were laid out f
 constexpr double kPortraitWidthMM = 230.0;
 constexpr double kPortraitHeightMM = 350.0;
 constexpr int kDefaultScreenScale = 400; // hundredths of a pixel a millimetre
+constexpr int kMinScreenScale = 100;
+constexpr int kMaxScreenScale = 1000;
 
 QImage NewScreenImage(int width, int height)
 {
@@ -260,8 +262,14 @@ void TFtPreview::ReadScreenSettings()
 {
     TBigIniFile ini(PreviewFolder + QStringLiteral("FtPreview.ini"));
     const QString section = QStringLiteral("DRAW");
-    Screen.ScreenScaleX = ini.ReadInteger(section, QStringLiteral("XSZ"), kDefaultScreenScale) / 100.0;
-    Screen.ScreenScaleY = ini.ReadInteger(section, QStringLiteral("YSZ"), kDefaultScreenScale) / 100.0;
+    // The zoom keeps the scales near 2 to 6 pixels a millimetre; a stored
+    // one far outside (a page image of gigabytes, or none) reads as unset.
+    const auto scale = [&](const QString& key) {
+        const int stored = ini.ReadInteger(section, key, kDefaultScreenScale);
+        return (stored >= kMinScreenScale && stored <= kMaxScreenScale ? stored : kDefaultScreenScale) / 100.0;
+    };
+    Screen.ScreenScaleX = scale(QStringLiteral("XSZ"));
+    Screen.ScreenScaleY = scale(QStringLiteral("YSZ"));
     Screen.ScreenFontOverride = ini.ReadString(section, QStringLiteral("DRAWFONT"), QString());
     Screen.ScreenBold = ini.ReadString(section, QStringLiteral("DRAWBOLD"), QStringLiteral("N"))
                         == QStringLiteral("I");

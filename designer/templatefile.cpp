@@ -1,14 +1,48 @@
 #include "designer/templatefile.h"
 
 #include "platform/codec1250.h"
+#include "platform/errors.h"
 #include "platform/numconv.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
 #include "platform/replacementfile.h"
 
+#include <cmath>
+
 namespace karvo {
 
 namespace {
+
+// Positions and sizes in designer pixels. Any page is far smaller; the bound
+// keeps every sum the designer and the fill make of them inside an int.
+constexpr int kGeometryLimit = 100000;
+
+// A value of the template that the designer cannot hold; the load names
+// the file it came from.
+class TemplateValueError : public KarvoError {
+public:
+    using KarvoError::KarvoError;
+};
+
+// A position or size of the file, multiplied by the form scaling's factor.
+int ScaledGeometry(int value, double factor, const char* attribute)
+{
+    const double scaled = std::nearbyint(value * factor); // halves to even
+    if (std::abs(static_cast<double>(value)) <= kGeometryLimit && std::abs(scaled) <= kGeometryLimit)
+        return static_cast<int>(scaled);
+    const QString range = QStringLiteral("kívül esik a -%1 és %1 közötti tartományon").arg(kGeometryLimit);
+    if (std::abs(static_cast<double>(value)) > kGeometryLimit)
+        throw TemplateValueError(QStringLiteral("a %1 érték (%2) %3").arg(QLatin1String(attribute)).arg(value).arg(range));
+    throw TemplateValueError(QStringLiteral("a %1 érték (%2) a nagyítás után (%3) %4")
+                                 .arg(QLatin1String(attribute))
+                                 .arg(value)
+                                 .arg(QString::number(scaled, 'f', 0), range));
+}
+
+int GeometryAttribute(const TSAXAttributes& attributes, const char* attribute, double factor)
+{
+    return ScaledGeometry(attributes.SAXAttrGetIntValue(QLatin1String(attribute)), factor, attribute);
+}
 
 QString AsciiUpper(QString text)
 {
@@ -290,10 +324,10 @@ void TTemplateHandler::StartSection(const TSAXAttributes& attributes, const QStr
     section.hint = id;
     section.font.name = QStringLiteral("MS Sans Serif");
     section.font.SetSize(8);
-    section.left = ScaleUp(attributes.SAXAttrGetIntValue(QStringLiteral("left")), m_scale.geometry);
-    section.top = ScaleUp(attributes.SAXAttrGetIntValue(QStringLiteral("top")), m_scale.geometry);
-    section.height = ScaleUp(attributes.SAXAttrGetIntValue(QStringLiteral("height")), m_scale.geometry);
-    section.width = ScaleUp(attributes.SAXAttrGetIntValue(QStringLiteral("width")), m_scale.geometry);
+    section.left = GeometryAttribute(attributes, "left", m_scale.geometry);
+    section.top = GeometryAttribute(attributes, "top", m_scale.geometry);
+    section.height = GeometryAttribute(attributes, "height", m_scale.geometry);
+    section.width = GeometryAttribute(attributes, "width", m_scale.geometry);
     section.borderWidth = attributes.SAXAttrGetIntValue(QStringLiteral("border-width"));
     section.border = section.borderWidth != 0;
     section.minSpace = attributes.SAXAttrGetIntValue(QStringLiteral("minspace"));
@@ -321,10 +355,10 @@ void TTemplateHandler::StartChildBlock(const TSAXAttributes& attributes)
     }
     TemplateBlock block;
     block.wordwrapPanel = true;
-    block.left = attributes.SAXAttrGetIntValue(QStringLiteral("left"));
-    block.top = attributes.SAXAttrGetIntValue(QStringLiteral("top"));
-    block.height = attributes.SAXAttrGetIntValue(QStringLiteral("height"));
-    block.width = attributes.SAXAttrGetIntValue(QStringLiteral("width"));
+    block.left = GeometryAttribute(attributes, "left", 1.0);
+    block.top = GeometryAttribute(attributes, "top", 1.0);
+    block.height = GeometryAttribute(attributes, "height", 1.0);
+    block.width = GeometryAttribute(attributes, "width", 1.0);
     block.borderWidth = attributes.SAXAttrGetIntValue(QStringLiteral("border-width"));
     block.border = block.borderWidth != 0;
     block.helpContext = attributes.SAXAttrGetIntValue(QStringLiteral("minspace"));
@@ -391,13 +425,16 @@ void TTemplateHandler::Characters(const QString& text, int, int)
 
 void TTemplateHandler::AddFieldNames(const QString& text)
 {
-    QString rest = TrimControls(text);
-    for (qsizetype comma = rest.indexOf(u','); comma > 0; comma = rest.indexOf(u',')) {
-        m_model.FieldList.append(rest.left(comma));
-        rest = rest.mid(comma + 1);
+    // Walked by position: cutting the rest off after every name costs time
+    // in the square of the line's length.
+    const QString names = TrimControls(text);
+    qsizetype start = 0;
+    for (qsizetype comma = names.indexOf(u',', start); comma > start; comma = names.indexOf(u',', start)) {
+        m_model.FieldList.append(names.mid(start, comma - start));
+        start = comma + 1;
     }
-    if (!rest.isEmpty())
-        m_model.FieldList.append(rest);
+    if (start < names.size())
+        m_model.FieldList.append(names.mid(start));
 }
 
 void TTemplateHandler::NameBlock(const QString& prefix)
@@ -411,10 +448,15 @@ void TTemplateHandler::NameBlock(const QString& prefix)
 void TTemplateHandler::ScaleBlock()
 {
     TemplateBlock* block = CurrentBlock();
-    block->left = ScaleUp(block->left, m_scale.geometry);
-    block->top = ScaleUp(block->top, m_scale.geometry);
-    block->height = ScaleUp(block->height, m_scale.geometry);
-    block->width = ScaleUp(block->width, m_scale.geometry);
+    // All four are checked before any changes, so a refused block keeps its size.
+    const int left = ScaledGeometry(block->left, m_scale.geometry, "left");
+    const int top = ScaledGeometry(block->top, m_scale.geometry, "top");
+    const int height = ScaledGeometry(block->height, m_scale.geometry, "height");
+    const int width = ScaledGeometry(block->width, m_scale.geometry, "width");
+    block->left = left;
+    block->top = top;
+    block->height = height;
+    block->width = width;
     block->font.SetSize(ScaleUp(block->font.Size(), m_scale.font));
 }
 
@@ -433,7 +475,11 @@ void LoadTemplatePair(TemplateModel& model, const QString& fileName, const Templ
     parser.SetDocumentHandler(&handler);
     handler.ClearModel = true;
     const auto parse = [&parser](const QString& file) {
-        WithFileErrorText(QStringLiteral("A sablon nem olvasható: ") + file, [&] { parser.Parse(file); });
+        try {
+            WithFileErrorText(QStringLiteral("A sablon nem olvasható: ") + file, [&] { parser.Parse(file); });
+        } catch (const TemplateValueError& error) {
+            throw KarvoError(QStringLiteral("A sablon hibás: ") + file + QStringLiteral(": ") + error.message() + u'.');
+        }
     };
     if (!names.fieldListFile.isEmpty())
         parse(names.fieldListFile);

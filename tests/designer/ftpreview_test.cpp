@@ -180,6 +180,28 @@ TEST(PreviewEngine, BeginReportReadsTheScreenSettingsOfTheDataFolder)
     EXPECT_FALSE(QFile::exists(QStringLiteral("/FtPreview.ini")));
 }
 
+TEST(PreviewEngine, StoredScreenScalesFarOutsideTheZoomReadAsTheDefault)
+{
+    struct Case {
+        const char* stored;
+        double x;
+        double y;
+    } cases[] = {
+        {"XSZ=20000\r\nYSZ=0\r\n", 4.0, 4.0},
+        {"XSZ=-500\r\nYSZ=2000000000\r\n", 4.0, 4.0},
+        {"XSZ=99\r\nYSZ=1001\r\n", 4.0, 4.0},
+        {"XSZ=100\r\nYSZ=1000\r\n", 1.0, 10.0},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        WriteFileBytes(folder.file(QStringLiteral("FtPreview.ini")), QByteArray("[DRAW]\r\n") + c.stored);
+        TFtPreview engine;
+        engine.BeginReport(folder.file(QStringLiteral("lista.xml")), folder.path());
+        EXPECT_DOUBLE_EQ(engine.Screen.ScreenScaleX, c.x) << c.stored;
+        EXPECT_DOUBLE_EQ(engine.Screen.ScreenScaleY, c.y) << c.stored;
+    }
+}
+
 TEST(PreviewEngine, PageImageIsSizedForTheOrientation)
 {
     TFtPreview engine;

@@ -5,6 +5,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <random>
@@ -422,6 +423,72 @@ TEST(TemplateFiles, BadOrRepeatedSectionNamesStopTheLoadKeepingWhatWasBuilt)
         ASSERT_EQ(model.SectionCount(), 1) << second;
         EXPECT_EQ(model.Sections[0].blocks[0].caption, u"kept");
     }
+}
+
+TEST(TemplateFiles, PositionsAndSizesBeyondTheDesignersRangeStopTheLoadNamingTheFile)
+{
+    const QString range = QStringLiteral(" kívül esik a -100000 és 100000 közötti tartományon.");
+    {
+        TempFolder folder;
+        CopyFixturePair(folder, QStringLiteral("toobig"));
+        const QString name = folder.file(QStringLiteral("TOOBIG.FRM"));
+        TemplateModel model;
+        try {
+            LoadPair(model, name);
+            FAIL() << "no error";
+        } catch (const KarvoError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("A sablon hibás: ") + name +
+                                           QStringLiteral(": a top érték (2147483647)") + range);
+        }
+        ASSERT_EQ(model.SectionCount(), 1);
+        EXPECT_EQ(model.Sections[0].name, u"Fejlec");
+    }
+    struct Case {
+        QString block;
+        double factor;
+        QString message; // empty: loads
+    } cases[] = {
+        {Block(2147483647, 0, 5, 5, "x"), 1.0, QStringLiteral("a left érték (2147483647)") + range},
+        {Block(0, 0, 5, -2147483647 - 1, "x"), 1.0, QStringLiteral("a width érték (-2147483648)") + range},
+        {Block(0, 100001, 5, 5, "x"), 1.0, QStringLiteral("a top érték (100001)") + range},
+        {Block(0, 0, 60000, 5, "x"), 2.0, QStringLiteral("a height érték (60000) a nagyítás után (120000)") + range},
+        {Block(100000, -100000, 100000, 100000, "x"), 1.0, {}},
+        // The form scaling's factor counts too: the section's own top of 2.
+        {Block(0, 0, 5, 5, "x"), 20000000.0, QStringLiteral("a top érték (2) a nagyítás után (40000000)") + range},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const QString name = WritePair(folder, QStringLiteral("g"), {Section("A", 2, 10, {c.block})});
+        TemplateModel model;
+        try {
+            LoadPair(model, name, {c.factor, 1.0});
+            EXPECT_TRUE(c.message.isEmpty()) << c.block.toStdString();
+            ASSERT_EQ(model.SectionCount(), 1);
+            ASSERT_EQ(model.Sections[0].blocks.size(), 1u);
+            model.SetZoom(kMaxZoom);
+            EXPECT_EQ(model.Sections[0].blocks[0].width, 100000 * kMaxZoom);
+        } catch (const KarvoError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("A sablon hibás: ") + name + QStringLiteral(": ") + c.message)
+                << c.block.toStdString();
+        }
+    }
+}
+
+TEST(TemplateFiles, AFieldListOfAMillionNamesIsReadInOnePass)
+{
+    TempFolder folder;
+    WriteFileBytes(folder.file(QStringLiteral("m.def")),
+                   "<?xml version=\"1.0\"?>\r\n<MEZOK>\r\n" + QByteArray("ab,").repeated(1000000) + "\r\n</MEZOK>\r\n");
+    WriteFileBytes(folder.file(QStringLiteral("m.frm")), DesignerTemplate({}));
+    TemplateModel model;
+    QElapsedTimer clock;
+    clock.start();
+    LoadPair(model, folder.file(QStringLiteral("M.FRM")));
+    // Cutting the line after every name took about a minute here.
+    EXPECT_LT(clock.elapsed(), 15000);
+    ASSERT_EQ(model.FieldList.size(), 1000000);
+    EXPECT_EQ(model.FieldList.front(), u"ab");
+    EXPECT_EQ(model.FieldList.back(), u"ab");
 }
 
 TEST(TemplateFiles, DamagedFilesLoadWhatTheyCan)
