@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QShowEvent>
 #include <QToolButton>
 
@@ -55,9 +54,29 @@ const QStringList& ImportTextColumns()
 
 bool IsImportDate(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\d{4})\\.(\\d{2})\\.(\\d{2})\\.?$"));
-    const QRegularExpressionMatch match = form.match(text);
-    return match.hasMatch() && QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()).isValid();
+    // Checked by hand: the scan looks at every line of files of many
+    // thousand lines. "yyyy.mm.dd", then a "." and a final line end may follow.
+    qsizetype size = text.size();
+    if (size > 0 && text.at(size - 1) == u'\n')
+        --size;
+    if (size == 11 && text.at(10) == u'.')
+        --size;
+    if (size != 10 || text.at(4) != u'.' || text.at(7) != u'.')
+        return false;
+    auto number = [&text](qsizetype from, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = from; i < from + digits; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    return year >= 0 && month >= 0 && day >= 0 && QDate(year, month, day).isValid();
 }
 
 QString ImportLineProblem(const TCSVEXPIMP& csv)
@@ -168,6 +187,7 @@ QString ImportSummary(const QString& fileName, const ImportScan& scan)
 QString ImportVoucherNumber(const QString& exported)
 {
     QString number;
+    number.reserve(exported.size());
     for (const QChar c : exported) {
         if (c >= u'0' && c <= u'9')
             number += c;

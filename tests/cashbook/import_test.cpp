@@ -32,6 +32,19 @@ TEST(ImportVoucherNumber, KeepsDigitsAndTurnsKAndBIntoDigits)
         EXPECT_EQ(ImportVoucherNumber(QString::fromLatin1(exported)), QString::fromLatin1(stored)) << exported;
 }
 
+TEST(ImportDate, IsAYearMonthDayDateWithAnOptionalClosingDot)
+{
+    const std::vector<std::pair<const char*, bool>> cases{
+        {"2024.02.29", true},   {"2024.02.29.", true},  {"2023.02.29", false}, {"2024.13.01", false},
+        {"2024.00.10", false},  {"2024.01.00", false},  {"0000.01.01", false}, {"2024.1.01", false},
+        {"2024.01.01..", false}, {"2024-01-01", false}, {"20240101", false},   {" 2024.01.01", false},
+        {"2024.01.01 ", false}, {"2024.01.01\n", true}, {"2024.01.01.\n", true}, {"2024.0a.01", false},
+        {"", false},            {"9999.12.31", true},   {"2024.01.01\n\n", false}};
+    for (const auto& [text, date] : cases)
+        EXPECT_EQ(IsImportDate(QString::fromLatin1(text)), date) << text;
+    EXPECT_FALSE(IsImportDate(QStringLiteral("２０２４.01.01")));
+}
+
 // A company of its own with an import file beside it; the dialog is driven
 // as the operator would, its boxes answered in order.
 class VoucherImport : public ::testing::Test {
