@@ -368,6 +368,9 @@ bool VoucherImportWriter::Settle()
 
 bool VoucherImportWriter::Send()
 {
+    // Made while the statement before is still on its way.
+    QString statement =
+        m_pending.empty() ? QString() : InsertStatement(InsertValues(m_pending, 0, m_pending.size())).Text();
     // One statement at a time on the connection: the one before must be done.
     if (!Settle())
         return false;
@@ -378,7 +381,6 @@ bool VoucherImportWriter::Send()
     m_pendingCharacters = 0;
     // The server stores these rows while the next ones are read from the file.
     // The worker talks to the session alone: no dataset, no cursor, no GUI.
-    QString statement = InsertStatement(InsertValues(m_inFlightRows, 0, m_inFlightRows.size())).Text();
     m_inFlight = std::async(std::launch::async, [&session = m_database.Session(), statement = std::move(statement)] {
         session.Execute(statement, false).DiscardPendingResults();
     });
@@ -459,13 +461,13 @@ std::int64_t CountImportPeriod(TUniSQLDatabase& database, const ImportScan& scan
 void SetNextNumbersAfterImport(TUniSQLDatabase& database)
 {
     ReadNextNumbers(database);
-    for (const auto& [kind, column, next] :
-         {std::tuple{kIncome, QStringLiteral("kovbe"), &PnzBeall.kovbe},
-          std::tuple{kExpense, QStringLiteral("kovki"), &PnzBeall.kovki}}) {
-        const HighestVoucherNumber highest = QueryHighestVoucherNumber(database, kind);
-        if (highest.value < 0)
+    const HighestVoucherNumbers highest = QueryHighestVoucherNumbersOfBothKinds(database);
+    for (const auto& [value, column, next] :
+         {std::tuple{highest.income, QStringLiteral("kovbe"), &PnzBeall.kovbe},
+          std::tuple{highest.expense, QStringLiteral("kovki"), &PnzBeall.kovki}}) {
+        if (value < 0)
             continue;
-        *next = NextNumberSetting(highest.value);
+        *next = NextNumberSetting(value);
         SaveNextNumberSetting(database, column, *next);
     }
 }

@@ -46,6 +46,31 @@ HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const 
     return highest;
 }
 
+HighestVoucherNumbers QueryHighestVoucherNumbersOfBothKinds(TUniSQLDatabase& database)
+{
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    const QString value = VoucherNumberValueSql();
+    // The driver reads a NULL number as 0: a kind without numbers says -1.
+    query.SetSQL({QStringLiteral("select coalesce(max(case when kibe='Bevétel' then %1 end), -1) bevetel,").arg(value),
+                  QStringLiteral("coalesce(max(case when kibe='Kiadás' then %1 end), -1) kiadas from penztar").arg(value)});
+    query.Open();
+    HighestVoucherNumbers highest;
+    auto number = [&query](const char* name) {
+        const Field& field = query.FieldByName(QString::fromLatin1(name));
+        std::int64_t found = -1;
+        if (field.IsNull() || PascalValInt(field.AsString(), found) != 0)
+            return std::int64_t(-1);
+        return found;
+    };
+    if (!query.IsEmpty()) {
+        highest.income = number("bevetel");
+        highest.expense = number("kiadas");
+    }
+    query.Close();
+    return highest;
+}
+
 bool QueryVoucherTableHoldsRows(TUniSQLDatabase& database)
 {
     TUniSQLQuery query;

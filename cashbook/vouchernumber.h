@@ -31,6 +31,14 @@ struct HighestVoucherNumber {
 // equal values the widest row gives the width.
 HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const QString& kind);
 
+// The highest number of each kind as QueryHighestVoucherNumber gives its
+// value (-1: none), both read in one pass over penztar.
+struct HighestVoucherNumbers {
+    std::int64_t income = -1;
+    std::int64_t expense = -1;
+};
+HighestVoucherNumbers QueryHighestVoucherNumbersOfBothKinds(TUniSQLDatabase& database);
+
 // Count, lowest and highest number of the vouchers of one kind dated from
 // `fromDate` (empty: from the first) up to before `toDate` (eight-digit date
 // texts); -1 for the numbers when there is none. One table reference a
