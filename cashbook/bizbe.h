@@ -112,8 +112,13 @@ protected:
 
 private:
     void BuildControls();
-    void ShowBalance(bool colour);
-    double Balance();
+    // The balance as the tables hold it now; `readNextNumbers` reads the
+    // settings row's next numbers in the same statement.
+    void ShowBalance(bool colour, bool readNextNumbers);
+    double Balance(bool readNextNumbers);
+    // The kind's colours and next number (read first from the settings row
+    // for a new voucher when `readNextNumbers`).
+    void ShowKind(bool readNextNumbers);
     void ShowKindColours(int kind);
     void Total();
     void WarnNegativeBalance();
