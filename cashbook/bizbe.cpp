@@ -493,11 +493,10 @@ void TfrmBizbe::bizonyBe()
     lblStorno->setVisible(IsReversed(text("storno")));
 }
 
-void TfrmBizbe::bizonyKi()
+void TfrmBizbe::bizonyKi(const HighestVoucherNumber& highest)
 {
     TUniSQLTable& table = *VoucherTable;
     const QString kind = KindText();
-    const HighestVoucherNumber highest = QueryHighestVoucherNumber(frmPenzDb->dbLodrim, kind);
     const int width = VoucherNumberWidth(highest);
     Field& bizszam = table.FieldByName(QStringLiteral("bizszam"));
     const bool inserting = table.State() != DataSetState::Edit;
@@ -674,8 +673,7 @@ void TfrmBizbe::bbnOkClick()
                 // Another copy may have stored vouchers and next numbers since this
                 // copy read the settings row: only the row as it stands now counts,
                 // and only the kind's next number and the print switch are written.
-                ReadNextNumbers(database);
-                bizonyKi();
+                bizonyKi(ReadNextNumbersAndHighest(database, KindText()));
                 Post(table, failure);
                 failed = !failure.isEmpty();
                 if (failed)

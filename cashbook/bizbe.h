@@ -28,6 +28,7 @@ class TCurrencyEdit;
 class TfrmNyomtat;
 class TdateEdit;
 struct FormKey;
+struct HighestVoucherNumber;
 
 inline const QString kIncomeKind = QStringLiteral("Bevétel");
 inline const QString kExpenseKind = QStringLiteral("Kiadás");
@@ -46,8 +47,9 @@ public:
     void StartModify();
     // Shows the current row of the voucher table.
     void bizonyBe();
-    // Fills the current row from the form, numbering included (tables locked).
-    void bizonyKi();
+    // Fills the current row from the form, numbering included (tables
+    // locked); `highest` is the kind's highest stored number.
+    void bizonyKi(const HighestVoucherNumber& highest);
 
     // Event handlers.
     void bbnOkClick();

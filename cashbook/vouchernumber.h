@@ -30,6 +30,9 @@ struct HighestVoucherNumber {
 // The highest number of `kind` ("Bevétel" or "Kiadás") stored in penztar; of
 // equal values the widest row gives the width.
 HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const QString& kind);
+// ReadNextNumbers and QueryHighestVoucherNumber in one statement (inside
+// the voucher lock).
+HighestVoucherNumber ReadNextNumbersAndHighest(TUniSQLDatabase& database, const QString& kind);
 
 // The highest number of each kind as QueryHighestVoucherNumber gives its
 // value (-1: none), both read in one pass over penztar.
