@@ -26,6 +26,7 @@
 #include <QShowEvent>
 #include <QToolButton>
 
+#include <algorithm>
 #include <future>
 
 namespace karvo {
@@ -243,28 +244,46 @@ void VoucherImportWriter::ReadTakenNumbers()
     TUniSQLQuery numbers;
     numbers.SetDatabase(&m_database);
     const QString value = VoucherNumberValueSql();
-    numbers.SetSQL({QStringLiteral("select kibe, %1 from penztar where %1 is not null").arg(value)});
+    // The kinds also as the server compares them, for the highest numbers.
+    numbers.SetSQL({QStringLiteral("select kibe, %1, kibe='Bevétel', kibe='Kiadás' from penztar where %1 is not null")
+                        .arg(value)});
     numbers.Open();
     for (numbers.First(); !numbers.Eof(); numbers.Next()) {
         std::int64_t number = 0;
-        if (PascalValInt(numbers.Fields(1).AsString(), number) == 0)
-            m_taken.insert(NumberKey(numbers.Fields(0).AsString(), number));
+        if (PascalValInt(numbers.Fields(1).AsString(), number) != 0)
+            continue;
+        m_taken.insert(NumberKey(numbers.Fields(0).AsString(), number));
+        if (numbers.Fields(2).AsInteger() == 1)
+            m_highest.income = std::max(m_highest.income, number);
+        if (numbers.Fields(3).AsInteger() == 1)
+            m_highest.expense = std::max(m_highest.expense, number);
     }
     numbers.Close();
 }
 
-void VoucherImportWriter::TakeNumber(const ImportRow& row)
+std::int64_t VoucherImportWriter::TakeNumber(const ImportRow& row)
 {
     if (row.bizszam.isEmpty())
-        return;
+        return -1;
     auto refuse = [&row](const QString& reason) {
         return ConversionError(QStringLiteral("Az adatállomány %1. sora nem olvasható be: ").arg(row.line) + reason);
     };
     std::int64_t value = 0;
     if ((m_widths[0] > 0 && row.bizszam.size() > m_widths[0]) || PascalValInt(row.bizszam, value) != 0)
         throw refuse(VoucherNumberTooWideReason(row.bizszam, m_widths[0]));
-    if (!m_taken.insert(NumberKey(row.kibe, value)).second)
+    const std::int64_t key = NumberKey(row.kibe, value);
+    if (!m_taken.insert(key).second)
         throw refuse(VoucherNumberTakenReason(row.kibe, row.bizszam));
+    return key;
+}
+
+void VoucherImportWriter::NoteStored(std::int64_t key)
+{
+    // A row's kind is exactly one of the two (the line check).
+    if (key < 0)
+        return;
+    std::int64_t& highest = key % 2 ? m_highest.expense : m_highest.income;
+    highest = std::max(highest, key / 2);
 }
 
 SqlFragment VoucherImportWriter::Values(const ImportRow& row) const
@@ -292,7 +311,7 @@ bool VoucherImportWriter::Add(const ImportRow& row)
 {
     if (m_stopped)
         return false;
-    TakeNumber(row);
+    m_pendingKeys.push_back(TakeNumber(row));
     m_pending.push_back(Values(row));
     m_pendingCharacters += m_pending.back().Text().size();
     if (static_cast<qsizetype>(m_pending.size()) >= m_rowsPerStatement ||
@@ -348,6 +367,8 @@ bool VoucherImportWriter::Settle()
     try {
         m_inFlight.get();
         m_stored += static_cast<std::int64_t>(m_inFlightRows.size());
+        for (const std::int64_t key : m_inFlightKeys)
+            NoteStored(key);
     } catch (const DatabaseError& error) {
         if (IsConnectionLost(error))
             RowError(error, static_cast<std::int64_t>(m_inFlightRows.size()));
@@ -357,12 +378,14 @@ bool VoucherImportWriter::Settle()
                 m_database.Execute(InsertStatement(InsertValues(m_inFlightRows, i, i + 1)).Text(), nullptr, false)
                     .DiscardPendingResults();
                 ++m_stored;
+                NoteStored(m_inFlightKeys[i]);
             } catch (const KarvoError& error) {
                 RowError(error, 1);
             }
         }
     }
     m_inFlightRows.clear();
+    m_inFlightKeys.clear();
     return !m_stopped;
 }
 
@@ -378,6 +401,8 @@ bool VoucherImportWriter::Send()
         return true;
     m_inFlightRows = std::move(m_pending);
     m_pending.clear();
+    m_inFlightKeys = std::move(m_pendingKeys);
+    m_pendingKeys.clear();
     m_pendingCharacters = 0;
     // The server stores these rows while the next ones are read from the file.
     // The worker talks to the session alone: no dataset, no cursor, no GUI.
@@ -391,6 +416,7 @@ bool VoucherImportWriter::Flush()
 {
     if (m_stopped) {
         m_pending.clear();
+        m_pendingKeys.clear();
         m_pendingCharacters = 0;
         return false;
     }
@@ -460,8 +486,12 @@ std::int64_t CountImportPeriod(TUniSQLDatabase& database, const ImportScan& scan
 
 void SetNextNumbersAfterImport(TUniSQLDatabase& database)
 {
+    SetNextNumbersAfterImport(database, QueryHighestVoucherNumbersOfBothKinds(database));
+}
+
+void SetNextNumbersAfterImport(TUniSQLDatabase& database, const HighestVoucherNumbers& highest)
+{
     ReadNextNumbers(database);
-    const HighestVoucherNumbers highest = QueryHighestVoucherNumbersOfBothKinds(database);
     for (const auto& [value, column, next] :
          {std::tuple{highest.income, QStringLiteral("kovbe"), &PnzBeall.kovbe},
           std::tuple{highest.expense, QStringLiteral("kovki"), &PnzBeall.kovki}}) {
@@ -713,8 +743,9 @@ QString TfrmImport::ImportPass(ImportProgress& progress, std::int64_t& line, std
         progress.unsure = writer.RowsUnsure();
         progress.lost = writer.ConnectionLost();
         progress.stopped = !ended;
+        // The writer knows the highest numbers: no pass over the table.
         if (!progress.lost)
-            SetNextNumbersAfterImport(database);
+            SetNextNumbersAfterImport(database, writer.Highest());
         lock.Release();
     } catch (const KarvoError& error) {
         if (!IsConnectionLost(error))
