@@ -451,6 +451,32 @@ TEST_F(VoucherImport, TheLargestNumberTheColumnHoldsLeavesTheNextNumbersWithinTh
     EXPECT_EQ(PnzBeall.kovbe, 9999999999);
 }
 
+TEST_F(VoucherImport, TheNextNumbersFollowTheHighestStoredNumberOfEachKindAlsoOutsideTheImport)
+{
+    // Kept vouchers: income 000051 (June), an expense of the kind written in
+    // capitals, which the server counts as the kind, and one without a digit number.
+    m_db.exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, osszeg, tartalek, storno)"
+                             " values ('000095', '20030101', 'KIADÁS', 'Nagybetűs', 'e', 5, 5, ' 0', 'N'),"
+                             " ('X99999', '20030102', 'Bevétel', 'Betűs', 'f', 6, 6, ' 0', 'N')"));
+    Scan(WriteImportFile(QStringLiteral("7;;Bevétel;2004.05.01;a;;;P;10\n"
+                                        "90;;Kiadás;2004.05.02;b;;;P;20\n"
+                                        ";;Bevétel;2004.05.02;c;;;P;30\n")));
+    m_dialogs.queue(YesButton);
+    m_form->bbnBeolvOk->click();
+    EXPECT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe, kovki from pnzbeall")), QStringLiteral("52\t96\n"));
+    EXPECT_EQ(PnzBeall.kovbe, 52);
+    EXPECT_EQ(PnzBeall.kovki, 96);
+    // Imported numbers above the kept ones count as well.
+    m_form->bbnMegsem->click();
+    Scan(WriteImportFile(QStringLiteral("120;;Bevétel;2004.05.01;a;;;P;10\n"
+                                        "90;;Kiadás;2004.05.02;b;;;P;20\n")));
+    m_dialogs.queue(YesButton);
+    m_form->bbnBeolvOk->click();
+    EXPECT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe, kovki from pnzbeall")), QStringLiteral("121\t96\n"));
+}
+
 TEST_F(VoucherImport, AnLfFileIsRewrittenWithCrLfWhenScanned)
 {
     const QString path = WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;á;;;P;10\n2;;Bevétel;2004.07.02;b;;;P;20"),
