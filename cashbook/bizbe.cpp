@@ -338,13 +338,15 @@ void TfrmBizbe::ShowKindColours(int kind)
     }
 }
 
-void TfrmBizbe::cmbTipusChange()
+void TfrmBizbe::cmbTipusChange() { ShowKind(true); }
+
+void TfrmBizbe::ShowKind(bool readNextNumbers)
 {
     const int kind = cmbTipus->currentIndex();
     ShowKindColours(kind);
     // A new voucher may stand while other copies store: its number as the
     // settings table holds it now.
-    if (Mode == 3)
+    if (readNextNumbers && Mode == 3)
         ReadNextNumbers(frmPenzDb->dbLodrim);
     if (kind == 0)
         lblBizszam->setText(QString::number(PnzBeall.kovbe));
@@ -357,33 +359,64 @@ void TfrmBizbe::cmbTipusChange()
 // them, and a read holding pnzbeall while it waits for penztar closes a
 // circle with a store lock holding penztar, which the server ends as a
 // deadlock.
-const QStringList& BalanceStatement()
+namespace {
+
+// The balance rows; `marked` puts "E" before each and two zeros after, so
+// that the settings row's next numbers, marked "K", can follow them.
+QStringList BalanceLines(bool marked)
 {
-    static const QStringList lines{
-        QStringLiteral("select sum(osszeg) osszeg from penztar where kibe='Bevétel' and ") + NotReversedSql(),
-        QStringLiteral("union all"),
-        QStringLiteral("select 0 - sum(osszeg) from penztar where kibe='Kiadás' and ") + NotReversedSql(),
-        QStringLiteral("union all"), QStringLiteral("select max(nyitosszeg) from pnzbeall")};
+    const QString select = marked ? QStringLiteral("select 'E' sor, ") : QStringLiteral("select ");
+    const QString zeros = marked ? QStringLiteral(", 0 kovbe, 0 kovki") : QString();
+    return {select + QStringLiteral("sum(osszeg) osszeg") + zeros +
+                QStringLiteral(" from penztar where kibe='Bevétel' and ") + NotReversedSql(),
+            QStringLiteral("union all"),
+            select + QStringLiteral("0 - sum(osszeg)") + zeros + QStringLiteral(" from penztar where kibe='Kiadás' and ") +
+                NotReversedSql(),
+            QStringLiteral("union all"), select + QStringLiteral("max(nyitosszeg)") + zeros + QStringLiteral(" from pnzbeall")};
+}
+
+// A new voucher's balance and next numbers in one statement (one round trip
+// for each voucher less), the tables in the same order.
+const QStringList& BalanceAndNextNumbersStatement()
+{
+    static const QStringList lines = BalanceLines(true) + QStringList{
+        QStringLiteral("union all"), QStringLiteral("(select 'K', 0, kovbe, kovki from pnzbeall limit 1)")};
     return lines;
 }
 
-double TfrmBizbe::Balance()
+} // namespace
+
+const QStringList& BalanceStatement()
+{
+    static const QStringList lines = BalanceLines(false);
+    return lines;
+}
+
+double TfrmBizbe::Balance(bool readNextNumbers)
 {
     TUniSQLQuery query;
     query.SetDatabase(&frmPenzDb->dbLodrim);
-    query.SetSQL(BalanceStatement());
+    query.SetSQL(readNextNumbers ? BalanceAndNextNumbersStatement() : BalanceStatement());
     query.Open();
     double balance = 0;
-    for (query.First(); !query.Eof(); query.Next())
-        if (!query.Fields(0).IsNull())
-            balance += query.Fields(0).AsFloat();
+    for (query.First(); !query.Eof(); query.Next()) {
+        if (readNextNumbers && query.Fields(0).AsString() == u"K") {
+            // As ReadNextNumbers takes them.
+            PnzBeall.kovbe = static_cast<std::int64_t>(query.Fields(2).AsFloat());
+            PnzBeall.kovki = static_cast<std::int64_t>(query.Fields(3).AsFloat());
+            continue;
+        }
+        const Field& amount = query.Fields(readNextNumbers ? 1 : 0);
+        if (!amount.IsNull())
+            balance += amount.AsFloat();
+    }
     query.Close();
     return balance;
 }
 
-void TfrmBizbe::ShowBalance(bool colour)
+void TfrmBizbe::ShowBalance(bool colour, bool readNextNumbers)
 {
-    const double balance = Balance();
+    const double balance = Balance(readNextNumbers);
     CEEgyenleg->SetValue(balance);
     if (!colour)
         return;
@@ -460,11 +493,10 @@ void TfrmBizbe::bizonyBe()
     lblStorno->setVisible(IsReversed(text("storno")));
 }
 
-void TfrmBizbe::bizonyKi()
+void TfrmBizbe::bizonyKi(const HighestVoucherNumber& highest)
 {
     TUniSQLTable& table = *VoucherTable;
     const QString kind = KindText();
-    const HighestVoucherNumber highest = QueryHighestVoucherNumber(frmPenzDb->dbLodrim, kind);
     const int width = VoucherNumberWidth(highest);
     Field& bizszam = table.FieldByName(QStringLiteral("bizszam"));
     const bool inserting = table.State() != DataSetState::Edit;
@@ -506,16 +538,16 @@ void TfrmBizbe::AppendBlankVoucher()
 
 void TfrmBizbe::StartNew()
 {
-    // Other copies store too: the balance as the tables hold it now (the
-    // kind change below reads the next numbers).
-    ShowBalance(true);
+    // Other copies store too: the balance and the next numbers as the
+    // tables hold them now.
+    ShowBalance(true, true);
     DeleteMode = false;
     ClearFields();
     AppendBlankVoucher();
     Mode = 3;
     dteDate->SetValue(Today());
     cmbTipus->setCurrentIndex(LastKind);
-    cmbTipusChange();
+    ShowKind(false);
     SetMaskedText(*medMellek, m_mellekMask, QStringLiteral("0"));
     cmbTipus->setFocus();
 }
@@ -547,7 +579,7 @@ void TfrmBizbe::StartBrowse()
 void TfrmBizbe::StartModify()
 {
     // The balance panel stays shown here: it shows the balance, not 0.00.
-    ShowBalance(false);
+    ShowBalance(false, false);
     DeleteMode = false;
     lblBizszam->show();
     pnlBottom->show();
@@ -641,8 +673,7 @@ void TfrmBizbe::bbnOkClick()
                 // Another copy may have stored vouchers and next numbers since this
                 // copy read the settings row: only the row as it stands now counts,
                 // and only the kind's next number and the print switch are written.
-                ReadNextNumbers(database);
-                bizonyKi();
+                bizonyKi(ReadNextNumbersAndHighest(database, KindText()));
                 Post(table, failure);
                 failed = !failure.isEmpty();
                 if (failed)
@@ -927,7 +958,7 @@ void TfrmBizbe::Reverse()
     Panel1->show();
     cmbTipusChange();
     SetMaskedText(*medMellek, m_mellekMask, QStringLiteral("0"));
-    ShowBalance(false);
+    ShowBalance(false, false);
     OsszegExit();
     SetBusy(pnlTop, false);
     cmbTipus->setFocus();

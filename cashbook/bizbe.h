@@ -29,6 +29,7 @@ class TfrmKeres;
 class TfrmNyomtat;
 class TdateEdit;
 struct FormKey;
+struct HighestVoucherNumber;
 
 inline const QString kIncomeKind = QStringLiteral("Bevétel");
 inline const QString kExpenseKind = QStringLiteral("Kiadás");
@@ -47,8 +48,9 @@ public:
     void StartModify();
     // Shows the current row of the voucher table.
     void bizonyBe();
-    // Fills the current row from the form, numbering included (tables locked).
-    void bizonyKi();
+    // Fills the current row from the form, numbering included (tables
+    // locked); `highest` is the kind's highest stored number.
+    void bizonyKi(const HighestVoucherNumber& highest);
 
     // Event handlers.
     void bbnOkClick();
@@ -117,8 +119,13 @@ protected:
 
 private:
     void BuildControls();
-    void ShowBalance(bool colour);
-    double Balance();
+    // The balance as the tables hold it now; `readNextNumbers` reads the
+    // settings row's next numbers in the same statement.
+    void ShowBalance(bool colour, bool readNextNumbers);
+    double Balance(bool readNextNumbers);
+    // The kind's colours and next number (read first from the settings row
+    // for a new voucher when `readNextNumbers`).
+    void ShowKind(bool readNextNumbers);
     void ShowKindColours(int kind);
     void Total();
     void WarnNegativeBalance();

@@ -23,10 +23,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QShowEvent>
 #include <QToolButton>
 
+#include <algorithm>
 #include <future>
 
 namespace karvo {
@@ -55,9 +55,29 @@ const QStringList& ImportTextColumns()
 
 bool IsImportDate(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\d{4})\\.(\\d{2})\\.(\\d{2})\\.?$"));
-    const QRegularExpressionMatch match = form.match(text);
-    return match.hasMatch() && QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()).isValid();
+    // Checked by hand: the scan looks at every line of files of many
+    // thousand lines. "yyyy.mm.dd", then a "." and a final line end may follow.
+    qsizetype size = text.size();
+    if (size > 0 && text.at(size - 1) == u'\n')
+        --size;
+    if (size == 11 && text.at(10) == u'.')
+        --size;
+    if (size != 10 || text.at(4) != u'.' || text.at(7) != u'.')
+        return false;
+    auto number = [&text](qsizetype from, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = from; i < from + digits; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    return year >= 0 && month >= 0 && day >= 0 && QDate(year, month, day).isValid();
 }
 
 QString ImportLineProblem(const TCSVEXPIMP& csv)
@@ -168,6 +188,7 @@ QString ImportSummary(const QString& fileName, const ImportScan& scan)
 QString ImportVoucherNumber(const QString& exported)
 {
     QString number;
+    number.reserve(exported.size());
     for (const QChar c : exported) {
         if (c >= u'0' && c <= u'9')
             number += c;
@@ -223,28 +244,46 @@ void VoucherImportWriter::ReadTakenNumbers()
     TUniSQLQuery numbers;
     numbers.SetDatabase(&m_database);
     const QString value = VoucherNumberValueSql();
-    numbers.SetSQL({QStringLiteral("select kibe, %1 from penztar where %1 is not null").arg(value)});
+    // The kinds also as the server compares them, for the highest numbers.
+    numbers.SetSQL({QStringLiteral("select kibe, %1, kibe='Bevétel', kibe='Kiadás' from penztar where %1 is not null")
+                        .arg(value)});
     numbers.Open();
     for (numbers.First(); !numbers.Eof(); numbers.Next()) {
         std::int64_t number = 0;
-        if (PascalValInt(numbers.Fields(1).AsString(), number) == 0)
-            m_taken.insert(NumberKey(numbers.Fields(0).AsString(), number));
+        if (PascalValInt(numbers.Fields(1).AsString(), number) != 0)
+            continue;
+        m_taken.insert(NumberKey(numbers.Fields(0).AsString(), number));
+        if (numbers.Fields(2).AsInteger() == 1)
+            m_highest.income = std::max(m_highest.income, number);
+        if (numbers.Fields(3).AsInteger() == 1)
+            m_highest.expense = std::max(m_highest.expense, number);
     }
     numbers.Close();
 }
 
-void VoucherImportWriter::TakeNumber(const ImportRow& row)
+std::int64_t VoucherImportWriter::TakeNumber(const ImportRow& row)
 {
     if (row.bizszam.isEmpty())
-        return;
+        return -1;
     auto refuse = [&row](const QString& reason) {
         return ConversionError(QStringLiteral("Az adatállomány %1. sora nem olvasható be: ").arg(row.line) + reason);
     };
     std::int64_t value = 0;
     if ((m_widths[0] > 0 && row.bizszam.size() > m_widths[0]) || PascalValInt(row.bizszam, value) != 0)
         throw refuse(VoucherNumberTooWideReason(row.bizszam, m_widths[0]));
-    if (!m_taken.insert(NumberKey(row.kibe, value)).second)
+    const std::int64_t key = NumberKey(row.kibe, value);
+    if (!m_taken.insert(key).second)
         throw refuse(VoucherNumberTakenReason(row.kibe, row.bizszam));
+    return key;
+}
+
+void VoucherImportWriter::NoteStored(std::int64_t key)
+{
+    // A row's kind is exactly one of the two (the line check).
+    if (key < 0)
+        return;
+    std::int64_t& highest = key % 2 ? m_highest.expense : m_highest.income;
+    highest = std::max(highest, key / 2);
 }
 
 SqlFragment VoucherImportWriter::Values(const ImportRow& row) const
@@ -272,7 +311,7 @@ bool VoucherImportWriter::Add(const ImportRow& row)
 {
     if (m_stopped)
         return false;
-    TakeNumber(row);
+    m_pendingKeys.push_back(TakeNumber(row));
     m_pending.push_back(Values(row));
     m_pendingCharacters += m_pending.back().Text().size();
     if (static_cast<qsizetype>(m_pending.size()) >= m_rowsPerStatement ||
@@ -328,6 +367,8 @@ bool VoucherImportWriter::Settle()
     try {
         m_inFlight.get();
         m_stored += static_cast<std::int64_t>(m_inFlightRows.size());
+        for (const std::int64_t key : m_inFlightKeys)
+            NoteStored(key);
     } catch (const DatabaseError& error) {
         if (IsConnectionLost(error))
             RowError(error, static_cast<std::int64_t>(m_inFlightRows.size()));
@@ -337,17 +378,22 @@ bool VoucherImportWriter::Settle()
                 m_database.Execute(InsertStatement(InsertValues(m_inFlightRows, i, i + 1)).Text(), nullptr, false)
                     .DiscardPendingResults();
                 ++m_stored;
+                NoteStored(m_inFlightKeys[i]);
             } catch (const KarvoError& error) {
                 RowError(error, 1);
             }
         }
     }
     m_inFlightRows.clear();
+    m_inFlightKeys.clear();
     return !m_stopped;
 }
 
 bool VoucherImportWriter::Send()
 {
+    // Made while the statement before is still on its way.
+    QString statement =
+        m_pending.empty() ? QString() : InsertStatement(InsertValues(m_pending, 0, m_pending.size())).Text();
     // One statement at a time on the connection: the one before must be done.
     if (!Settle())
         return false;
@@ -355,10 +401,11 @@ bool VoucherImportWriter::Send()
         return true;
     m_inFlightRows = std::move(m_pending);
     m_pending.clear();
+    m_inFlightKeys = std::move(m_pendingKeys);
+    m_pendingKeys.clear();
     m_pendingCharacters = 0;
     // The server stores these rows while the next ones are read from the file.
     // The worker talks to the session alone: no dataset, no cursor, no GUI.
-    QString statement = InsertStatement(InsertValues(m_inFlightRows, 0, m_inFlightRows.size())).Text();
     m_inFlight = std::async(std::launch::async, [&session = m_database.Session(), statement = std::move(statement)] {
         session.Execute(statement, false).DiscardPendingResults();
     });
@@ -369,6 +416,7 @@ bool VoucherImportWriter::Flush()
 {
     if (m_stopped) {
         m_pending.clear();
+        m_pendingKeys.clear();
         m_pendingCharacters = 0;
         return false;
     }
@@ -438,14 +486,18 @@ std::int64_t CountImportPeriod(TUniSQLDatabase& database, const ImportScan& scan
 
 void SetNextNumbersAfterImport(TUniSQLDatabase& database)
 {
+    SetNextNumbersAfterImport(database, QueryHighestVoucherNumbersOfBothKinds(database));
+}
+
+void SetNextNumbersAfterImport(TUniSQLDatabase& database, const HighestVoucherNumbers& highest)
+{
     ReadNextNumbers(database);
-    for (const auto& [kind, column, next] :
-         {std::tuple{kIncome, QStringLiteral("kovbe"), &PnzBeall.kovbe},
-          std::tuple{kExpense, QStringLiteral("kovki"), &PnzBeall.kovki}}) {
-        const HighestVoucherNumber highest = QueryHighestVoucherNumber(database, kind);
-        if (highest.value < 0)
+    for (const auto& [value, column, next] :
+         {std::tuple{highest.income, QStringLiteral("kovbe"), &PnzBeall.kovbe},
+          std::tuple{highest.expense, QStringLiteral("kovki"), &PnzBeall.kovki}}) {
+        if (value < 0)
             continue;
-        *next = NextNumberSetting(highest.value);
+        *next = NextNumberSetting(value);
         SaveNextNumberSetting(database, column, *next);
     }
 }
@@ -691,8 +743,9 @@ QString TfrmImport::ImportPass(ImportProgress& progress, std::int64_t& line, std
         progress.unsure = writer.RowsUnsure();
         progress.lost = writer.ConnectionLost();
         progress.stopped = !ended;
+        // The writer knows the highest numbers: no pass over the table.
         if (!progress.lost)
-            SetNextNumbersAfterImport(database);
+            SetNextNumbersAfterImport(database, writer.Highest());
         lock.Release();
     } catch (const KarvoError& error) {
         if (!IsConnectionLost(error))

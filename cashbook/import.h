@@ -5,6 +5,7 @@
 // that period and kinds, inserts one voucher per row, can take over the
 // opening balance and sets the next numbers after the highest stored ones.
 
+#include "cashbook/vouchernumber.h"
 #include "dbaccess/sqltext.h"
 #include "foundation/csv.h"
 
@@ -107,14 +108,20 @@ public:
     // rows of the statement on its way then may or may not be stored.
     bool ConnectionLost() const { return m_lost; }
     std::int64_t RowsUnsure() const { return m_unsure; }
+    // The highest number of each kind the table holds now, as the server
+    // would find it: those stored before the writer began and those of the
+    // rows it stored since.
+    const HighestVoucherNumbers& Highest() const { return m_highest; }
 
 private:
     // One key for a kind's number.
     static std::int64_t NumberKey(const QString& kind, std::int64_t value);
     void ReadTakenNumbers();
     // Raises ConversionError, naming the row's line, for a number that
-    // cannot be given; else keeps it as taken.
-    void TakeNumber(const ImportRow& row);
+    // cannot be given; else keeps it as taken and gives its key (-1: no number).
+    std::int64_t TakeNumber(const ImportRow& row);
+    // A row of that key was stored.
+    void NoteStored(std::int64_t key);
     SqlFragment Values(const ImportRow& row) const;
     static SqlFragment InsertValues(const std::vector<SqlFragment>& rows, std::size_t from, std::size_t to);
     static SqlFragment InsertStatement(const SqlFragment& values);
@@ -132,7 +139,10 @@ private:
     std::vector<SqlFragment> m_pending; // escaped literals and checked numbers only
     qsizetype m_rowsPerStatement;
     qsizetype m_pendingCharacters = 0;
+    std::vector<std::int64_t> m_pendingKeys; // NumberKey of each pending row, -1 for none
     std::vector<SqlFragment> m_inFlightRows;
+    std::vector<std::int64_t> m_inFlightKeys;
+    HighestVoucherNumbers m_highest;
     std::future<void> m_inFlight;
     std::int64_t m_stored = 0;
     std::int64_t m_unsure = 0;
@@ -153,8 +163,10 @@ void DeleteImportPeriod(TUniSQLDatabase& database, const ImportScan& scan);
 std::int64_t CountImportPeriod(TUniSQLDatabase& database, const ImportScan& scan);
 
 // Sets the next numbers of both kinds after the highest stored numbers and
-// writes them into the settings row.
+// writes them into the settings row; the second form is given the highest
+// numbers (read under the same lock).
 void SetNextNumbersAfterImport(TUniSQLDatabase& database);
+void SetNextNumbersAfterImport(TUniSQLDatabase& database, const HighestVoucherNumbers& highest);
 
 // The import dialog.
 class TfrmImport : public QDialog {

@@ -25,22 +25,92 @@ QString DigitStringValueSql(const QString& column)
 
 QString VoucherNumberValueSql() { return DigitStringValueSql(QStringLiteral("bizszam")); }
 
+namespace {
+
+// The select of the highest number of the kind :PKIBE and its width, the
+// widest of equal values; `marker` ("" for none) is a first column before them.
+QStringList HighestNumberSelect(const QString& marker)
+{
+    const QString value = VoucherNumberValueSql();
+    const QString first = marker.isEmpty() ? QString() : marker + QStringLiteral(", ");
+    const int at = marker.isEmpty() ? 1 : 2;
+    return {QStringLiteral("select %1%2 bszertek, length(trim(bizszam)) bszhossz from penztar").arg(first, value),
+            QStringLiteral("where kibe=':PKIBE' and %1 is not null").arg(value),
+            QStringLiteral("order by %1 desc, %2 desc limit 1").arg(at).arg(at + 1)};
+}
+
+HighestVoucherNumber HighestFrom(const Field& value, const Field& width)
+{
+    HighestVoucherNumber highest;
+    std::int64_t number = -1;
+    if (PascalValInt(value.AsString(), number) == 0)
+        highest.value = number;
+    highest.width = width.AsInteger();
+    return highest;
+}
+
+} // namespace
+
 HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const QString& kind)
 {
     TUniSQLQuery query;
     query.SetDatabase(&database);
-    const QString value = VoucherNumberValueSql();
-    query.SetSQL({QStringLiteral("select %1 bszertek, length(trim(bizszam)) bszhossz from penztar").arg(value),
-                  QStringLiteral("where kibe=':PKIBE' and %1 is not null").arg(value),
-                  QStringLiteral("order by 1 desc, 2 desc limit 1")});
+    query.SetSQL(HighestNumberSelect({}));
     query.SetParam(QStringLiteral("PKIBE"), kind);
     query.Open();
     HighestVoucherNumber highest;
-    if (query.RecordCount() > 0) {
-        std::int64_t value = -1;
-        if (PascalValInt(query.FieldByName(QStringLiteral("bszertek")).AsString(), value) == 0)
-            highest.value = value;
-        highest.width = query.FieldByName(QStringLiteral("bszhossz")).AsInteger();
+    if (query.RecordCount() > 0)
+        highest = HighestFrom(query.FieldByName(QStringLiteral("bszertek")), query.FieldByName(QStringLiteral("bszhossz")));
+    query.Close();
+    return highest;
+}
+
+HighestVoucherNumber ReadNextNumbersAndHighest(TUniSQLDatabase& database, const QString& kind)
+{
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    // The settings row marked "K", the highest number marked "H".
+    QStringList lines{QStringLiteral("(select 'K' sor, kovbe, kovki from pnzbeall limit 1)"), QStringLiteral("union all")};
+    QStringList highest = HighestNumberSelect(QStringLiteral("'H'"));
+    highest.first().prepend(u'(');
+    highest.last().append(u')');
+    query.SetSQL(lines + highest);
+    query.SetParam(QStringLiteral("PKIBE"), kind);
+    query.Open();
+    HighestVoucherNumber found;
+    for (query.First(); !query.Eof(); query.Next()) {
+        if (query.Fields(0).AsString() == u"K") {
+            // As ReadNextNumbers takes them.
+            PnzBeall.kovbe = static_cast<std::int64_t>(query.Fields(1).AsFloat());
+            PnzBeall.kovki = static_cast<std::int64_t>(query.Fields(2).AsFloat());
+        } else {
+            found = HighestFrom(query.Fields(1), query.Fields(2));
+        }
+    }
+    query.Close();
+    return found;
+}
+
+HighestVoucherNumbers QueryHighestVoucherNumbersOfBothKinds(TUniSQLDatabase& database)
+{
+    TUniSQLQuery query;
+    query.SetDatabase(&database);
+    const QString value = VoucherNumberValueSql();
+    // The driver reads a NULL number as 0: a kind without numbers says -1.
+    query.SetSQL({QStringLiteral("select coalesce(max(case when kibe='Bevétel' then %1 end), -1) bevetel,").arg(value),
+                  QStringLiteral("coalesce(max(case when kibe='Kiadás' then %1 end), -1) kiadas from penztar").arg(value)});
+    query.Open();
+    HighestVoucherNumbers highest;
+    auto number = [&query](const char* name) {
+        const Field& field = query.FieldByName(QString::fromLatin1(name));
+        std::int64_t found = -1;
+        if (field.IsNull() || PascalValInt(field.AsString(), found) != 0)
+            return std::int64_t(-1);
+        return found;
+    };
+    if (!query.IsEmpty()) {
+        highest.income = number("bevetel");
+        highest.expense = number("kiadas");
     }
     query.Close();
     return highest;

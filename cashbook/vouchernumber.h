@@ -30,6 +30,17 @@ struct HighestVoucherNumber {
 // The highest number of `kind` ("Bevétel" or "Kiadás") stored in penztar; of
 // equal values the widest row gives the width.
 HighestVoucherNumber QueryHighestVoucherNumber(TUniSQLDatabase& database, const QString& kind);
+// ReadNextNumbers and QueryHighestVoucherNumber in one statement (inside
+// the voucher lock).
+HighestVoucherNumber ReadNextNumbersAndHighest(TUniSQLDatabase& database, const QString& kind);
+
+// The highest number of each kind as QueryHighestVoucherNumber gives its
+// value (-1: none), both read in one pass over penztar.
+struct HighestVoucherNumbers {
+    std::int64_t income = -1;
+    std::int64_t expense = -1;
+};
+HighestVoucherNumbers QueryHighestVoucherNumbersOfBothKinds(TUniSQLDatabase& database);
 
 // Count, lowest and highest number of the vouchers of one kind dated from
 // `fromDate` (empty: from the first) up to before `toDate` (eight-digit date

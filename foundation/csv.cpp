@@ -8,13 +8,33 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace karvo {
 
 namespace {
 constexpr size_t kReadBufferSize = 64 * 1024;
+
+// Whether every line already ends with CR LF, the last one too: most files
+// do, and they are left as they are without a copy.
+bool HasCrLfLineEnds(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+    if (!bytes.endsWith("\r\n"))
+        return false;
+    qsizetype lineEnds = 0;
+    for (qsizetype at = bytes.indexOf('\n'); at >= 0; at = bytes.indexOf('\n', at + 1)) {
+        if (at == 0 || bytes.at(at - 1) != '\r')
+            return false;
+        ++lineEnds;
+    }
+    // No CR stands alone.
+    return std::count(bytes.cbegin(), bytes.cend(), '\r') == lineEnds;
 }
+} // namespace
 
 QStringList SplitSeparatedLine(const QString& line, const QString& separator)
 {
@@ -96,6 +116,8 @@ void RewriteLineEndsCrLf(const QString& fileName)
         throw InOutError(2, QStringLiteral("A fájl nem olvasható: %1").arg(fileName));
     const QByteArray bytes = in.readAll();
     in.close();
+    if (HasCrLfLineEnds(bytes))
+        return;
     QByteArray out;
     out.reserve(bytes.size() + bytes.size() / 16 + 2);
     for (qsizetype i = 0; i < bytes.size(); ++i) {

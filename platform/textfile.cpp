@@ -283,20 +283,36 @@ bool TextFile::Eof()
 QString TextFile::ReadLine()
 {
     CheckInput();
+    // Whole runs of the buffer up to the line's end are converted at once:
+    // import files run to many thousand lines.
     QByteArray line;
     while (FillBuffer()) {
-        const char c = buffer()[bufPos];
-        if (c == kCtrlZ)
-            break; // stays unread: the file ends here
-        ++bufPos;
-        if (c == '\n')
-            break;
-        if (c == '\r') {
-            if (FillBuffer() && buffer()[bufPos] == '\n')
-                ++bufPos;
-            break;
+        const char* const start = buffer().data() + bufPos;
+        const char* const end = buffer().data() + bufEnd;
+        const char* at = start;
+        while (at < end && *at != '\n' && *at != '\r' && *at != kCtrlZ)
+            ++at;
+        const qsizetype run = at - start;
+        bufPos += static_cast<size_t>(run);
+        if (at == end) {
+            line.append(start, run);
+            continue;
         }
-        line.append(c);
+        const char c = *at;
+        if (line.isEmpty() && (c != '\r' || bufPos + 1 < bufEnd)) {
+            // The line lies in the buffer whole (after a CR the next byte too).
+            QString text = FromCp1250(start, run);
+            if (c != kCtrlZ) // a character 26 stays unread: the file ends there
+                bufPos += (c == '\r' && buffer()[bufPos + 1] == '\n') ? 2 : 1;
+            return text;
+        }
+        line.append(start, run);
+        if (c == kCtrlZ)
+            break;
+        ++bufPos;
+        if (c == '\r' && FillBuffer() && buffer()[bufPos] == '\n')
+            ++bufPos;
+        break;
     }
     return FromCp1250(line);
 }

@@ -32,6 +32,19 @@ TEST(ImportVoucherNumber, KeepsDigitsAndTurnsKAndBIntoDigits)
         EXPECT_EQ(ImportVoucherNumber(QString::fromLatin1(exported)), QString::fromLatin1(stored)) << exported;
 }
 
+TEST(ImportDate, IsAYearMonthDayDateWithAnOptionalClosingDot)
+{
+    const std::vector<std::pair<const char*, bool>> cases{
+        {"2024.02.29", true},   {"2024.02.29.", true},  {"2023.02.29", false}, {"2024.13.01", false},
+        {"2024.00.10", false},  {"2024.01.00", false},  {"0000.01.01", false}, {"2024.1.01", false},
+        {"2024.01.01..", false}, {"2024-01-01", false}, {"20240101", false},   {" 2024.01.01", false},
+        {"2024.01.01 ", false}, {"2024.01.01\n", true}, {"2024.01.01.\n", true}, {"2024.0a.01", false},
+        {"", false},            {"9999.12.31", true},   {"2024.01.01\n\n", false}};
+    for (const auto& [text, date] : cases)
+        EXPECT_EQ(IsImportDate(QString::fromLatin1(text)), date) << text;
+    EXPECT_FALSE(IsImportDate(QStringLiteral("２０２４.01.01")));
+}
+
 // A company of its own with an import file beside it; the dialog is driven
 // as the operator would, its boxes answered in order.
 class VoucherImport : public ::testing::Test {
@@ -436,6 +449,32 @@ TEST_F(VoucherImport, TheLargestNumberTheColumnHoldsLeavesTheNextNumbersWithinTh
               QStringLiteral("9999999999\n1999999999\n"));
     EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe, kovki from pnzbeall")), QStringLiteral("9999999999\t2000000000\n"));
     EXPECT_EQ(PnzBeall.kovbe, 9999999999);
+}
+
+TEST_F(VoucherImport, TheNextNumbersFollowTheHighestStoredNumberOfEachKindAlsoOutsideTheImport)
+{
+    // Kept vouchers: income 000051 (June), an expense of the kind written in
+    // capitals, which the server counts as the kind, and one without a digit number.
+    m_db.exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, osszeg, tartalek, storno)"
+                             " values ('000095', '20030101', 'KIADÁS', 'Nagybetűs', 'e', 5, 5, ' 0', 'N'),"
+                             " ('X99999', '20030102', 'Bevétel', 'Betűs', 'f', 6, 6, ' 0', 'N')"));
+    Scan(WriteImportFile(QStringLiteral("7;;Bevétel;2004.05.01;a;;;P;10\n"
+                                        "90;;Kiadás;2004.05.02;b;;;P;20\n"
+                                        ";;Bevétel;2004.05.02;c;;;P;30\n")));
+    m_dialogs.queue(YesButton);
+    m_form->bbnBeolvOk->click();
+    EXPECT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe, kovki from pnzbeall")), QStringLiteral("52\t96\n"));
+    EXPECT_EQ(PnzBeall.kovbe, 52);
+    EXPECT_EQ(PnzBeall.kovki, 96);
+    // Imported numbers above the kept ones count as well.
+    m_form->bbnMegsem->click();
+    Scan(WriteImportFile(QStringLiteral("120;;Bevétel;2004.05.01;a;;;P;10\n"
+                                        "90;;Kiadás;2004.05.02;b;;;P;20\n")));
+    m_dialogs.queue(YesButton);
+    m_form->bbnBeolvOk->click();
+    EXPECT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe, kovki from pnzbeall")), QStringLiteral("121\t96\n"));
 }
 
 TEST_F(VoucherImport, AnLfFileIsRewrittenWithCrLfWhenScanned)

@@ -92,6 +92,11 @@ TEST(CsvLineReader, RewritesLineEndsAsCrLfKeepingEveryOtherByte)
         {QByteArray("a\rb\r\n\nlast"), QByteArray("a\r\nb\r\n\r\nlast\r\n")},
         {QByteArray("x\r\ny\r\n"), QByteArray("x\r\ny\r\n")},
         {QByteArray(), QByteArray()},
+        {QByteArray("x\r\r\ny\r\n"), QByteArray("x\r\n\r\ny\r\n")},
+        {QByteArray("x\r\ny\n\r\n"), QByteArray("x\r\ny\r\n\r\n")},
+        {QByteArray("\nx\r\n"), QByteArray("\r\nx\r\n")},
+        {QByteArray("x\r\ny\r"), QByteArray("x\r\ny\r\n")},
+        {QByteArray("x\r\ny"), QByteArray("x\r\ny\r\n")},
     };
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("import.csv"));

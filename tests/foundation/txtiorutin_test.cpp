@@ -63,6 +63,40 @@ TEST(TxtioRutin, WritesCodePage1250LinesAndReadsThemBack)
     file.Close();
 }
 
+TEST(TxtioRutin, LinesAreReadWholeWhereverTheBufferEnds)
+{
+    // Every line end (CR LF, LF, CR) and a character 26 put at every place
+    // of a small read buffer, a line longer than the buffer among them.
+    const QByteArray longLine(23, 'h');
+    const QByteArray bytes = QByteArray("\xC1rv\r\nb\nc\rd\r\n\r\n") + longLine + "\r\n\xF5\r\re\r\n\x1Anot read";
+    const QStringList lines{QStringLiteral("Árv"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                            QString(), QString::fromLatin1(longLine), QStringLiteral("ő"), QString(),
+                            QStringLiteral("e")};
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("lines.txt"));
+    WriteFileBytes(path, bytes);
+    for (size_t size = 1; size <= 12; ++size) {
+        TextFile file(path);
+        RedefTxtFile(file);
+        file.SetTextBuf(size);
+        file.Reset();
+        QStringList read;
+        while (!file.Eof())
+            read << file.ReadLine();
+        EXPECT_EQ(read, lines) << "buffer " << size;
+        file.Close();
+    }
+    // The last line needs no end.
+    WriteFileBytes(path, QByteArray("x\r\nlast"));
+    TextFile file(path);
+    RedefTxtFile(file);
+    file.Reset();
+    EXPECT_EQ(file.ReadLine(), QStringLiteral("x"));
+    EXPECT_EQ(file.ReadLine(), QStringLiteral("last"));
+    EXPECT_TRUE(file.Eof());
+    file.Close();
+}
+
 TEST(TxtioRutin, EveryWriteStatementReachesTheFileAtOnce)
 {
     TempFolder folder;
