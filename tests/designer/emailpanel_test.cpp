@@ -242,8 +242,9 @@ TEST_F(EmailPanel, APortThatIsNoNumberSendsNothing)
     Panel().EditSMTPPort->setText(QStringLiteral("2x5"));
     Send();
     ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_TRUE(dialogs.shown()[0].text.contains(QStringLiteral("2x5"))) << dialogs.shown()[0].text.toStdString();
+    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("'2x5' nem érvényes portszám, a levél nem ment el."));
     EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(Panel().isVisible());
 }
 
 TEST_F(EmailPanel, MapiInAnyCaseHandsOnlyThePdfToTheDesktopMailProgram)
