@@ -3,6 +3,7 @@
 #include "designer/ftpreview.h"
 #include "foundation/bigini.h"
 #include "platform/dialogs.h"
+#include "platform/errors.h"
 #include "platform/hourglass.h"
 #include "platform/mapi.h"
 #include "platform/numconv.h"
@@ -191,7 +192,13 @@ void TEmailPanel::SendSmtp()
 {
     SmtpAccount account;
     account.host = EditSMTPHost->text();
-    account.port = StrToInt(EditSMTPPort->text()); // not a number: the error display, nothing sent
+    // Not a number: the error display says so in the user's words and nothing is sent.
+    try {
+        account.port = StrToInt(EditSMTPPort->text());
+    } catch (const ConversionError&) {
+        throw ConversionError(
+            QStringLiteral("'%1' nem érvényes portszám, a levél nem ment el.").arg(EditSMTPPort->text()));
+    }
     // The login names this client to the server; no password is kept, so
     // the server is not asked to authenticate.
     account.heloName = EditSMTPlogin->text();

@@ -492,6 +492,20 @@ void TFormFtPreview::ModeRule()
     CBPrTipus->setEnabled(!graphic);
 }
 
+void TFormFtPreview::EmphasizeEmailButton()
+{
+    QFont font = BtnEmail->font();
+    font.setBold(true);
+    font.setPointSize(15);
+    BtnEmail->setFont(font);
+    const int growth = std::max(BtnEmail->sizeHint().width() - BtnEmail->width(), 0);
+    BtnEmail->resize(BtnEmail->width() + growth, BtnEmail->height());
+    for (QPushButton* later : {BtnFont, BtnPrint})
+        later->move(later->x() + growth, later->y());
+    LayoutBars();
+    BtnEmail->update();
+}
+
 void TFormFtPreview::LayoutBars()
 {
     const int w = width();
@@ -500,7 +514,7 @@ void TFormFtPreview::LayoutBars()
     const int bottom = PanelBottom->isHidden() ? 0 : kBarHeight;
     PanelTop->setGeometry(0, 0, w, kBarHeight);
     PanelBottom->setGeometry(0, h - kBarHeight, w, kBarHeight);
-    BtnCANCEL->move(std::max(w - 100, 650), 5);
+    BtnCANCEL->move(std::max(w - 100, BtnPrint->geometry().right() + 4), 5);
     const int middle = std::max(h - top - bottom, 1);
     const int leftWidth = PanelBal->width();
     PanelBal->setGeometry(0, top, leftWidth, middle);
@@ -1248,6 +1262,7 @@ public:
             m_form->unsetCursor();
     }
     void PageImagesChanged(double lowest) override { m_form->PageImagesChanged(lowest); }
+    void EmphasizeEmailButton() override { m_form->EmphasizeEmailButton(); }
     int ShowModal(const std::function<void()>& fill) override { return m_form->ShowModal(fill); }
     TFormFtPreview* Form() { return m_form.get(); }
 

@@ -106,6 +106,9 @@ public:
     void BtnExportClick();
     // Writes the report's PDF and opens the e-mail panel.
     void BtnEmailClick();
+    // The report names an e-mail address: the mail button's caption turns
+    // bold at 15 points, and the button grows to show it whole.
+    void EmphasizeEmailButton();
     void BtnCANCELClick();
     void BtnPrintClick();
     void BtnPrnOKClick();

@@ -316,7 +316,7 @@ void TTemplateHandler::StartSection(const TSAXAttributes& attributes, const QStr
         EndSection();
     m_currentId = id;
     m_inSection = true;
-    if (m_model.SectionCount() >= kMaxFileSections)
+    if (m_model.SectionCount() >= kMaxSections)
         return; // its blocks are skipped with it
     m_model.CheckComponentName(id, nullptr);
     TemplateSection section;

@@ -9,8 +9,9 @@
 namespace karvo {
 
 // Limits of the designer's template page.
-inline constexpr int kMaxSections = 11;     // the section list dialog may add the 11th
-inline constexpr int kMaxFileSections = 10; // a template file yields at most 10
+// The section list may add an 11th section; a template file yields as many,
+// so a saved template reads back whole.
+inline constexpr int kMaxSections = 11;
 inline constexpr int kMaxBlocks = 120;      // blocks in one section
 inline constexpr int kMinZoom = 1;
 inline constexpr int kMaxZoom = 4;

@@ -4,6 +4,8 @@
 #include "designer/emailpanel.h"
 #include "designer/ftpreview.h"
 #include "designer/ftpreviewform.h"
+#include "designer/reportfill.h"
+#include "designer/templatemodel.h"
 #include "platform/printer.h"
 #include "tests/support/smtpserver.h"
 #include "tests/designer/fill_helper.h"
@@ -12,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +87,36 @@ protected:
     QStringList messages;
     QByteArray m_oldConfig, m_oldPath;
 };
+
+TEST_F(EmailPanel, AReportThatNamesAnAddressShowsTheMailButtonInBoldFifteenPoints)
+{
+    TemplateModel model;
+    model.Sections.push_back(TextSection(QStringLiteral("D"), 20, QStringLiteral("[X]")));
+    const QString data = folder.file(QStringLiteral("cimes.xml"));
+    for (const QString& address : {QString(), QStringLiteral("konyvelo@iroda.test")}) {
+        Open();
+        const QFont before = form->BtnEmail->font();
+        QStringList lines = DataFileLines({QStringLiteral("<DETAIL ID=\"D\">"), QStringLiteral("X=1"),
+                                           QStringLiteral("</DETAIL>")});
+        lines[2] = QStringLiteral("<info Title=\"Lista\" Email=\"%1\" Fax=\"\">").arg(address);
+        WriteFileBytes(data, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+        ReportInfo info;
+        FillReport({model, {}, info, {}}, data, *engine, QStringLiteral("GR"));
+        const QFont after = form->BtnEmail->font();
+        if (address.isEmpty()) {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_TRUE(after.bold());
+            EXPECT_EQ(after.pointSize(), 15);
+            EXPECT_EQ(form->BtnEmail->text(), QStringLiteral("Küld E-mail-ben"));
+            // The caption is seen whole and the buttons after it stay clear of it.
+            EXPECT_GE(form->BtnEmail->width(), form->BtnEmail->sizeHint().width());
+            EXPECT_GT(form->BtnFont->x(), form->BtnEmail->geometry().right());
+            EXPECT_GT(form->BtnPrint->x(), form->BtnFont->geometry().right());
+            EXPECT_GT(form->BtnCANCEL->x(), form->BtnPrint->geometry().right());
+        }
+    }
+}
 
 TEST_F(EmailPanel, OpeningWritesThePdfAndFillsThePanelFromTheReport)
 {
@@ -242,8 +275,9 @@ TEST_F(EmailPanel, APortThatIsNoNumberSendsNothing)
     Panel().EditSMTPPort->setText(QStringLiteral("2x5"));
     Send();
     ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_TRUE(dialogs.shown()[0].text.contains(QStringLiteral("2x5"))) << dialogs.shown()[0].text.toStdString();
+    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("'2x5' nem érvényes portszám, a levél nem ment el."));
     EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(Panel().isVisible());
 }
 
 TEST_F(EmailPanel, MapiInAnyCaseHandsOnlyThePdfToTheDesktopMailProgram)

@@ -294,22 +294,39 @@ TEST(TemplateFiles, The121stBlockIsSkippedWithAMessageEachTime)
     EXPECT_EQ(model.Sections[1].blocks[0].name, u"TXT_1_0");
 }
 
-TEST(TemplateFiles, The11thSectionOfAFileIsSkippedSilentlyWithItsBlocks)
+TEST(TemplateFiles, ElevenSectionsAsTheDesignerSavesThemReadBackAndA12thIsSkippedSilently)
 {
+    // The section list lets a template have 11 sections; all of them come back.
     QStringList body;
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 12; ++i)
         body << Section(QStringLiteral("S%1").arg(i), 2 + 10 * i, 10, {Block(1, 1, 5, 5, QStringLiteral("t%1").arg(i))});
     TempFolder folder;
     TemplateModel model;
-    const LoadResult result = LoadPair(model, WritePair(folder, QStringLiteral("eleven"), body));
+    const LoadResult result = LoadPair(model, WritePair(folder, QStringLiteral("twelve"), body));
     EXPECT_TRUE(result.messages.isEmpty());
-    ASSERT_EQ(model.SectionCount(), 10);
-    EXPECT_EQ(model.Sections[9].name, u"S9");
-    EXPECT_EQ(model.Sections[9].blocks.size(), 1u);
+    ASSERT_EQ(model.SectionCount(), kMaxSections);
+    EXPECT_EQ(model.Sections[10].name, u"S10");
+    ASSERT_EQ(model.Sections[10].blocks.size(), 1u);
+    EXPECT_EQ(model.Sections[10].blocks[0].caption, u"t10");
     for (const TemplateSection& section : model.Sections) {
         for (const TemplateBlock& block : section.blocks)
-            EXPECT_NE(block.caption, u"t10");
+            EXPECT_NE(block.caption, u"t11");
     }
+}
+
+TEST(TemplateFiles, ATemplateWithElevenSectionsSavesAndLoadsWhole)
+{
+    TemplateModel model;
+    for (int i = 0; i < kMaxSections; ++i)
+        ASSERT_TRUE(model.InsertSection(i, QStringLiteral("F%1").arg(i)));
+    TempFolder folder;
+    const QString name = folder.file(QStringLiteral("TIZENEGY.FRM"));
+    SaveTemplatePair(model, name, {});
+    TemplateModel reread;
+    LoadPair(reread, name);
+    ASSERT_EQ(reread.SectionCount(), kMaxSections);
+    EXPECT_EQ(reread.Sections[10].name, u"F10");
+    EXPECT_EQ(TemplateFileBytes(reread, {}), TemplateFileBytes(model, {}));
 }
 
 TEST(TemplateFiles, SectionsAreOrderedByTopAndRestacked)
@@ -698,7 +715,7 @@ TEST(TemplateFiles, CutAndScrambledTemplatesNeverCrashTheReader)
         } catch (const KarvoError&) {
             // a section name the damage made invalid stops the load
         }
-        EXPECT_LE(model.SectionCount(), kMaxFileSections);
+        EXPECT_LE(model.SectionCount(), kMaxSections);
         for (const TemplateSection& section : model.Sections)
             EXPECT_LE(section.blocks.size(), static_cast<size_t>(kMaxBlocks));
         EXPECT_NO_THROW(TemplateFileBytes(model, {}));
