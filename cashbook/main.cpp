@@ -848,6 +848,8 @@ void TfrmMain::Storn1Click()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
+    // Vouchers another copy stored since the table was read are found too.
+    VoucherTable->RefreshKeepPosition();
     RunWorkForm([this] {
         TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT STORNÓ"), 1300);
         form->StartBrowse();

@@ -1322,6 +1322,19 @@ TEST_F(VoucherForm, TheNameSearchShowsTheFirstVoucherInTheTablesOrderThatCarries
     EXPECT_EQ(f.edtPartner->currentText(), names[1]);
 }
 
+TEST_F(VoucherForm, TheSearchFindsAVoucherAnotherStationStoredWhileTheFormWasOpen)
+{
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 1);
+    ReopenVouchers();
+    TfrmBizbe& f = OpenForm();
+    f.StartBrowse();
+    // Stored by another station while this one browses.
+    Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 2);
+    EXPECT_TRUE(SearchFinds(f, QStringLiteral("200001")));
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
+    EXPECT_EQ(f.ceOsszesen->Value(), 2);
+}
+
 TEST_F(VoucherForm, TheGridShowsTheWidestAmountOnOneLine)
 {
     Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 999999999999.99);

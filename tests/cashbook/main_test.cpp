@@ -766,6 +766,34 @@ TEST_F(MainWindowWithCompany, AReversalAsksForTheNumberAlsoAfterABrowseSortedByD
     EXPECT_EQ(shown, QStringLiteral("200002"));
 }
 
+TEST_F(MainWindowWithCompany, AReversalFindsAVoucherAnotherCopyStoredAfterTheTableWasRead)
+{
+    Open();
+    database.exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, osszeg1, osszeg, storno) values "
+                                 "('200000', '20240101', 'Bevétel', 10, 10, 'N')"));
+    VoucherTable->RefreshKeepPosition();
+    // Another copy stores one more meanwhile.
+    database.exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, osszeg1, osszeg, storno) values "
+                                 "('200001', '20240102', 'Bevétel', 20, 20, 'N')"));
+    bool found = false;
+    QString shown;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<TfrmKeres*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->edtBizszam->setEditText(QStringLiteral("200001"));
+        dialog->bbnKerOk->click();
+        found = !dialog->isVisible();
+        if (!found)
+            dialog->bbnKerMegse->click();
+        ASSERT_NE(frmBizbe, nullptr);
+        shown = frmBizbe->lblBizszam->text() + u' ' + frmBizbe->ceOsszesen->text();
+        QTimer::singleShot(0, frmBizbe, &QWidget::close);
+    });
+    window->Storn1->trigger();
+    EXPECT_TRUE(found) << Shown().join(u'\n').toStdString();
+    EXPECT_EQ(shown, QStringLiteral("200001 20.00"));
+}
+
 TEST_F(MainWindowWithCompany, ANewInstallationGetsItsCodeListsBeforeTheFirstSettings)
 {
     Open();
