@@ -44,6 +44,7 @@ QStringList SplitSeparatedLine(const QString& line, const QString& separator)
             fields.append(line);
         return fields;
     }
+    fields.reserve(line.count(separator) + 1);
     qsizetype start = 0;
     for (qsizetype found = line.indexOf(separator, start); found >= 0; found = line.indexOf(separator, start)) {
         fields.append(line.mid(start, found - start));
