@@ -350,9 +350,11 @@ void KeepOnScreen(QWidget* form)
     const QSize screen = ScreenSize();
     int top = form->y();
     int left = form->x();
-    if (top + form->height() > screen.height())
+    // Compared without adding to the stored position, which a geometry file
+    // may put anywhere up to the largest int.
+    if (top > screen.height() - form->height())
         top = screen.height() - form->height();
-    if (left + form->width() > screen.width())
+    if (left > screen.width() - form->width())
         left = screen.width() - form->width();
     form->move(qMax(0, left), qMax(0, top));
 }
