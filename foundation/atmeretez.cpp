@@ -37,6 +37,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -330,14 +331,17 @@ void ReadGeometryLines(const QString& path, QWidget* form, bool& maximise)
     } else {
         LoadStringsFromFile(lines, path);
     }
+    // A window kept far off the screen is one Qt cannot even measure; it
+    // is moved onto the screen in the end anyway.
+    const QSize screen = ScreenSize();
     for (int i = 0; i < 5 && i < lines.size(); ++i) {
         bool ok = false;
         const int value = lines[i].trimmed().toInt(&ok);
         if (!ok)
             return;
         switch (i) {
-        case 0: form->move(form->x(), value); break;
-        case 1: form->move(value, form->y()); break;
+        case 0: form->move(form->x(), std::clamp(value, 0, screen.height())); break;
+        case 1: form->move(std::clamp(value, 0, screen.width()), form->y()); break;
         case 2: if (value > form->width()) form->resize(value, form->height()); break;
         case 3: if (value > form->height()) form->resize(form->width(), value); break;
         case 4: maximise = value != 0; break;
@@ -350,11 +354,9 @@ void KeepOnScreen(QWidget* form)
     const QSize screen = ScreenSize();
     int top = form->y();
     int left = form->x();
-    // Compared without adding to the stored position, which a geometry file
-    // may put anywhere up to the largest int.
-    if (top > screen.height() - form->height())
+    if (top + form->height() > screen.height())
         top = screen.height() - form->height();
-    if (left > screen.width() - form->width())
+    if (left + form->width() > screen.width())
         left = screen.width() - form->width();
     form->move(qMax(0, left), qMax(0, top));
 }
