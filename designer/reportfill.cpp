@@ -358,12 +358,16 @@ void ReportFill::RenderBlock(const TemplateSection& section, const TemplateBlock
 void ReportFill::PlacePicture(const QString& file, double x1, double y1, double x2, double y2)
 {
     // A missing picture is left out once named; the rest of the report is
-    // still worth seeing.
-    if (!FileExistsResolved(file)) {
+    // still worth seeing. So is a name that is no plain file: opening a FIFO
+    // or a device to draw it would wait for ever.
+    const QFileInfo picture(ResolvePath(file));
+    if (!picture.isFile()) {
         if (!m_missingPictures.contains(file)) {
             m_missingPictures.insert(file);
             if (m_source.showWarning)
-                m_source.showWarning(QStringLiteral("A kép nem található: ") + file);
+                m_source.showWarning((picture.exists() && !picture.isDir() ? QStringLiteral("A kép nem olvasható: ")
+                                                                           : QStringLiteral("A kép nem található: ")) +
+                                     file);
         }
         return;
     }

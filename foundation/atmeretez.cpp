@@ -37,6 +37,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -330,14 +331,17 @@ void ReadGeometryLines(const QString& path, QWidget* form, bool& maximise)
     } else {
         LoadStringsFromFile(lines, path);
     }
+    // A window kept far off the screen is one Qt cannot even measure; it
+    // is moved onto the screen in the end anyway.
+    const QSize screen = ScreenSize();
     for (int i = 0; i < 5 && i < lines.size(); ++i) {
         bool ok = false;
         const int value = lines[i].trimmed().toInt(&ok);
         if (!ok)
             return;
         switch (i) {
-        case 0: form->move(form->x(), value); break;
-        case 1: form->move(value, form->y()); break;
+        case 0: form->move(form->x(), std::clamp(value, 0, screen.height())); break;
+        case 1: form->move(std::clamp(value, 0, screen.width()), form->y()); break;
         case 2: if (value > form->width()) form->resize(value, form->height()); break;
         case 3: if (value > form->height()) form->resize(form->width(), value); break;
         case 4: maximise = value != 0; break;

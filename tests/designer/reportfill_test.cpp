@@ -13,6 +13,13 @@
 #include <QFile>
 #include <QImage>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace karvo {
@@ -446,6 +453,48 @@ TEST(ReportFill, LineAndPictureBlocksAndFontFallback)
                         QStringLiteral("5|") + picturePath + QStringLiteral("|30|60|60|80||0|0|0|L|0"),
                     }));
     EXPECT_TRUE(result.warnings.isEmpty());
+}
+
+TEST(ReportFill, APictureNamingNoPlainFileIsLeftOutAndNamed)
+{
+    TempFolder folder;
+    const QString fifo = folder.file(QStringLiteral("cso.bmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, folder.file(QStringLiteral("link.bmp"))));
+    // Should the fill open the FIFO, writers that come and go after ten
+    // seconds end each wait, so the test fails instead of hanging.
+    std::atomic<bool> filled = false;
+    std::thread unblock([fifo, &filled] {
+        for (int tenth = 0; !filled; ++tenth) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (tenth < 100)
+                continue;
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    TemplateModel model;
+    TemplateSection section = TextSection(QStringLiteral("D"), 400);
+    for (const QString& name : {fifo, folder.file(QStringLiteral("link.bmp")), folder.path()}) {
+        TemplateBlock image;
+        image.name = QStringLiteral("IMG_") + QString::number(section.blocks.size());
+        image.caption = name;
+        image.left = 100, image.top = 40, image.width = 100, image.height = 80;
+        section.blocks.push_back(image);
+    }
+    model.Sections.push_back(section);
+    WriteLines(folder.file(QStringLiteral("d.xml")),
+               DataFileLines({QStringLiteral("<DETAIL ID=\"D\">"), QStringLiteral("</DETAIL>")}));
+    FillResult result;
+    RunFill(result, model, folder.file(QStringLiteral("d.xml")));
+    filled = true;
+    unblock.join();
+    ASSERT_EQ(result.engine->Pages.size(), 1u);
+    EXPECT_TRUE(result.engine->Pages[0].elements.empty()) << PagesDump(*result.engine).toStdString();
+    EXPECT_EQ(result.warnings, (QStringList{QStringLiteral("A kép nem olvasható: ") + fifo,
+                                            QStringLiteral("A kép nem olvasható: ") + folder.file(QStringLiteral("link.bmp")),
+                                            QStringLiteral("A kép nem található: ") + folder.path()}));
 }
 
 TEST(ReportFill, MissingDataFileDoesNothing)

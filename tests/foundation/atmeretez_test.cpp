@@ -230,6 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"NegativeTop", "-20\r\n-5\r\n300\r\n200\r\n0\r\n", {0, 0, 300, 200}, false},
         PlacementCase{"BeyondRight", "100\r\n700\r\n300\r\n200\r\n0\r\n", {500, 100, 300, 200}, false},
         PlacementCase{"BelowBottom", "750\r\n10\r\n300\r\n200\r\n", {10, 600, 300, 200}, false},
+        PlacementCase{"FarBeyondBothEdges", "2147483647\r\n2147483647\r\n300\r\n200\r\n0\r\n", {500, 600, 300, 200}, false},
         PlacementCase{"LargerThanScreen", "0\r\n0\r\n1200\r\n900\r\n0\r\n", {0, 0, 800, 800}, false},
         PlacementCase{"Maximised", "0\r\n0\r\n800\r\n760\r\n1\r\n", {0, 0, 800, 760}, true},
         PlacementCase{"FourLinesLf", "5\n6\n310\n210\n", {6, 5, 310, 210}, false},
