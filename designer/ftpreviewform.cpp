@@ -515,7 +515,7 @@ void TFormFtPreview::LayoutBars()
     const int bottom = PanelBottom->isHidden() ? 0 : kBarHeight;
     PanelTop->setGeometry(0, 0, w, kBarHeight);
     PanelBottom->setGeometry(0, h - kBarHeight, w, kBarHeight);
-    BtnCANCEL->move(std::max(w - 100, BtnPrint->geometry().right() + 4), 5);
+    BtnCANCEL->move(std::max(w - 100, BtnPrint->x() + BtnPrint->width() + 4), 5);
     const int middle = std::max(h - top - bottom, 1);
     const int leftWidth = PanelBal->width();
     PanelBal->setGeometry(0, top, leftWidth, middle);
