@@ -22,10 +22,13 @@ QFont DialogFont(const QFont& font)
     if (font.pointSize() <= 0 && font.pixelSize() > 0)
         shown.setPointSize(static_cast<int>(std::lround(font.pixelSize() * 72.0 / 96.0)));
     // The dialog picks its style by name and takes the first style it has
-    // when the name is not one of them ("Normal" against "Regular").
+    // when the name is not one of them ("Normal" against "Regular"). An
+    // oblique style slants like an italic one (QFont::italic() says so), so
+    // "Bold Oblique" is no upright bold.
     const QString family = shown.family();
     for (const QString& style : QFontDatabase::styles(family)) {
-        if (QFontDatabase::bold(family, style) == font.bold() && QFontDatabase::italic(family, style) == font.italic()) {
+        const bool slanted = QFontDatabase::font(family, style, 10).style() != QFont::StyleNormal;
+        if (QFontDatabase::bold(family, style) == font.bold() && slanted == font.italic()) {
             shown.setStyleName(style);
             break;
         }

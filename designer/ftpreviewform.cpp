@@ -1,5 +1,7 @@
 #include "designer/ftpreviewform.h"
 
+#include "designer/filedialogs.h"
+
 #include "designer/charprint.h"
 #include "designer/emailpanel.h"
 #include "designer/previewtrace.h"
@@ -19,7 +21,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -514,7 +515,7 @@ void TFormFtPreview::LayoutBars()
     const int bottom = PanelBottom->isHidden() ? 0 : kBarHeight;
     PanelTop->setGeometry(0, 0, w, kBarHeight);
     PanelBottom->setGeometry(0, h - kBarHeight, w, kBarHeight);
-    BtnCANCEL->move(std::max(w - 100, BtnPrint->geometry().right() + 4), 5);
+    BtnCANCEL->move(std::max(w - 100, BtnPrint->x() + BtnPrint->width() + 4), 5);
     const int middle = std::max(h - top - bottom, 1);
     const int leftWidth = PanelBal->width();
     PanelBal->setGeometry(0, top, leftWidth, middle);
@@ -736,11 +737,13 @@ void TFormFtPreview::BtnGotoClick()
 
 void TFormFtPreview::BtnFontClick()
 {
-    bool ok = false;
-    QFont current(m_engine->Screen.ScreenFontOverride);
-    current.setBold(m_engine->Screen.ScreenBold);
-    const QFont chosen = QFontDialog::getFont(&ok, current, this, QString());
-    if (!ok)
+    // Without an override the dialog opens on the designer's own font, as it
+    // was stored with the window, rather than on the first family installed.
+    const QString family = m_engine->Screen.ScreenFontOverride.isEmpty() ? QStringLiteral("MS Sans Serif")
+                                                                          : m_engine->Screen.ScreenFontOverride;
+    QFont chosen(family, 8);
+    chosen.setBold(m_engine->Screen.ScreenBold);
+    if (!RunFontDialog(chosen, this))
         return;
     m_engine->Screen.ScreenFontOverride = chosen.family();
     m_engine->Screen.ScreenBold = chosen.bold();

@@ -7,10 +7,12 @@
 #include "platform/printer.h"
 #include "tests/designer/fill_helper.h"
 #include "tests/foundation/forms_testing.h"
+#include "tests/foundation/modal_helper.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QComboBox>
@@ -195,6 +197,36 @@ TEST_F(PreviewWindow, SearchHighlightsEveryHitAndShowsTheFirst)
     EXPECT_EQ(dialogs.shown()[1].text, QStringLiteral("Nincs ilyen"));
     EXPECT_EQ(engine->Pages[0].elements[1].kind, kElemText);
     EXPECT_EQ(form->SearchText, QStringLiteral("ft"));
+}
+
+TEST_F(PreviewWindow, TheScreenFontDialogOpensOnTheFontInUseAndOkKeepsIt)
+{
+    MakePages(1);
+    // Without an override the dialog stands on the designer's own font,
+    // regular; with one, on that family and the bold switch.
+    struct Case {
+        QString override;
+        bool bold;
+        QString family;
+    } cases[] = {{QString(), false, QStringLiteral("Liberation Sans")},
+                 {QStringLiteral("DejaVu Sans"), true, QStringLiteral("DejaVu Sans")}};
+    for (const Case& c : cases) {
+        engine->Screen.ScreenFontOverride = c.override;
+        engine->Screen.ScreenBold = c.bold;
+        QFont opened;
+        bool shown = false;
+        WhenModal<QFontDialog>([&](QFontDialog* fonts) {
+            opened = fonts->currentFont();
+            fonts->accept();
+        }, &shown);
+        form->BtnFont->click();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(opened.family(), c.family);
+        EXPECT_EQ(opened.bold(), c.bold) << c.override.toStdString();
+        EXPECT_FALSE(opened.italic()) << c.override.toStdString();
+        EXPECT_EQ(engine->Screen.ScreenFontOverride, c.override.isEmpty() ? QStringLiteral("MS Sans Serif") : c.override);
+        EXPECT_EQ(engine->Screen.ScreenBold, c.bold);
+    }
 }
 
 TEST_F(PreviewWindow, GoToPageTakesOnlyAPageThatExists)
