@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include "platform/paths.h"
+#include "platform/testautomation.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -119,6 +120,7 @@ ProgramRun RunProgramToEnd(const QString& program, const QStringList& arguments,
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
     }
+    TestStateMayBeOverwritten();
     if (process.exitStatus() != QProcess::NormalExit)
         return {true, -1};
     return {true, process.exitCode()};

@@ -108,6 +108,9 @@ QString KeyboardState()
     return (control ? control->objectName() : QString()) + u'\t' + focus->window()->windowTitle() + u'\t' + text;
 }
 
+// Set when another program may have written the state file meanwhile.
+bool g_stateOverwritten = false;
+
 // Keeps the state file current; replaced whole, so a reader never sees half
 // a line.
 void StartStateFile(const QString& path)
@@ -116,19 +119,26 @@ void StartStateFile(const QString& path)
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, timer, [path, written = QString(u'\n')]() mutable {
         const QString state = KeyboardState();
-        if (state == written)
+        if (state == written && !g_stateOverwritten)
             return;
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return;
         file.write(state.toUtf8() + '\n');
-        if (file.commit())
+        if (file.commit()) {
             written = state;
+            g_stateOverwritten = false;
+        }
     });
     timer->start();
 }
 
 } // namespace
+
+void TestStateMayBeOverwritten()
+{
+    g_stateOverwritten = true;
+}
 
 void StartTestAutomation()
 {

@@ -14,4 +14,9 @@ namespace karvo {
 // Without the variables this does nothing.
 void StartTestAutomation();
 
+// After another program of ours ran (and may have written its own state
+// there), the state file gets this program's state again at once, also when
+// the keyboard is back at the control that had it before.
+void TestStateMayBeOverwritten();
+
 } // namespace karvo
