@@ -118,8 +118,8 @@ TFormFtPreview::TFormFtPreview(QStringList arguments, TPrinter& printer, QWidget
     ChooseExportFile = [this](const QString& folder, const QString& proposed, const QStringList& filters) {
         QFileDialog dialog(this, QStringLiteral("Export "), folder);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("htm"));
         dialog.setNameFilters(filters);
+        FollowChosenFileType(dialog, QStringLiteral("htm"));
         // Existing files are replaced without a question.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.selectFile(proposed);

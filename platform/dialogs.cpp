@@ -383,6 +383,33 @@ QStringList NameFiltersOf(const QString& systemFilter)
     return filters;
 }
 
+QString ExtensionOfNameFilter(const QString& nameFilter)
+{
+    const qsizetype open = nameFilter.lastIndexOf(u'(');
+    const qsizetype close = nameFilter.lastIndexOf(u')');
+    const QString patterns = open >= 0 && close > open ? nameFilter.mid(open + 1, close - open - 1) : nameFilter;
+    const QStringList each = patterns.split(u' ', Qt::SkipEmptyParts);
+    if (each.size() != 1 || !each.first().startsWith(QStringLiteral("*.")))
+        return {};
+    const QString extension = each.first().mid(2);
+    for (const QChar c : extension) {
+        if (!c.isLetterOrNumber())
+            return {};
+    }
+    return extension;
+}
+
+void FollowChosenFileType(QFileDialog& dialog, const QString& defaultSuffix)
+{
+    dialog.setDefaultSuffix(defaultSuffix);
+    // Only the user's choice counts: the type shown at the start keeps the
+    // caller's default.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, defaultSuffix](const QString& filter) {
+        const QString extension = ExtensionOfNameFilter(filter);
+        dialog.setDefaultSuffix(extension.isEmpty() ? defaultSuffix : extension);
+    });
+}
+
 void SetScriptedFileChooser(ScriptedFileChooser chooser)
 {
     FileChooser() = std::move(chooser);
@@ -407,7 +434,10 @@ bool ChooseFileName(const FileDialogRequest& request, QString& chosen)
         dialog.setFileMode(request.mode == FileDialogMode::Save ? QFileDialog::AnyFile
                                                                 : QFileDialog::ExistingFile);
         dialog.setNameFilters(NameFiltersOf(request.filter));
-        dialog.setDefaultSuffix(request.defaultExtension);
+        if (request.mode == FileDialogMode::Save)
+            FollowChosenFileType(dialog, request.defaultExtension);
+        else
+            dialog.setDefaultSuffix(request.defaultExtension);
         dialog.setDirectory(request.initialFolder.isEmpty() ? QDir::homePath() : request.initialFolder);
         if (!request.fileName.isEmpty())
             dialog.selectFile(request.fileName);

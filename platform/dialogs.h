@@ -5,6 +5,7 @@
 #include <functional>
 
 class QEvent;
+class QFileDialog;
 class QObject;
 class QWidget;
 
@@ -95,5 +96,13 @@ void SetScriptedFileChooser(ScriptedFileChooser chooser);
 
 // Qt's name filters for the system's filter form.
 QStringList NameFiltersOf(const QString& systemFilter);
+
+// The one extension a Qt name filter names ("PDF dokumentum (*.pdf)" gives
+// "pdf"); empty when it names several or a wildcard ("*.*").
+QString ExtensionOfNameFilter(const QString& nameFilter);
+// A name typed without extension in a save dialog gets the extension of the
+// file type the user chose in it, and `defaultSuffix` while none was chosen
+// or the chosen one names no single extension.
+void FollowChosenFileType(QFileDialog& dialog, const QString& defaultSuffix);
 
 } // namespace karvo

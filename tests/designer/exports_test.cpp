@@ -9,14 +9,19 @@
 #include "platform/errors.h"
 #include "platform/printer.h"
 #include "tests/designer/fill_helper.h"
+#include "tests/foundation/modal_helper.h"
 #include "tests/support/testsupport.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextDocument>
 #include <QTimeZone>
 
@@ -450,6 +455,43 @@ TEST_F(ExportButton, TheChosenNameDecidesTheOutputsAndTheFiltersFollowTheCallbac
     form->BtnExport->click();
     EXPECT_EQ(called, QStringList({QStringLiteral("csv ") + out.file(QStringLiteral("adat.csv.xml")),
                                    QStringLiteral("xml ") + out.file(QStringLiteral("adat.csv.xml"))}));
+}
+
+TEST_F(ExportButton, ANameTypedWithoutExtensionUnderAChosenFileTypeGetsThatType)
+{
+    // The window's own export dialog, not the test's chooser.
+    std::unique_ptr<TFtPreview> real = CreatePreviewEngine(
+        {QStringLiteral("lapterv"), out.file(QStringLiteral("lista.v1.xml")), QString(), QString(), QStringLiteral("PREVIEW")},
+        printer, &form);
+    real->PreviewDataFile = out.file(QStringLiteral("lista.v1.xml"));
+    real->PreviewFolder = out.path();
+    TPage page;
+    page.elements.push_back(Text(QStringLiteral("Oldal"), 10, 10, 60));
+    real->Pages.push_back(page);
+    struct Case {
+        int filterSteps; // Down presses in the file type box; 0: left as it opened
+        QString typed;
+        QString written;
+    } cases[] = {{1, QStringLiteral("valasztott"), QStringLiteral("valasztott.pdf")},
+                 {0, QStringLiteral("alap"), QStringLiteral("alap0.htm")},
+                 {1, QStringLiteral("sajat.txt"), QStringLiteral("sajat.txt")}};
+    for (const Case& c : cases) {
+        bool shown = false;
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(types, nullptr);
+            for (int i = 0; i < c.filterSteps; ++i)
+                QTest::keyClick(types, Qt::Key_Down);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(c.typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        }, &shown);
+        form->BtnExport->click();
+        ASSERT_TRUE(shown) << c.typed.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(out.file(c.written))) << c.written.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(out.file(QStringLiteral("valasztott0.htm"))));
 }
 
 } // namespace

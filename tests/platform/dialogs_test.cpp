@@ -73,6 +73,19 @@ namespace {
 
 // Without a window manager the keyboard stays with a closed box's window
 // unless the program hands it back.
+TEST(Dialogs, AFileTypeNamesItsExtensionOnlyWhenItHasOneWithoutWildcards)
+{
+    const struct {
+        const char* filter;
+        const char* extension;
+    } cases[] = {{"PDF dokumentum (*.pdf)", "pdf"},         {"FRM fájlok (*.frm)", "frm"},
+                 {"sablonok (*.frm *.xsl)", ""},            {"Minden fájl (*.*)", ""},
+                 {"Régi (levél) lista (*.txt)", "txt"},     {"*.csv", "csv"},
+                 {"képek (*.b?p)", ""},                     {"semmi", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ExtensionOfNameFilter(QString::fromUtf8(c.filter)), QLatin1String(c.extension)) << c.filter;
+}
+
 TEST(DialogFocus, TheWindowActiveBeforeABoxIsActiveAgainAfterIt)
 {
     QWidget main;
