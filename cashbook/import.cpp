@@ -6,6 +6,7 @@
 #include "dbaccess/sqltext.h"
 #include "dbaccess/unisqltable.h"
 #include "foundation/atmeretez.h"
+#include "foundation/numericlimit.h"
 #include "foundation/uzeno.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -104,6 +105,10 @@ QString ImportLineProblem(const TCSVEXPIMP& csv)
         problems << QStringLiteral("nincs összege (9. mező)");
     else if (!IsSqlDecimalNumber(amount.trimmed()))
         problems << QStringLiteral("az összege (9. mező) nem tizedespontos szám: \"%1\"").arg(amount);
+    else if (const NumericLimit limit = AmountColumnLimit(); !DecimalTextFits(amount.trimmed(), limit))
+        problems << QStringLiteral("az összege (9. mező) nem fér el a %1 és %2 közötti összeg mezőben: \"%3\"")
+                        .arg(QString::number(limit.lowest, 'f', limit.decimals),
+                             QString::number(limit.highest, 'f', limit.decimals), amount);
     return problems.join(QStringLiteral("; "));
 }
 

@@ -43,6 +43,22 @@ private:
     bool m_shown;
 };
 
+// The port as the client library gets it. The library keeps only its low
+// 16 bits (68842 would reach 3306) and takes 0 for its default port, so a
+// number outside 1..65535 connects nowhere.
+int ConnectionPort(const QString& text)
+{
+    std::int64_t port = 0;
+    if (PascalValInt(text, port) != 0)
+        return StrToInt(text); // no number: the conversion error
+    if (port < 1 || port > 65535)
+        throw DatabaseError(kErrorPrefix
+                            + QStringLiteral("A beállított port (SRVPORT=%1) nem használható: a port csak 1 és 65535 "
+                                             "közötti szám lehet.")
+                                  .arg(text.trimmed()));
+    return static_cast<int>(port);
+}
+
 } // namespace
 
 TDateTime FloorDate()
@@ -89,7 +105,7 @@ void TUniSQLDatabase::OpenConnection()
     LoadMySqlClient();
     if (m_databaseName.isEmpty())
         return;
-    const int port = StrToInt(m_port);
+    const int port = ConnectionPort(m_port);
     CloseConnection();
     m_session.Open({m_host, m_user, m_password, port, m_databaseName});
 }

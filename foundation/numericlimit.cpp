@@ -55,4 +55,35 @@ QString NumericTextRefusal(const QString& fieldName, const QString& text, const 
     return NumericLimitRefusal(fieldName, value, limit);
 }
 
+bool DecimalTextFits(const QString& text, const NumericLimit& limit)
+{
+    // Most values are far from the limits, where the rounding cannot matter.
+    double value = 0;
+    if (!TryStrToFloat(text, value))
+        return false;
+    if (value >= limit.lowest + 1 && value <= limit.highest - 1)
+        return true;
+    if (value <= limit.lowest - 1 || value >= limit.highest + 1)
+        return false;
+    // Near them it is rounded in the text: a binary fraction could move a
+    // value just at a limit across it. The digits kept, without the point, go
+    // up by one when the first digit dropped is 5 or more.
+    const qsizetype point = text.indexOf(u'.');
+    const QString fraction = point < 0 ? QString() : text.mid(point + 1);
+    QString kept = text.left(point < 0 ? text.size() : point) +
+                   fraction.left(limit.decimals).leftJustified(limit.decimals, u'0');
+    if (fraction.size() > limit.decimals && fraction.at(limit.decimals) >= u'5') {
+        qsizetype i = kept.size() - 1;
+        for (; i >= 0 && kept.at(i) == u'9'; --i)
+            kept[i] = u'0';
+        if (i >= 0 && kept.at(i).isDigit())
+            kept[i] = QChar(kept.at(i).unicode() + 1);
+        else
+            kept.insert(i + 1, u'1');
+    }
+    if (limit.decimals > 0)
+        kept.insert(kept.size() - limit.decimals, u'.');
+    return TryStrToFloat(kept, value) && value >= limit.lowest && value <= limit.highest;
+}
+
 } // namespace karvo

@@ -25,5 +25,9 @@ QString NumericLimitRefusal(const QString& fieldName, double value, const Numeri
 // text must be a number the column holds (a whole one when it keeps no
 // decimals).
 QString NumericTextRefusal(const QString& fieldName, const QString& text, const NumericLimit& limit);
+// Whether a plain decimal text (an optional sign, digits, optionally "." and
+// more digits) fits, rounded to the column's decimals half away from zero as
+// the server keeps it.
+bool DecimalTextFits(const QString& text, const NumericLimit& limit);
 
 } // namespace karvo

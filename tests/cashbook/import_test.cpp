@@ -220,6 +220,17 @@ TEST_F(VoucherImport, AFileWithALineTheImportCannotUseIsRefusedNamingEachLineAnd
          good + QStringLiteral("K1234567890;;Bevétel;2004.05.01;b;;;P;20\n"),
          head.arg(1) + QStringLiteral("2. sor: a bizonylatszáma (1. mező) nem fér el a 10 jegyű bizonylatszám "
                                       "mezőben: \"K1234567890\"")},
+        {"amounts the column cannot hold, also once rounded to cents",
+         good + QStringLiteral("2;;Bevétel;2004.05.01;b;;;P;1000000000000\n"
+                               "3;;Kiadás;2004.05.01;c;;;P;-999999999999.995\n"
+                               "4;;Kiadás;2004.05.01;d;;;P;123456789012345678.00\n"
+                               "5;;Kiadás;2004.05.01;e;;;P;999999999999.99\n"),
+         head.arg(3) + QStringLiteral("2. sor: az összege (9. mező) nem fér el a -999999999999.99 és "
+                                      "999999999999.99 közötti összeg mezőben: \"1000000000000\"\n"
+                                      "3. sor: az összege (9. mező) nem fér el a -999999999999.99 és "
+                                      "999999999999.99 közötti összeg mezőben: \"-999999999999.995\"\n"
+                                      "4. sor: az összege (9. mező) nem fér el a -999999999999.99 és "
+                                      "999999999999.99 közötti összeg mezőben: \"123456789012345678.00\"")},
         {"many bad lines", good + many,
          head.arg(25) + manyNamed.join(u'\n') + QStringLiteral("\n... és még 5 hibás sor.")},
         {"a file without a voucher line", QString(),
@@ -266,6 +277,21 @@ TEST_F(VoucherImport, AFileEmptiedAfterTheScanIsSaidAndNothingIsDeleted)
     EXPECT_EQ(m_db.exec(QStringLiteral("select count(*) from penztar")), QStringLiteral("4\n"));
 }
 
+TEST_F(VoucherImport, TheLargestAmountsTheColumnHoldsAreStored)
+{
+    Scan(WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;999999999999.99\n"
+                                        "2;;Kiadás;2004.07.01;b;;;P;-999999999999.99\n"
+                                        "3;;Bevétel;2004.07.01;c;;;P;999999999999.994999\n"
+                                        "4;;Bevétel;2004.07.01;d;;;P;+000000000999999999999.985\n")));
+    m_dialogs.queue(YesButton);
+    m_form->bbnBeolvOk->click();
+    EXPECT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam, osszeg1, osszeg from penztar where datum='20040701' "
+                                       "order by kibe, bizszam")),
+              QStringLiteral("1\t999999999999.99\t999999999999.99\n3\t999999999999.99\t999999999999.99\n"
+                             "4\t999999999999.99\t999999999999.99\n2\t-999999999999.99\t-999999999999.99\n"));
+}
+
 TEST_F(VoucherImport, TextsReachTheTableAsWrittenAndNeverAsSql)
 {
     Scan(WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n"
@@ -282,23 +308,36 @@ TEST_F(VoucherImport, TextsReachTheTableAsWrittenAndNeverAsSql)
               QStringLiteral("1\n"));
 }
 
-// The third amount is too large for the column: the server refuses it. A
-// table without transactions keeps the rows of a statement before a failing
-// row, so none may be stored twice there either.
+// A rule of the company's server: large amounts only with approval. The
+// scan cannot know it, so the server refuses such a row.
+void RefuseAmountsAboveAMillion(const TestDatabase& db)
+{
+    db.execAsAdmin(QStringLiteral("DELIMITER //\ncreate trigger egymillio before insert on penztar for each row "
+                                  "begin if new.osszeg > 1000000 then signal sqlstate '45000' set message_text = "
+                                  "'egymillio felett csak jovahagyassal'; end if; end//\nDELIMITER ;\n"));
+}
+
+const QString kRefusedRowFile = QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n"
+                                               "K000070;;Bevétel;2004.07.02;b;;;P;20\n"
+                                               "3;;Bevétel;2004.07.03;c;;;P;2000000.00\n"
+                                               "4;;Bevétel;2004.07.04;d;;;P;40\n");
+const QString kRefusedRowError =
+    QStringLiteral("MySQL Error egymillio felett csak jovahagyassal (0)\nFolytatás?");
+
+// The server refuses the third row. A table without transactions keeps the
+// rows of a statement before a failing row, so none may be stored twice
+// there either.
 void StopsAtTheServersRowError(VoucherImport& test, const char* engine)
 {
     test.m_db.exec(QStringLiteral("alter table penztar engine=%1").arg(QLatin1String(engine)));
-    test.Scan(test.WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n"
-                                                  "K000070;;Bevétel;2004.07.02;b;;;P;20\n"
-                                                  "3;;Bevétel;2004.07.03;c;;;P;123456789012345678.00\n"
-                                                  "4;;Bevétel;2004.07.04;d;;;P;40\n")));
+    RefuseAmountsAboveAMillion(test.m_db);
+    test.Scan(test.WriteImportFile(kRefusedRowFile));
     test.m_dialogs.queue(YesButton);
     test.m_dialogs.queue(NoAnswerButton);
     test.m_form->bbnBeolvOk->click();
     const std::vector<QString> texts = test.Texts();
     ASSERT_EQ(texts.size(), 3u);
-    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("HIBA! | MySQL Error"))) << texts[1].toStdString();
-    EXPECT_TRUE(texts[1].endsWith(QStringLiteral(" (0)\nFolytatás?"))) << texts[1].toStdString();
+    EXPECT_EQ(texts[1], QStringLiteral("HIBA! | ") + kRefusedRowError);
     EXPECT_EQ(texts[2], QStringLiteral("FIGYELEM! | A beolvasás megszakadt. Beolvasott bizonylatok: 2"));
     EXPECT_EQ(test.m_db.exec(QStringLiteral("select bizszam from penztar where datum like '200407%' order by datum")),
               QStringLiteral("1\n1000070\n"));
@@ -317,15 +356,13 @@ TEST_F(VoucherImport, AnsweringNoToARowErrorStoresNoRowTwiceInATableWithoutTrans
 
 TEST_F(VoucherImport, ARowErrorIsAskedWhileNoTableIsLockedAndYesStoresTheRowsAfterIt)
 {
+    RefuseAmountsAboveAMillion(m_db);
     for (const char* engine : {"InnoDB", "MyISAM"}) {
         SCOPED_TRACE(engine);
         m_db.exec(QStringLiteral("delete from penztar where datum like '200407%'; alter table penztar engine=%1")
                       .arg(QLatin1String(engine)));
         m_form->bbnMegsem->click();
-        Scan(WriteImportFile(QStringLiteral("1;;Bevétel;2004.07.01;a;;;P;10\n"
-                                            "K000070;;Bevétel;2004.07.02;b;;;P;20\n"
-                                            "3;;Bevétel;2004.07.03;c;;;P;123456789012345678.00\n"
-                                            "4;;Bevétel;2004.07.04;d;;;P;40\n")));
+        Scan(WriteImportFile(kRefusedRowFile));
         QStringList shown;
         {
             BoxesWithTablesReadable boxes(m_db.name(), {QStringLiteral("penztar"), QStringLiteral("pnzbeall")},
@@ -335,8 +372,7 @@ TEST_F(VoucherImport, ARowErrorIsAskedWhileNoTableIsLockedAndYesStoresTheRowsAft
         }
         ASSERT_EQ(shown.size(), 2);
         EXPECT_TRUE(shown[0].startsWith(QStringLiteral("FIGYELEM!|A 2004.07.01 és a 2004.07.04 közötti"))) << shown[0].toStdString();
-        EXPECT_TRUE(shown[1].startsWith(QStringLiteral("HIBA!|MySQL Error"))) << shown[1].toStdString();
-        EXPECT_TRUE(shown[1].endsWith(QStringLiteral(" (0)\nFolytatás?"))) << shown[1].toStdString();
+        EXPECT_EQ(shown[1], QStringLiteral("HIBA!|") + kRefusedRowError);
         EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam from penztar where datum like '200407%' order by datum")),
                   QStringLiteral("1\n1000070\n4\n"));
         EXPECT_EQ(m_db.exec(QStringLiteral("select kovbe from pnzbeall")), QStringLiteral("1000071\n"));

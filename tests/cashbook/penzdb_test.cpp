@@ -63,6 +63,17 @@ const QString kOldPnzbeallCreate = QStringLiteral(
     "INSERT INTO pnzbeall VALUES ('Kis Kft', 'Fo utca 1', '12345678-1-42', '', 100123, 200456, 'LPT2', '852', "
     "'I', 100000, 200000, 1500.25, '20040101', 'P1', 2, 3, 1, 0, '', 'N', '');");
 
+// When the server advice shows: keeps its text and leaves it with "Kilépés".
+void LeaveTheAdvice(QString& memo, bool& advised)
+{
+    WhenModal<TFormMySQLSetup3>(
+        [&memo](TFormMySQLSetup3* advice) {
+            memo = advice->memUzenet->toPlainText();
+            advice->bbnExit->click();
+        },
+        &advised);
+}
+
 class CompanyDatabase : public CashbookStart {
 protected:
     void SetUp() override { WriteMainIni(); }
@@ -313,12 +324,7 @@ TEST_F(CompanyDatabase, AnUnreachableServerShowsTheAdviceAndEndsWithoutWritingSe
     WriteMainIni(TestDbServer().user, TestDbServer().password, QStringLiteral("1"));
     QString memo;
     bool advised = false;
-    WhenModal<TFormMySQLSetup3>(
-        [&](TFormMySQLSetup3* advice) {
-            memo = advice->memUzenet->toPlainText();
-            advice->bbnExit->click();
-        },
-        &advised);
+    LeaveTheAdvice(memo, advised);
     StartAndCreate(QStringLiteral("DB=t_unreachable"));
     EXPECT_TRUE(advised);
     EXPECT_TRUE(memo.startsWith(QStringLiteral("A program használatához szükséges Mysql adatbázis szerver (%1, 1, %2)")
@@ -331,6 +337,44 @@ TEST_F(CompanyDatabase, AnUnreachableServerShowsTheAdviceAndEndsWithoutWritingSe
     EXPECT_FALSE(CompanyChooserPending);
     EXPECT_EQ(TBigIniFile(MainIniName).ReadString(QStringLiteral("INI"), QStringLiteral("DBNAME"), QStringLiteral("-")),
               QStringLiteral("-"));
+}
+
+TEST_F(CompanyDatabase, APortOutsideOneTo65535ConnectsNowhereAndIsSaidBeforeTheAdvice)
+{
+    const DbServerAccount& a = TestDbServer();
+    const TestDatabase company;
+    // 65536 above the test server's port would be that port to the client
+    // library, 0 its default port.
+    const QString ports[] = {QString::number(a.port + 65536), QStringLiteral("0"), QStringLiteral("-1"),
+                             QStringLiteral("99999999999")};
+    for (const QString& port : ports) {
+        SCOPED_TRACE(port.toStdString());
+        WriteMainIni(a.user, a.password, port);
+        QString memo;
+        bool advised = false;
+        LeaveTheAdvice(memo, advised);
+        const std::size_t before = dialogs.shown().size();
+        const int endsBefore = endRequests;
+        StartAndCreate(QStringLiteral("DB=") + company.name());
+        ASSERT_EQ(dialogs.shown().size(), before + 1);
+        const MessageBoxRequest& shown = dialogs.shown().back();
+        EXPECT_EQ(shown.caption + u'|' + shown.text,
+                  QStringLiteral("HIBA!|MySQL Error A beállított port (SRVPORT=%1) nem használható: a port csak 1 és "
+                                 "65535 közötti szám lehet.")
+                      .arg(port));
+        EXPECT_TRUE(advised);
+        const QString named = QStringLiteral("(%1, %2, %3)").arg(a.host, port, a.user);
+        EXPECT_TRUE(memo.startsWith(QStringLiteral("A program használatához szükséges Mysql adatbázis szerver ") + named))
+            << memo.toStdString();
+        EXPECT_EQ(endRequests, endsBefore + 1);
+        EXPECT_FALSE(module->dbMysql.Connected());
+        EXPECT_FALSE(module->dbLodrim.Connected());
+        EXPECT_EQ(Sql(QStringLiteral("SHOW TABLES"), company.name()), QString()) << "nothing reached the server";
+        EXPECT_EQ(TBigIniFile(MainIniName).ReadString(QStringLiteral("INI"), QStringLiteral("DBNAME"), QStringLiteral("-")),
+                  QStringLiteral("-"))
+            << "no settings written";
+        module.reset();
+    }
 }
 
 TEST_F(CompanyDatabase, InSuiteModeAMissingDatabaseIsReportedAndThePartnerTableIsNeverMade)

@@ -136,6 +136,44 @@ TEST(Connection, APortThatIsNoNumberIsAConversionError)
     EXPECT_FALSE(db.Connected());
 }
 
+TEST(Connection, APortOutsideOneTo65535ConnectsNowhere)
+{
+    const DbServerAccount& account = TestDbServer();
+    TestDatabase database;
+    // 65536 above the test server's port would be that port to the client
+    // library, 0 its default port.
+    for (const QString& port : {QString::number(account.port + 65536), QStringLiteral("0"), QStringLiteral("-3306"),
+                                QStringLiteral("65536"), QStringLiteral(" 99999999999")}) {
+        SCOPED_TRACE(port.toStdString());
+        TUniSQLDatabase db;
+        db.SetHost(account.host);
+        db.SetPort(port);
+        db.SetUser(account.user);
+        db.Setpassword(account.password);
+        db.SetDatabasename(database.name());
+        try {
+            db.OpenConnection();
+            ADD_FAILURE() << "connected";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("MySQL Error A beállított port (SRVPORT=%1) nem használható: a port "
+                                                  "csak 1 és 65535 közötti szám lehet.")
+                                       .arg(port.trimmed()));
+        }
+        EXPECT_FALSE(db.Connected());
+        EXPECT_EQ(db.Handle(), nullptr);
+    }
+    // The highest port is a port: the client tries it.
+    TUniSQLDatabase highest;
+    highest.SetHost(account.host);
+    highest.SetPort(QStringLiteral("65535"));
+    highest.SetDatabasename(database.name());
+    try {
+        highest.OpenConnection();
+    } catch (const DatabaseError& e) {
+        EXPECT_FALSE(e.message().contains(u"SRVPORT")) << e.message().toStdString();
+    }
+}
+
 TEST(Connection, AnotherEngineHasNoDriver)
 {
     TestDatabase database;
