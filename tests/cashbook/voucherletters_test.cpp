@@ -52,4 +52,19 @@ TEST(VoucherLetters, ALatin1CompanysVoucherFormNamesTheLettersItCannotStore)
     form.close();
 }
 
+TEST(VoucherLetters, ALatin1CompanysFirstSessionStoresCodePage1250Bytes)
+{
+    // The session that makes the tables in an empty latin1 database is the
+    // one in which the reminder asks for the company name at once.
+    TestDatabase database(QStringLiteral("latin1"), QStringLiteral("latin1_swedish_ci"));
+    CompanyScope company(database.name());
+    EXPECT_TRUE(company.module().dbLodrim.Handle()->SingleByte());
+    ScriptedDialogs dialogs;
+    PnzBeall.cegnev = QStringLiteral("ÁÉÍÓÖŐÚÜŰ áéíóöőúüű");
+    SavePnzBeall();
+    EXPECT_EQ(dialogs.shownLines(), QStringList{});
+    EXPECT_EQ(database.exec(QStringLiteral("select hex(cegnev) from pnzbeall")),
+              QStringLiteral("C1C9CDD3D6D5DADCDB20E1E9EDF3F6F5FAFCFB\n"));
+}
+
 } // namespace karvo::test
