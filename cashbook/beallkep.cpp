@@ -11,12 +11,14 @@
 #include "cashbook/tablelock.h"
 #include "cashbook/txtsetup.h"
 #include "cashbook/vouchernumber.h"
+#include "dbaccess/sqldriver.h"
 #include "dbaccess/unisqltable.h"
 #include "foundation/atmeretez.h"
 #include "foundation/curredit.h"
 #include "foundation/dateedit.h"
 #include "foundation/numericlimit.h"
 #include "foundation/uzeno.h"
+#include "platform/dbcontrols.h"
 #include "platform/errors.h"
 #include "platform/exitservice.h"
 #include "platform/formprops.h"
@@ -77,6 +79,11 @@ TfrmBeallKep::TfrmBeallKep(QWidget* parent) : TfrmSblMdiChild(parent)
     SetHelpContextAll(this, kHelpContext);
     medCegnev->setMaxLength(60);
     medCegCim->setMaxLength(70);
+    // A single-byte company keeps code page 1250 bytes: what that page lacks
+    // is named when the box is left, as in the other forms.
+    if (frmPenzDb && frmPenzDb->dbLodrim.Handle() && frmPenzDb->dbLodrim.Handle()->SingleByte())
+        for (QLineEdit* edit : {medCegnev, medCegCim, medCegAdo})
+            WarnAboutLettersOutsideCp1250(*edit);
     SetupFormOwnColours(this);
     Load();
 }

@@ -864,6 +864,7 @@ void TfrmPenzDb::EnsureDatabase()
         CompanyChooserPending = true;
         return;
     }
+    bool made = false;
     QString existing;
     const bool exists = DatabaseExists(name, &existing);
     if (exists && existing != name) {
@@ -907,10 +908,17 @@ void TfrmPenzDb::EnsureDatabase()
         }
         if (!ConnectCompany(name))
             return;
-        CreateTableIfMissing(sqlPartnerCreate, tblPartner);
+        made = CreateTableIfMissing(sqlPartnerCreate, tblPartner) == TableMade::Made;
     }
-    CreateTableIfMissing(sqlPenztarCreate, tblPenztar2);
-    CreateTableIfMissing(sqlPnzBeallCreate, tblPnzBeall);
+    made = (CreateTableIfMissing(sqlPenztarCreate, tblPenztar2) == TableMade::Made) || made;
+    made = (CreateTableIfMissing(sqlPnzBeallCreate, tblPnzBeall) == TableMade::Made) || made;
+    // The connection's character set follows the company tables' columns, so
+    // tables just made in a single-byte database (latin1 by its default) are
+    // written through a new connection that sees them.
+    if (made) {
+        dbLodrim.SetConnected(false);
+        ConnectCompany(name);
+    }
 }
 
 bool TfrmPenzDb::DatabaseExists(const QString& name, QString* existingName)
@@ -959,20 +967,20 @@ bool TfrmPenzDb::TableExists(const QString& name)
     return false;
 }
 
-bool TfrmPenzDb::CreateTableIfMissing(TUniSQLQuery& createQuery, TUniSQLTable& table)
+TfrmPenzDb::TableMade TfrmPenzDb::CreateTableIfMissing(TUniSQLQuery& createQuery, TUniSQLTable& table)
 {
     const QString tableName = table.Tablename();
     const QString database = table.Database()->Databasename();
     if (TableExists(tableName))
-        return true;
+        return TableMade::Existed;
     try {
         createQuery.ExecSQL();
         createQuery.Close();
-        return true;
+        return TableMade::Made;
     } catch (const KarvoError&) {
         createQuery.Close();
         ShowError(QStringLiteral("A táblát nem lehet létrehozni: \"%1: %2\".").arg(database, tableName));
-        return false;
+        return TableMade::Failed;
     }
 }
 

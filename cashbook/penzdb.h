@@ -160,7 +160,8 @@ public:
     // Compares ignoring case; `existingName` gets the spelling on the server.
     bool DatabaseExists(const QString& name, QString* existingName = nullptr);
     bool TableExists(const QString& name);
-    bool CreateTableIfMissing(TUniSQLQuery& createQuery, TUniSQLTable& table);
+    enum class TableMade { Existed, Made, Failed };
+    TableMade CreateTableIfMissing(TUniSQLQuery& createQuery, TUniSQLTable& table);
 
     void MoveNext(DataSet& dataset) { dataset.Next(); }
     void MovePrior(DataSet& dataset) { dataset.Prior(); }
