@@ -177,11 +177,13 @@ std::unique_ptr<SqlConnection> SqlConnection::Connect(const ConnectParameters& p
     const QByteArray database = p.database.toUtf8();
     // The socket of "localhost": the client's usual MYSQL_UNIX_PORT, else its default.
     const QByteArray socket = p.host == u"localhost" ? qgetenv("MYSQL_UNIX_PORT") : QByteArray();
+    // On failure the handle is closed with the connection object.
     if (!client.real_connect(handle, host.constData(), user.constData(), password.constData(),
                              nullptr, static_cast<unsigned int>(p.port),
-                             socket.isEmpty() ? nullptr : socket.constData(), CLIENT_FOUND_ROWS)
-        || client.select_db(handle, database.constData()) != 0)
-        connection->RaiseError(); // the handle is closed with the connection object
+                             socket.isEmpty() ? nullptr : socket.constData(), CLIENT_FOUND_ROWS))
+        connection->RaiseConnectError(p);
+    if (client.select_db(handle, database.constData()) != 0)
+        connection->RaiseError();
     connection->KeepSocketFromChildren();
     connection->ChooseCharacterSet();
     connection->ApplySessionSettings();
@@ -204,6 +206,21 @@ void SqlConnection::KeepSocketFromChildren()
 void SqlConnection::RaiseError() const
 {
     throw DatabaseError(ErrorText(), ErrorCode());
+}
+
+void SqlConnection::RaiseConnectError(const ConnectParameters& p) const
+{
+    const int code = ErrorCode();
+    QString reason;
+    switch (code) {
+    case kNoSocketServerError:
+    case kNoHostServerError: reason = QStringLiteral("nem fut, vagy nem ezen a címen figyel"); break;
+    case kUnknownHostError: reason = QStringLiteral("a kiszolgáló neve ismeretlen"); break;
+    default: RaiseError(); // the server's own answer (a refused login ...)
+    }
+    throw DatabaseError(QStringLiteral("MySQL Error Az adatbázis-kiszolgáló (%1, port %2) nem érhető el: %3.")
+                            .arg(p.host, QString::number(p.port), reason),
+                        code);
 }
 
 QString SqlConnection::ErrorText() const

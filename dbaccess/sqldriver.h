@@ -88,6 +88,9 @@ public:
 private:
     SqlConnection(const MySqlClient& client, MYSQL* handle);
     [[noreturn]] void RaiseError() const;
+    // A failed connect: a server not reached is told in Hungarian, naming
+    // the address tried (the client library's texts are English).
+    [[noreturn]] void RaiseConnectError(const ConnectParameters& p) const;
     void ChooseCharacterSet();
     // Rows of (database, set) for `where` over information_schema.COLUMNS.
     QMap<QString, CompanyTextSets> CompanyTextSetsWhere(const QString& where);
@@ -104,6 +107,11 @@ private:
 // "lost connection during query".
 constexpr int kServerGoneError = 2006;
 constexpr int kServerLostError = 2013;
+// The client's codes for a server it could not reach: none on the socket,
+// none at the address and port, a host name it cannot resolve.
+constexpr int kNoSocketServerError = 2002;
+constexpr int kNoHostServerError = 2003;
+constexpr int kUnknownHostError = 2005;
 inline bool IsConnectionLostCode(int code) { return code == kServerGoneError || code == kServerLostError; }
 
 // How a result column is held in a record buffer.

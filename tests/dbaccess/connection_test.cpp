@@ -62,15 +62,17 @@ TEST(Connection, FailuresLeaveTheConnectionClosed)
     struct Case {
         const char* what;
         QString port, password, databaseName;
-        const char* textPart;
+        QString textPart;
     };
     const Case cases[] = {
         {"missing database", QString::number(account.port), account.password,
-         QStringLiteral("nincs_ilyen_adatbazis"), "Unknown database 'nincs_ilyen_adatbazis'"},
+         QStringLiteral("nincs_ilyen_adatbazis"), QStringLiteral("Unknown database 'nincs_ilyen_adatbazis'")},
         {"wrong password", QString::number(account.port), QStringLiteral("rossz-jelszo"), database.name(),
-         "Access denied"},
+         QStringLiteral("Access denied")},
         {"no server on the port", QStringLiteral("1"), account.password, database.name(),
-         "Can't connect to server on '"},
+         QStringLiteral("MySQL Error Az adatbázis-kiszolgáló (%1, port 1) nem érhető el: nem fut, vagy nem ezen a "
+                        "címen figyel.")
+             .arg(account.host)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,7 +87,7 @@ TEST(Connection, FailuresLeaveTheConnectionClosed)
             ADD_FAILURE() << "no error";
         } catch (const DatabaseError& e) {
             EXPECT_TRUE(e.message().startsWith(u"MySQL Error ")) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.textPart))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.textPart)) << e.message().toStdString();
             EXPECT_FALSE(e.message().contains(u"rossz-jelszo"));
         }
         EXPECT_FALSE(db.Connected());

@@ -271,9 +271,13 @@ TEST(ReconnectAfterRestart, AStoppedServerIsReportedAndReachedAgainOnceItRuns)
         SessionId(db.get());
         ADD_FAILURE() << "no error";
     } catch (const DatabaseError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral(
-            "MySQL Error Megszakadt a kapcsolat az adatbázis-kiszolgálóval, és az újrakapcsolódás sem sikerült: ")))
-            << e.message().toStdString();
+        // Hungarian to the end: the address tried and why it did not answer.
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("MySQL Error Megszakadt a kapcsolat az adatbázis-kiszolgálóval, és az "
+                                 "újrakapcsolódás sem sikerült: Az adatbázis-kiszolgáló (%1, port %2) nem érhető "
+                                 "el: nem fut, vagy nem ezen a címen figyel.")
+                      .arg(a.host)
+                      .arg(a.port));
     }
     // Still connected as far as the program knows, and still browsable.
     EXPECT_TRUE(db->Connected());

@@ -1,13 +1,15 @@
-// scripts/dbserver: a second start reuses the running server, stop leaves none;
-// the password stays in the account files; durability is given up only on
-// request.
+// scripts/dbserver: a second start reuses the running server, stop leaves none
+// and never stops another program named by a stale pid file; the password
+// stays in the account files; durability is given up only on request.
 #include "tests/support/testsupport.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <utility>
 
 using karvo::test::RunDbServerScript;
@@ -117,4 +119,66 @@ TEST(DbServerScript, OnlyAFastServerGivesUpDurability)
     QString output;
     ASSERT_EQ(RunDbServerScript({QStringLiteral("start"), dir}, &output), 0) << output.toStdString();
     EXPECT_EQ(ServerDurability(dir), durable);
+}
+
+namespace {
+
+// The process's state letter from /proc (R, S, Z ...); empty when it is gone.
+QString ProcessState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end < 0 ? QString() : QString::fromLatin1(text.mid(end + 2, 1));
+}
+
+} // namespace
+
+TEST(DbServerScript, AStalePidFileOfAKilledServerStopsNoOtherProgram)
+{
+    const ServerFolder server;
+    const QString& dir = server.dir;
+    ASSERT_EQ(RunDbServerScript({QStringLiteral("start"), dir}), 0);
+    QFile pidFile(dir + QStringLiteral("mariadbd.pid"));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const qint64 serverPid = pidFile.readAll().trimmed().toLongLong();
+    pidFile.close();
+    ASSERT_GT(serverPid, 0);
+    ASSERT_EQ(::kill(pid_t(serverPid), SIGKILL), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ServersOn(dir) == 0; }, 60000));
+
+    // The killed server's number now belongs to another program of the user.
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(pidFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    pidFile.write(QByteArray::number(other.processId()) + '\n');
+    pidFile.close();
+
+    EXPECT_EQ(RunDbServerScript({QStringLiteral("status"), dir}), 1);
+    EXPECT_EQ(RunDbServerScript({QStringLiteral("stop"), dir}), 0);
+    EXPECT_EQ(ProcessState(other.processId()), QStringLiteral("S"));
+    EXPECT_EQ(other.state(), QProcess::Running);
+
+    // The next start brings the server up again over the stale files.
+    QString output;
+    ASSERT_EQ(RunDbServerScript({QStringLiteral("start"), dir}, &output), 0) << output.toStdString();
+    EXPECT_EQ(ServersOn(dir), 1);
+    EXPECT_EQ(RunDbServerScript({QStringLiteral("status"), dir}), 0);
+    other.kill();
+    other.waitForFinished();
+}
+
+TEST(DbServerScript, TheServersOwnFilesAreNotWritableByItsGroupNorReadableByOthers)
+{
+    const ServerFolder server;
+    ASSERT_EQ(RunDbServerScript({QStringLiteral("start"), server.dir}), 0);
+    for (const char* name : {"mariadbd.err", "mariadbd.pid"}) {
+        const QFileInfo file(server.dir + QString::fromLatin1(name));
+        ASSERT_TRUE(file.exists()) << name;
+        EXPECT_EQ(file.permissions() & (QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther), 0)
+            << name;
+    }
 }
