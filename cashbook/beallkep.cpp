@@ -356,8 +356,11 @@ void TfrmBeallKep::bbnOkClick()
                 PnzBeall.elsoki = lowestExpense >= 0 ? lowestExpense : PnzBeall.kovki;
             }
         }
-        SavePnzBeall();
+        const bool written = SavePnzBeall();
         lock.Release();
+        // What the operator typed stays on the form to try again or cancel.
+        if (!written)
+            return;
     }
     m_saved = true;
     WriteIniSettings();

@@ -390,9 +390,10 @@ void LoadPnzBeall()
 namespace {
 
 // Writes the record into the settings row. A failed post raises its error
-// only when `reportPost` is off; otherwise the box tells and nothing is raised.
-// (More than one row fails at the first field assignment, which is raised.)
-void WritePnzBeall(bool reportPost)
+// only when `reportPost` is off; otherwise the box tells, nothing is raised
+// and false is returned. (More than one row fails at the first field
+// assignment, which is raised.)
+bool WritePnzBeall(bool reportPost)
 {
     TUniSQLTable& table = *SettingsTable;
     CloseOnExit closer{table};
@@ -413,9 +414,10 @@ void WritePnzBeall(bool reportPost)
             throw;
         // Under the voucher lock the box waits for the unlock.
         TellAfterUnlock([text = SettingsWriteFailedText()] { ShowError(text); });
-        return;
+        return false;
     }
     RunSettingsFlush();
+    return true;
 }
 
 } // namespace
@@ -428,7 +430,7 @@ QString SettingsWriteFailedText()
         .arg(SettingsTable->Database()->Databasename(), SettingsTable->Tablename());
 }
 
-void SavePnzBeall() { WritePnzBeall(true); }
+bool SavePnzBeall() { return WritePnzBeall(true); }
 
 // ---- Table repair ----
 

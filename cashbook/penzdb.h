@@ -113,7 +113,9 @@ extern TPnzBeall PnzBeall;
 void DefaultPnzBeall();
 // Reads the settings row; only a table without rows gets the defaults.
 void LoadPnzBeall();
-void SavePnzBeall();
+// Writes the record into the settings row; false when the row could not be
+// written (the error box is shown once the tables are unlocked).
+bool SavePnzBeall();
 // SavePnzBeall without its message: a failed post raises the dataset's error.
 void StorePnzBeall();
 // The text SavePnzBeall shows for a settings row it could not write.

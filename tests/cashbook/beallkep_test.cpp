@@ -276,6 +276,15 @@ TEST_F(SettingsForm, AFailedSaveIsToldOnlyOnceTheTablesAreUnlocked)
     EXPECT_EQ(boxes.shown(),
               QStringList{QStringLiteral("HIBA!|Nem lehet írni a \"%1: pnzbeall\" táblába.").arg(m_db.name())});
     EXPECT_EQ(Row(QStringLiteral("trim(cegnev)")), QString());
+    // The form stays with what was typed; once the row can be written, OK stores it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(m_form.isNull());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.medCegnev->text().trimmed(), QStringLiteral("Új név"));
+    m_db.execAsAdmin(QStringLiteral("drop trigger beall_probe"));
+    f.bbnOk->click();
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(Row(QStringLiteral("trim(cegnev)")), QStringLiteral("Új név"));
 }
 
 TEST_F(SettingsForm, AnImpossibleOrPartialOpeningDateIsRefusedAndNothingIsStored)
