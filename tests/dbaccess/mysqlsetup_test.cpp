@@ -5,6 +5,7 @@
 #include "foundation/karvodir.h"
 #include "foundation/stilus.h"
 #include "foundation/txtiorutin.h"
+#include "platform/codec1250.h"
 #include "platform/formprops.h"
 #include "platform/process.h"
 #include "tests/foundation/modal_helper.h"
@@ -468,12 +469,14 @@ namespace {
 // server script that reports an account of its own.
 struct InstallerFolder {
     TempFolder program;
-    QString installer = program.file(QStringLiteral("mysqlins/setup-mysql"));
-    QString dbserver = program.file(QStringLiteral("dbserver"));
-    QString dbdir = program.path() + QStringLiteral("dbdata");
-    InstallerFolder()
+    QString folder;
+    QString installer = folder + QStringLiteral("mysqlins/setup-mysql");
+    QString dbserver = folder + QStringLiteral("dbserver");
+    QString dbdir = folder + QStringLiteral("dbdata");
+    // The program folder is `name` inside a temporary folder.
+    explicit InstallerFolder(const QString& name = {}) : folder(program.file(name.isEmpty() ? name : name + u'/'))
     {
-        QDir().mkpath(program.file(QStringLiteral("mysqlins")));
+        QDir().mkpath(folder + QStringLiteral("mysqlins"));
         EXPECT_TRUE(QFile::copy(QStringLiteral(KARVO_SOURCE_DIR "/scripts/setup-mysql"), installer));
         QFile::setPermissions(installer, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         WriteFileBytes(dbserver, "#!/bin/sh\n[ \"$1\" = start ] || exit 2\nmkdir -p \"$2\"\n"
@@ -481,11 +484,12 @@ struct InstallerFolder {
                                  "KARVO_DB_PASSWORD=s3cr\\n' > \"$2/account.env\"\n");
         QFile::setPermissions(dbserver, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
-    // The SRVSTART and SRVSTOP lines the installer writes, CR LF ended.
+    // The SRVSTART and SRVSTOP lines the installer writes, CR LF ended, in
+    // the file's code page 1250.
     QByteArray serverCommands() const
     {
-        return "SRVSTART=\"" + dbserver.toUtf8() + "\" start \"" + dbdir.toUtf8() + "\"\r\nSRVSTOP=\"" +
-               dbserver.toUtf8() + "\" stop \"" + dbdir.toUtf8() + "\"\r\n";
+        return ToCp1250(QStringLiteral("SRVSTART=\"%1\" start \"%2\"\r\nSRVSTOP=\"%1\" stop \"%2\"\r\n")
+                            .arg(dbserver, dbdir));
     }
 };
 
@@ -509,6 +513,22 @@ TEST(ServerInstaller, WritesTheNewServersAccountIntoKarvoIniKeepingTheRest)
               QFileDevice::Permissions{});
 }
 
+
+// A program folder whose name has accented letters: the commands land in
+// KARVO.INI in its code page, so the cash book reads the folder's name back
+// and starts the server.
+TEST(ServerInstaller, WritesAnAccentedProgramFolderInCodePage1250)
+{
+    const InstallerFolder folder(QStringLiteral("Pénztár őrző"));
+    EXPECT_EQ(RunProgramAndWait(folder.installer, {}), 0);
+    EXPECT_EQ(ReadFileBytes(folder.folder + QStringLiteral("KARVO.INI")),
+              "[INI]\r\nSRVHOST=127.0.0.1\r\nSRVPORT=4406\r\nSRVUSER=karvo\r\nSRVPSW=s3cr\r\nSRVTYPE=0\r\n" +
+                  folder.serverCommands());
+    // As the cash book reads it.
+    TBigIniFile ini(folder.folder + QStringLiteral("KARVO.INI"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("INI"), QStringLiteral("SRVSTART"), {}),
+              QStringLiteral("\"%1\" start \"%2\"").arg(folder.dbserver, folder.dbdir));
+}
 
 // KARVO.INI holds code page 1250 texts and scrambled bytes, which are no
 // UTF-8: in a UTF-8 locale the installer keeps them byte for byte and says
