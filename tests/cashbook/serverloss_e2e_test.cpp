@@ -87,6 +87,14 @@ TEST_F(VoucherFormServerLoss, AFailureShowsOneBoxAndTheFormAndTheProgramStillClo
     m_x.keys({QStringLiteral("Return")});
     ASSERT_TRUE(KeyboardInWindow(kForm)) << Trace(*app);
     EXPECT_EQ(LostBoxes(), 1) << Trace(*app);
+    // What the cashier reads is Hungarian to its end, naming the server tried.
+    EXPECT_EQ(m_folder.traceLines().filter(kLost).value(0),
+              QStringLiteral("LODRIM házipénztár | MySQL Error Megszakadt a kapcsolat az adatbázis-kiszolgálóval, és az "
+                             "újrakapcsolódás sem sikerült: Az adatbázis-kiszolgáló (%1, port %2) nem érhető el: nem "
+                             "fut, vagy nem ezen a címen figyel. | ok")
+                  .arg(m_server.account().host)
+                  .arg(m_server.account().port))
+        << Trace(*app);
     const QString at = m_folder.keyboardState().control;
     EXPECT_TRUE(at == u"edtPartner" || at == u"edtBizszam1") << Trace(*app);
 

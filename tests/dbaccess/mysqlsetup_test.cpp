@@ -5,6 +5,7 @@
 #include "foundation/karvodir.h"
 #include "foundation/stilus.h"
 #include "foundation/txtiorutin.h"
+#include "platform/codec1250.h"
 #include "platform/formprops.h"
 #include "platform/process.h"
 #include "tests/foundation/modal_helper.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QPointer>
@@ -462,34 +465,95 @@ TEST(ServerInstallQuestion, AskedOnlyWhenAServerWasThereBefore)
 
 namespace {
 
+// A program folder with the installation's installer and a stand-in of the
+// server script that reports an account of its own.
+struct InstallerFolder {
+    TempFolder program;
+    QString folder;
+    QString installer = folder + QStringLiteral("mysqlins/setup-mysql");
+    QString dbserver = folder + QStringLiteral("dbserver");
+    QString dbdir = folder + QStringLiteral("dbdata");
+    // The program folder is `name` inside a temporary folder.
+    explicit InstallerFolder(const QString& name = {}) : folder(program.file(name.isEmpty() ? name : name + u'/'))
+    {
+        QDir().mkpath(folder + QStringLiteral("mysqlins"));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(KARVO_SOURCE_DIR "/scripts/setup-mysql"), installer));
+        QFile::setPermissions(installer, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        WriteFileBytes(dbserver, "#!/bin/sh\n[ \"$1\" = start ] || exit 2\nmkdir -p \"$2\"\n"
+                                 "printf 'KARVO_DB_HOST=127.0.0.1\\nKARVO_DB_PORT=4406\\nKARVO_DB_USER=karvo\\n"
+                                 "KARVO_DB_PASSWORD=s3cr\\n' > \"$2/account.env\"\n");
+        QFile::setPermissions(dbserver, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    // The SRVSTART and SRVSTOP lines the installer writes, CR LF ended, in
+    // the file's code page 1250.
+    QByteArray serverCommands() const
+    {
+        return ToCp1250(QStringLiteral("SRVSTART=\"%1\" start \"%2\"\r\nSRVSTOP=\"%1\" stop \"%2\"\r\n")
+                            .arg(dbserver, dbdir));
+    }
+};
+
 // The installation's installer against a stand-in of the server script: the
 // account it reports lands in KARVO.INI and every other line stays.
 TEST(ServerInstaller, WritesTheNewServersAccountIntoKarvoIniKeepingTheRest)
 {
-    TempFolder program;
-    QDir().mkpath(program.file(QStringLiteral("mysqlins")));
-    const QString installer = program.file(QStringLiteral("mysqlins/setup-mysql"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KARVO_SOURCE_DIR "/scripts/setup-mysql"), installer));
-    QFile::setPermissions(installer, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const QString dbserver = program.file(QStringLiteral("dbserver"));
-    WriteFileBytes(dbserver, "#!/bin/sh\n[ \"$1\" = start ] || exit 2\nmkdir -p \"$2\"\n"
-                             "printf 'KARVO_DB_HOST=127.0.0.1\\nKARVO_DB_PORT=4406\\nKARVO_DB_USER=karvo\\n"
-                             "KARVO_DB_PASSWORD=s3cr\\n' > \"$2/account.env\"\n");
-    QFile::setPermissions(dbserver, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const InstallerFolder folder;
+    const TempFolder& program = folder.program;
+    const QString& installer = folder.installer;
     WriteFileBytes(program.file(QStringLiteral("karvo.ini")),
                    "[INI]\r\nSRVHOST=regi\r\nGEPNEVKEY=x\r\nsrvport=3306\r\n[STILUS]\r\nCR_TAB=1\r\n");
 
     EXPECT_EQ(RunProgramAndWait(installer, {}), 0);
-    const QString dbdir = program.path() + QStringLiteral("dbdata");
     const QByteArray expected = "[INI]\r\nSRVHOST=127.0.0.1\r\nGEPNEVKEY=x\r\nSRVPORT=4406\r\nSRVUSER=karvo\r\n"
-                                "SRVPSW=s3cr\r\nSRVTYPE=0\r\nSRVSTART=\"" + dbserver.toUtf8() + "\" start \"" +
-                                dbdir.toUtf8() + "\"\r\nSRVSTOP=\"" + dbserver.toUtf8() + "\" stop \"" +
-                                dbdir.toUtf8() + "\"\r\n[STILUS]\r\nCR_TAB=1\r\n";
+                                "SRVPSW=s3cr\r\nSRVTYPE=0\r\n" + folder.serverCommands() + "[STILUS]\r\nCR_TAB=1\r\n";
     EXPECT_EQ(ReadFileBytes(program.file(QStringLiteral("karvo.ini"))), expected);
     // The file keeps its spelling: no second "KARVO.INI" beside it.
     EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("karvo.ini")}, QDir::Files).size(), 1);
     EXPECT_EQ(QFile::permissions(program.file(QStringLiteral("karvo.ini"))) & QFileDevice::ReadOther,
               QFileDevice::Permissions{});
+}
+
+
+// A program folder whose name has accented letters: the commands land in
+// KARVO.INI in its code page, so the cash book reads the folder's name back
+// and starts the server.
+TEST(ServerInstaller, WritesAnAccentedProgramFolderInCodePage1250)
+{
+    const InstallerFolder folder(QStringLiteral("Pénztár őrző"));
+    EXPECT_EQ(RunProgramAndWait(folder.installer, {}), 0);
+    EXPECT_EQ(ReadFileBytes(folder.folder + QStringLiteral("KARVO.INI")),
+              "[INI]\r\nSRVHOST=127.0.0.1\r\nSRVPORT=4406\r\nSRVUSER=karvo\r\nSRVPSW=s3cr\r\nSRVTYPE=0\r\n" +
+                  folder.serverCommands());
+    // As the cash book reads it.
+    TBigIniFile ini(folder.folder + QStringLiteral("KARVO.INI"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("INI"), QStringLiteral("SRVSTART"), {}),
+              QStringLiteral("\"%1\" start \"%2\"").arg(folder.dbserver, folder.dbdir));
+}
+
+// KARVO.INI holds code page 1250 texts and scrambled bytes, which are no
+// UTF-8: in a UTF-8 locale the installer keeps them byte for byte and says
+// nothing about them on the terminal.
+TEST(ServerInstaller, KeepsCodePageBytesSilentlyInAUtf8Locale)
+{
+    const InstallerFolder folder;
+    const TempFolder& program = folder.program;
+    const QString& installer = folder.installer;
+    WriteFileBytes(program.file(QStringLiteral("KARVO.INI")),
+                   "[INI]\r\nSRVPSW=\"\xe9\xf5\xfb\r\nSQLUTIL=\xe1rv\xedzt\xfbr\xf5\r\n[LODRIM]\r\n"
+                   "FLOPPYA=/media/pendrive-\xe9\r\n");
+
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    run.setProcessEnvironment(environment);
+    run.start(installer, {});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_EQ(run.readAllStandardError(), QByteArray());
+    const QByteArray expected = "[INI]\r\nSRVPSW=s3cr\r\nSQLUTIL=\xe1rv\xedzt\xfbr\xf5\r\nSRVHOST=127.0.0.1\r\n"
+                                "SRVPORT=4406\r\nSRVUSER=karvo\r\nSRVTYPE=0\r\n" + folder.serverCommands() +
+                                "[LODRIM]\r\nFLOPPYA=/media/pendrive-\xe9\r\n";
+    EXPECT_EQ(ReadFileBytes(program.file(QStringLiteral("KARVO.INI"))), expected);
 }
 
 } // namespace
