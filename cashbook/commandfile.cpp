@@ -122,12 +122,13 @@ public:
             throw DatabaseError(QStringLiteral("Érvénytelen cégadatbázis név a parancsfájlban: \"%1\"").arg(name));
         // Company names compare ignoring case; the server's spelling is the one to connect.
         QString existing;
-        const QString target = frmPenzDb->DatabaseExists(name, &existing) ? existing : name;
+        if (!frmPenzDb->DatabaseExists(name, &existing))
+            throw DatabaseError(QStringLiteral("a(z) \"%1\" cégadatbázis nem található a szerveren").arg(name));
         database.SetConnected(false);
         m_lineName.clear();
         VoucherTable->Close();
         SettingsTable->Close();
-        database.SetDatabasename(target);
+        database.SetDatabasename(existing);
         database.SetConnected(true);
         SettingsTable->Open();
         LoadPnzBeall();

@@ -19,6 +19,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -579,6 +580,19 @@ void TfrmImport::showEvent(QShowEvent* event)
         m_firstShow = false;
         SetChoosing(true);
     }
+}
+
+void TfrmImport::keyPressEvent(QKeyEvent* event)
+{
+    // Esc is the cancel button of the state the dialog is in: while reading it
+    // goes back to choosing, and the dialog never closes behind a disabled
+    // "Kilépés".
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        PressCancelButton(this);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmImport::SetChoosing(bool choosing)

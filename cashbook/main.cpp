@@ -171,6 +171,8 @@ QString UpdatePackageRefusal(const QString& path)
     if (info.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("A frissítő csomagot más felhasználók is módosíthatják, ezért nem indítható: ") +
                path;
+    if (!(info.st_mode & S_IXUSR))
+        return QStringLiteral("A frissítő csomag nem futtatható program, ezért nem indítható: ") + path;
     return {};
 }
 
@@ -790,8 +792,12 @@ void TfrmMain::Programfrissits1Click()
     const QFileInfo info(package);
     const QString copy = info.absolutePath() + QStringLiteral("/_") + info.fileName();
     DeleteFileResolved(copy);
-    QFile::copy(package, copy);
-    StartProgram(copy, {}, ProgramDir);
+    // The program ends only for an update that runs.
+    if (!QFile::copy(package, copy) || !StartProgram(copy, {}, ProgramDir)) {
+        MessageBoxKind(QStringLiteral("A frissítő csomag nem indítható el, a program nem frissült: ") + copy,
+                       kMsgError);
+        return;
+    }
     close();
 }
 

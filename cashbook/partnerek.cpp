@@ -260,7 +260,7 @@ void TFormPartnerek::BuildControls()
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1->setGeometry(0, 0, 696, 22);
-    mniPatvetel = MainMenu1->addAction(QStringLiteral("Partner átvétel"));
+    mniPatvetel = MainMenu1->addAction(QStringLiteral("&Partner átvétel"));
     mniPatvetel->setObjectName(QStringLiteral("mniPatvetel"));
 
     Panel2 = new QFrame(this);

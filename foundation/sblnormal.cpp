@@ -5,7 +5,6 @@
 #include "platform/formevents.h"
 #include "platform/formprops.h"
 
-#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QWindowStateChangeEvent>
 
@@ -43,13 +42,8 @@ void TfrmSblNormal::formCreate() { InstallKeyHook(this); }
 void TfrmSblNormal::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-            if (IsCancelButton(button) && button->isVisible() && button->isEnabled()) {
-                button->click();
-                return;
-            }
-        }
-        event->accept(); // no cancel button: Escape does not close the form
+        PressCancelButton(this); // no cancel button: Escape does not close the form
+        event->accept();
         return;
     }
     QDialog::keyPressEvent(event);

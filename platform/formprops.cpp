@@ -80,6 +80,17 @@ void SetFormModalResult(QWidget* form, int result)
 bool IsCancelButton(const QWidget* button) { return button->property(kCancel).toBool(); }
 void SetCancelButton(QWidget* button, bool cancel) { button->setProperty(kCancel, cancel); }
 
+bool PressCancelButton(QWidget* form)
+{
+    for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+        if (IsCancelButton(button) && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool AutoSize(const QWidget* control) { return control->property(kAutoSize).toBool(); }
 void SetAutoSize(QWidget* control, bool autoSize) { control->setProperty(kAutoSize, autoSize); }
 

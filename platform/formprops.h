@@ -58,6 +58,9 @@ void SetFormModalResult(QWidget* form, int result);
 // Escape presses a form's cancel button.
 bool IsCancelButton(const QWidget* button);
 void SetCancelButton(QWidget* button, bool cancel);
+// Esc in `form`: clicks its first shown and enabled cancel button; false when
+// it has none (Esc then closes nothing).
+bool PressCancelButton(QWidget* form);
 
 bool AutoSize(const QWidget* control);
 void SetAutoSize(QWidget* control, bool autoSize);

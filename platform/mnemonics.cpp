@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenuBar>
 #include <QWidget>
 
 namespace karvo {
@@ -47,6 +48,10 @@ QSet<QChar> FormMnemonics(const QWidget* form)
     for (const QLabel* label : form->findChildren<QLabel*>())
         if (label->buddy())
             add(label->text());
+    // A work form's own menu bar (the partner list's takeover) is in the same window.
+    for (const QMenuBar* bar : form->findChildren<QMenuBar*>())
+        for (const QAction* item : bar->actions())
+            add(item->text());
     return letters;
 }
 

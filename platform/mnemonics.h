@@ -15,8 +15,8 @@ QChar MnemonicLetter(const QString& caption);
 // The caption without its Alt letter ("&Vissza" -> "Vissza"; "&&" stays).
 QString WithoutMnemonic(const QString& caption);
 
-// The Alt letters the buttons and buddied labels of `form` name, hidden and
-// disabled ones included (they show in the form's other modes).
+// The Alt letters the buttons, buddied labels and menu-bar items of `form`
+// name, hidden and disabled ones included (they show in the form's other modes).
 QSet<QChar> FormMnemonics(const QWidget* form);
 
 } // namespace karvo

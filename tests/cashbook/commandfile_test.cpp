@@ -169,7 +169,9 @@ TEST_F(CommandFileImport, AnErrorStopsTheImportKeepsWhatWasPostedAndTheFileIsRen
         {"an empty total", QStringLiteral("SZLA %1,,2004.05.02,B,,,b,2,,,0,,,0,").arg(m_first.name())},
         {"a system schema", QStringLiteral("SZLA mysql,,2004.05.02,B,,,b,2,,,0,,,0,2")},
         {"a name outside the rule", QStringLiteral("SZLA `x`; drop database x,,2004.05.02,B,,,b,2,,,0,,,0,2")},
-        {"a database that is not there", QStringLiteral("SZLA nincs_ilyen_ceg_db,,2004.05.02,B,,,b,2,,,0,,,0,2")},
+        {"a database that is not there", QStringLiteral("SZLA nincs_ilyen_ceg_db,,2004.05.02,B,,,b,2,,,0,,,0,2"),
+         QStringLiteral("A parancsfájl 2. sora nem dolgozható fel: a(z) \"nincs_ilyen_ceg_db\" cégadatbázis nem "
+                        "található a szerveren\n\nA parancsfájl feldolgozása megszakadt. Feladott bizonylatok: 1")},
     };
     for (const Case& c : cases) {
         m_first.exec(QStringLiteral("delete from penztar where datum > '20040101'"));

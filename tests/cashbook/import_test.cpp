@@ -567,6 +567,25 @@ TEST_F(VoucherImport, F2ChoosesTheFileThroughTheFileDialogWithTheCsvFilter)
     EXPECT_EQ(asked.filter, QStringLiteral("CSV állományok|*.csv|Minden állomány|*.*"));
 }
 
+TEST_F(VoucherImport, EscAfterTheScanGoesBackToChoosingAndOnlyTheNextEscClosesTheDialog)
+{
+    const QString path = WriteImportFile(QStringLiteral("B000070;;Bevétel;2004.05.03;Új;;;Partner;10.00\n"));
+    QApplication::setActiveWindow(m_form.get());
+    Scan(path);
+    ASSERT_TRUE(m_form->bbnBeolvOk->isEnabled());
+    QTest::keyClick(m_form->bbnBeolvOk, Qt::Key_Escape);
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_EQ(m_form->result(), 0);
+    EXPECT_TRUE(m_form->bbnMegnyit->isEnabled());
+    EXPECT_FALSE(m_form->bbnBeolvOk->isEnabled());
+    EXPECT_EQ(m_form->memBeolv->toPlainText(), QString());
+    EXPECT_EQ(m_form->edtImpFile->text(), path);
+    EXPECT_EQ(Rows(QStringLiteral("bizszam='2000070'")), QString());
+    QTest::keyClick(m_form->edtImpFile, Qt::Key_Escape);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(m_form->result(), int(QDialog::Rejected));
+}
+
 TEST_F(VoucherImport, AMissingFileIsSaidAndTheDialogStaysChoosing)
 {
     Scan(m_folder.file(QStringLiteral("nincs.csv")));

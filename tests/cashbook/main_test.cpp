@@ -167,7 +167,8 @@ TEST(MainWindow, AnUpdatePackageOthersCanChangeIsRefused)
         mode_t mode;
         bool refused;
     };
-    for (const Case c : {Case{0700, false}, Case{0755, false}, Case{0775, true}, Case{0757, true}, Case{0722, true}}) {
+    for (const Case c : {Case{0700, false}, Case{0755, false}, Case{0775, true}, Case{0757, true}, Case{0722, true},
+                         Case{0644, true}, Case{0600, true}}) {
         ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), c.mode), 0);
         EXPECT_EQ(!UpdatePackageRefusal(package).isEmpty(), c.refused) << std::oct << c.mode;
     }
@@ -550,6 +551,19 @@ TEST_F(MainWindowWithCompany, TheUpdatePackageRunsOnlyWhenSafeAndConfirmed)
         },
         60000))
         << written.toStdString();
+}
+
+TEST_F(MainWindowWithCompany, AnUpdatePackageThatDoesNotStartIsToldAndTheProgramStaysOpen)
+{
+    Open();
+    const QString package = program.file(QStringLiteral("newver"));
+    WriteFileBytes(package, "#!/nincs/ilyen/parancsertelmezo\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), 0700), 0);
+    dialogs.queue(YesButton);
+    window->Programfrissits1->trigger();
+    EXPECT_EQ(Shown().constLast(), QStringLiteral("HIBA!|A frissítő csomag nem indítható el, a program nem frissült: ") +
+                                       program.file(QStringLiteral("_newver")));
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MainWindowWithCompany, CommandFileStartRunsTheFileAndEndsOnlyWhenTheFileIsThere)

@@ -3,6 +3,7 @@
 #include "platform/mnemonics.h"
 
 #include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
@@ -38,14 +39,16 @@ TEST(Mnemonics, TheLetterAfterTheFirstSingleAmpersandUpperCased)
     }
 }
 
-TEST(Mnemonics, AFormNamesTheLettersOfAllItsButtonsAndBuddiedLabels)
+TEST(Mnemonics, AFormNamesTheLettersOfAllItsButtonsBuddiedLabelsAndMenuItems)
 {
     QWidget form;
+    auto* menu = new QMenuBar(&form);
+    menu->addAction(QStringLiteral("&Partner átvétel"))->setVisible(false);
     (new QPushButton(QStringLiteral("&Rendben"), &form))->hide();
     (new QPushButton(QStringLiteral("&Mégsem"), &form))->setEnabled(false);
     new QPushButton(QStringLiteral("F2"), &form);
     auto* label = new QLabel(QStringLiteral("&Név:"), &form);
     label->setBuddy(new QLineEdit(&form));
     new QLabel(QStringLiteral("&Cím nélkül"), &form); // no buddy: no shortcut
-    EXPECT_EQ(FormMnemonics(&form), (QSet<QChar>{u'R', u'M', u'N'}));
+    EXPECT_EQ(FormMnemonics(&form), (QSet<QChar>{u'R', u'M', u'N', u'P'}));
 }
