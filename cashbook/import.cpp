@@ -113,7 +113,47 @@ QString ImportLineProblem(const TCSVEXPIMP& csv)
     return problems.join(QStringLiteral("; "));
 }
 
-ImportScan ScanImportRows(TCSVEXPIMP& csv)
+namespace {
+
+int CharacterCount(const QString& text)
+{
+    int characters = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!text.at(i).isLowSurrogate())
+            ++characters;
+    return characters;
+}
+
+// What of the line under the reader the columns cut; "" when nothing.
+QString ImportLineCut(const TCSVEXPIMP& csv, const ImportTextWidths& widths)
+{
+    QStringList cuts;
+    if (const int name = CharacterCount(csv.Field(7)); widths.name > 0 && name > widths.name)
+        cuts << QStringLiteral("a partner neve (8. mező) %1 karakter, csak az első %2 tárolható").arg(name).arg(widths.name);
+    const int text = (widths.externalNumbers ? 12 : 0) + CharacterCount(csv.Field(4));
+    if (widths.text > 0 && text > widths.text)
+        cuts << QStringLiteral("a szövege (5. mező) %1%2 karakter, csak az első %3 tárolható")
+                    .arg(widths.externalNumbers ? QStringLiteral("a 12 karakteres külső bizonylatszámmal ") : QString())
+                    .arg(text)
+                    .arg(widths.text);
+    return cuts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+ImportTextWidths ReadImportTextWidths(TUniSQLDatabase& database, bool externalNumbers)
+{
+    TUniSQLQuery columns;
+    columns.SetDatabase(&database);
+    columns.SetSQL({QStringLiteral("select nev, szoveg1 from penztar limit 0")});
+    columns.Open();
+    ImportTextWidths widths{columns.FieldByName(QStringLiteral("nev")).Size(),
+                            columns.FieldByName(QStringLiteral("szoveg1")).Size(), externalNumbers};
+    columns.Close();
+    return widths;
+}
+
+ImportScan ScanImportRows(TCSVEXPIMP& csv, const ImportTextWidths& widths)
 {
     ImportScan scan;
     std::int64_t line = 1;
@@ -147,19 +187,36 @@ ImportScan ScanImportRows(TCSVEXPIMP& csv)
             scan.income = true;
         else
             scan.expense = true;
+        if (const QString cut = ImportLineCut(csv, widths); !cut.isEmpty()) {
+            if (scan.cuts.size() < kLineErrorsShown)
+                scan.cuts.push_back({line, cut});
+            ++scan.cutCount;
+        }
     }
     return scan;
 }
+
+namespace {
+
+// Each named line, then how many more there are: "... és még N <rest>".
+QStringList NamedLines(const std::vector<ImportLineError>& named, std::int64_t count, const QString& rest)
+{
+    QStringList lines;
+    for (const ImportLineError& line : named)
+        lines << QStringLiteral("%1. sor: %2").arg(line.line).arg(line.reason);
+    if (count > static_cast<std::int64_t>(named.size()))
+        lines << QStringLiteral("... és még %1 %2").arg(count - static_cast<std::int64_t>(named.size())).arg(rest);
+    return lines;
+}
+
+} // namespace
 
 QString ImportLineErrorsText(const ImportScan& scan)
 {
     QStringList lines{QStringLiteral("Az adatállomány nem olvasható be, mert %1 sora nem bizonylatsor. Az adatbázis "
                                      "nem változott; javítsa ki az állományt, majd nyissa meg újra.\n")
                           .arg(scan.errorCount)};
-    for (const ImportLineError& error : scan.errors)
-        lines << QStringLiteral("%1. sor: %2").arg(error.line).arg(error.reason);
-    if (scan.errorCount > static_cast<std::int64_t>(scan.errors.size()))
-        lines << QStringLiteral("... és még %1 hibás sor.").arg(scan.errorCount - static_cast<std::int64_t>(scan.errors.size()));
+    lines << NamedLines(scan.errors, scan.errorCount, QStringLiteral("hibás sor."));
     return lines.join(u'\n');
 }
 
@@ -186,6 +243,13 @@ QString ImportSummary(const QString& fileName, const ImportScan& scan)
                       QStringLiteral("Bizonylat típusok: ") + kinds};
     if (!scan.openingBalance.isEmpty())
         lines << QStringLiteral("Nyitó egyenleg: ") + scan.openingBalance;
+    if (scan.cutCount > 0) {
+        QStringList cuts{QStringLiteral("Figyelem! %1 sor szövege hosszabb, mint amit a bizonylat tárolni tud; a "
+                                        "beolvasás levágja őket:")
+                             .arg(scan.cutCount)};
+        cuts << NamedLines(scan.cuts, scan.cutCount, QStringLiteral("sor."));
+        lines << cuts.join(u'\n');
+    }
     return lines.join(QStringLiteral("\n\n"));
 }
 
@@ -646,7 +710,7 @@ void TfrmImport::bbnMegnyitClick()
     csv.CSVnev = fileName;
     if (!csv.Open())
         return;
-    m_scan = ScanImportRows(csv);
+    m_scan = ScanImportRows(csv, ReadImportTextWidths(frmPenzDb->dbLodrim, PnzBeall.ebizszam == u'I'));
     csv.Close();
     pbBeolv->setValue(pbBeolv->maximum());
     // Nothing is offered that the import could not use whole.

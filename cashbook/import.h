@@ -49,7 +49,19 @@ struct ImportScan {
     QString openingBalance; // "" without an opening-balance line
     std::vector<ImportLineError> errors; // the first few lines that cannot be imported
     std::int64_t errorCount = 0;         // all of them
+    std::vector<ImportLineError> cuts;   // the first few lines whose texts the columns cut
+    std::int64_t cutCount = 0;           // all of them
 };
+
+// The characters the voucher columns hold of a line's partner name and text
+// (0: no limit); with external numbers the text follows a 12-character number.
+struct ImportTextWidths {
+    int name = 0;
+    int text = 0;
+    bool externalNumbers = false;
+};
+// The widths of the company's voucher table.
+ImportTextWidths ReadImportTextWidths(TUniSQLDatabase& database, bool externalNumbers);
 
 // Why the voucher line under the reader cannot be imported; "" when it can.
 QString ImportLineProblem(const TCSVEXPIMP& csv);
@@ -58,7 +70,7 @@ QString ImportLineProblem(const TCSVEXPIMP& csv);
 bool IsImportDate(const QString& text);
 
 // Reads the whole file through `csv` (opened by the caller at its first line).
-ImportScan ScanImportRows(TCSVEXPIMP& csv);
+ImportScan ScanImportRows(TCSVEXPIMP& csv, const ImportTextWidths& widths = {});
 // The refusal of a file that has lines the import cannot use: each named by
 // its line number and why.
 QString ImportLineErrorsText(const ImportScan& scan);

@@ -59,9 +59,10 @@ QString Chars(const QString& text, int from, int to)
     return text.mid(from - 1, to - from + 1);
 }
 
+// The text runs to the column's end (40): the form lets the whole of it be typed.
 QString SplitTextLine(const QString& line)
 {
-    return Chars(line, 1, 12) + u' ' + Chars(line, 13, 39);
+    return Chars(line, 1, 12) + u' ' + Chars(line, 13, 40);
 }
 
 // Restores what a printout changed on the bands, also when it fails.
@@ -457,7 +458,7 @@ void TfrmNyomtat::WHeader1Enter()
         const QString line = sqlJelent.FieldByName(QStringLiteral("szoveg%1").arg(i)).AsString();
         QString shown = line;
         if (external)
-            shown = Chars(line, 1, 3) != u"   " ? SplitTextLine(line) : QString(13, u' ') + Chars(line, 13, 39);
+            shown = Chars(line, 1, 3) != u"   " ? SplitTextLine(line) : QString(13, u' ') + Chars(line, 13, 40);
         Hinted(i == 2 ? "wfdSzoveg2" : "wfdSzoveg3")->SetHint(shown);
     }
     Hinted("wfdCegNev")->SetHint(settings.cegnev);

@@ -104,9 +104,10 @@ LocalFileLoad LoadLocalFile(TUniSQLDatabase& database, const QString& path, cons
     offer.bytes = connection.Encode(FromCp1250(file.readAll()));
     file.close();
     offer.name = connection.Encode(path);
-    const QString charset = connection.SingleByte() ? QStringLiteral("latin1") : QStringLiteral("utf8mb4");
+    // The bytes are sent as Encode made them: in the connection's own set
+    // (a cp1250 company's columns would take latin1 bytes for other letters).
     const QString statement = QStringLiteral("LOAD DATA LOCAL INFILE %1 INTO TABLE %2 CHARACTER SET %3 %4")
-                                  .arg(SqlStringLiteral(path), table.toLower(), charset, format);
+                                  .arg(SqlStringLiteral(path), table.toLower(), connection.CharacterSetName(), format);
     LocalFileLoad result;
     {
         OfferScope scope(connection, offer);

@@ -51,6 +51,8 @@ public:
     // Text of the database as single-byte code page 1250 bytes (tables made by
     // the Windows programs) rather than utf8mb4.
     bool SingleByte() const { return m_singleByte; }
+    // The set Encode writes and Decode reads, as the server names it.
+    QString CharacterSetName() const { return m_singleByte ? m_singleByteSet : QStringLiteral("utf8mb4"); }
     // How a company text column of a database with these sets is read on
     // this connection so that its text follows the code-page rule, whichever
     // set the connection and the database use: an SQL expression around

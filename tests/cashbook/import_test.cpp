@@ -444,11 +444,39 @@ TEST_F(VoucherImport, AConnectionLostOnTheWaySaysHowManyAreStoredAndTheNextNumbe
 TEST_F(VoucherImport, OverLongTextsAreCutToTheColumns)
 {
     const QString name = QString(45, u'Ő');
-    Scan(WriteImportFile(QStringLiteral("1234567890;;Bevétel;2004.07.01.;%1;;;%1;5\n").arg(name)));
+    const QString path = WriteImportFile(QStringLiteral("1234567890;;Bevétel;2004.07.01.;%1;;;%1;5\n"
+                                                        "1234567891;;Bevétel;2004.07.01.;%2;;;%3;6\n")
+                                             .arg(name, QString(40, u'ű'), QString(30, u'ű')));
+    Scan(path);
+    // The summary says what will be cut before anything is stored.
+    EXPECT_EQ(m_form->memBeolv->toPlainText(),
+              QStringLiteral("Állomány: ") + path +
+                  QStringLiteral("\n\nIdőszak: 2004.07.01. - 2004.07.01.\n\nTételszám: 2\n\n"
+                                 "Bizonylat típusok: Bevételi bizonylatok\n\n"
+                                 "Figyelem! 1 sor szövege hosszabb, mint amit a bizonylat tárolni tud; a beolvasás "
+                                 "levágja őket:\n"
+                                 "1. sor: a partner neve (8. mező) 45 karakter, csak az első 30 tárolható; "
+                                 "a szövege (5. mező) 45 karakter, csak az első 40 tárolható"));
     m_dialogs.queue(YesButton);
     m_form->bbnBeolvOk->click();
     EXPECT_EQ(m_db.exec(QStringLiteral("select bizszam, datum, nev, szoveg1 from penztar where osszeg=5")),
               QStringLiteral("1234567890\t20040701\t%1\t%2\n").arg(QString(30, u'Ő'), QString(40, u'Ő')));
+}
+
+TEST_F(VoucherImport, WithExternalNumbersTheNumbersTwelveCharactersCountTowardsTheText)
+{
+    m_db.exec(QStringLiteral("update pnzbeall set ebizszam='I'"));
+    LoadPnzBeall();
+    const QString path = WriteImportFile(QStringLiteral("K1;É-1;Bevétel;2004.07.01;%1;;;Ő;5\n"
+                                                        "K2;É-2;Bevétel;2004.07.01;%2;;;Ő;6\n")
+                                             .arg(QString(28, u'ő'), QString(29, u'ő')));
+    Scan(path);
+    EXPECT_TRUE(m_form->memBeolv->toPlainText().endsWith(
+        QStringLiteral("\n\nFigyelem! 1 sor szövege hosszabb, mint amit a bizonylat tárolni tud; a beolvasás "
+                       "levágja őket:\n"
+                       "2. sor: a szövege (5. mező) a 12 karakteres külső bizonylatszámmal 41 karakter, csak az "
+                       "első 40 tárolható")))
+        << m_form->memBeolv->toPlainText().toStdString();
 }
 
 TEST_F(VoucherImport, ARowUnderANumberThatExistsIsARowErrorAndNothingIsStoredUnderIt)

@@ -121,7 +121,7 @@ TEST_F(VoucherPrint, HeaderTextsOfAnIncomeAndAnExpense)
     EXPECT_EQ(Hint("wfdOsszeg"), u"12 345.00");
     EXPECT_EQ(Hint("wfdNev"), u"Kovács János -által (megbízásából) fizetett");
     EXPECT_EQ(Hint("wfdSzoveg1"), u"K-2004/00001 Áruértékesítés január");
-    EXPECT_EQ(Hint("wfdSzoveg3"), QString(13, u' ') + QStringLiteral("megjegyzés a harmadik sorba"));
+    EXPECT_EQ(Hint("wfdSzoveg3"), QString(13, u' ') + QStringLiteral("megjegyzés a harmadik sorban"));
     EXPECT_EQ(Hint("wfdDb"), u"3 db");
 
     dialog.SetRange(QStringLiteral("0000000004"), QStringLiteral("0000000004"));
@@ -133,6 +133,28 @@ TEST_F(VoucherPrint, HeaderTextsOfAnIncomeAndAnExpense)
     EXPECT_EQ(Hint("wfdAtvevo"), u"Átvevő");
     EXPECT_EQ(Hint("wfdBev"), u"");
     EXPECT_EQ(Hint("wfdDb"), u"0 db");
+}
+
+// With external numbers a text line is its number, a blank and the text:
+// the text's last letter, at the column's full length, is printed too.
+TEST_F(VoucherPrint, AnExternalNumberLineAtFullLengthKeepsItsLastLetter)
+{
+    ScriptedDialogs dialogs;
+    const QString full = QStringLiteral("ÉŐŰ-ÁÍÓÖÚÜ12áéíóöőúüű ÁÉÍÓÖŐÚÜŰ tükörfúű");
+    ASSERT_EQ(full.size(), 40);
+    fixture.Exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, szoveg2, osszeg2, "
+                                "osszeg, storno) values ('0000000009', '20240105', 'Bevétel', 'Őrző Bt', '%1', 5, "
+                                "'%1', 5, 10, 'N')")
+                     .arg(full));
+    dialog.SetRange(QStringLiteral("0000000009"), QStringLiteral("0000000009"));
+    dialog.PrintVouchers();
+    const QString shown = QStringLiteral("ÉŐŰ-ÁÍÓÖÚÜ12 áéíóöőúüű ÁÉÍÓÖŐÚÜŰ tükörfúű");
+    EXPECT_EQ(Hint("wfdSzoveg1"), shown);
+    EXPECT_EQ(Hint("wfdSzoveg2"), shown);
+    const QByteArray data = fixture.Captured(QStringLiteral("biznyomtat_BE.xml"));
+    const QByteArray line = QByteArrayLiteral("wfdSzoveg1=\xC9\xD5\xDB-\xC1\xCD\xD3\xD6\xDA\xDC" "12 \xE1\xE9\xED\xF3\xF6"
+                                              "\xF5\xFA\xFC\xFB \xC1\xC9\xCD\xD3\xD6\xD5\xDA\xDC\xDB t\xFCk\xF6rf\xFA\xFB\r\n");
+    EXPECT_TRUE(data.contains(line)) << data.toHex().toStdString();
 }
 
 // The values of `name` in the captured data file, in order.

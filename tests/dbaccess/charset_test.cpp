@@ -1,3 +1,4 @@
+#include "dbaccess/localfile.h"
 #include "dbaccess/sqldriver.h"
 #include "dbaccess/unisqltable.h"
 #include "platform/codec1250.h"
@@ -60,6 +61,30 @@ TEST(Charset, SingleByteCompanyTablesKeepTheirCodePage1250Bytes)
     EXPECT_EQ(database.exec(QStringLiteral("SELECT HEX(nev) FROM penztar WHERE id IN (3, 4) ORDER BY id;")),
               QStringLiteral("F5\n%1\n").arg(QString::fromLatin1(ToCp1250(kHungarian).toHex().toUpper())));
     EXPECT_EQ(ReadName(db.get(), QStringLiteral("nev = 'ő'")), u"ő");
+}
+
+// A local file of code page 1250 text reaches single-byte columns byte for
+// byte, whichever single-byte set the company's columns have.
+TEST(Charset, ALoadedFileKeepsItsCodePage1250BytesInEitherSingleByteSet)
+{
+    for (const char* set : {"latin1", "cp1250"}) {
+        SCOPED_TRACE(set);
+        TestDatabase database(QString::fromLatin1(set), QString::fromLatin1(set) + QStringLiteral("_general_ci"));
+        database.exec(QStringLiteral("CREATE TABLE partner (pazon CHAR(8), pnev1 CHAR(40)) CHARACTER SET %1;")
+                          .arg(QString::fromLatin1(set)));
+        auto db = ConnectTo(database.name());
+        ASSERT_TRUE(db->Handle()->SingleByte());
+        TempFolder folder;
+        const QString path = folder.file(QStringLiteral("partner.csv"));
+        WriteFileBytes(path, ToCp1250(QStringLiteral("00000001;\"ÁÉÍÓÖŐÚÜŰ áéíóöőúüű\"\r\n")));
+        const LocalFileLoad load = LoadLocalFile(*db, path, QStringLiteral("partner"),
+                                                 QStringLiteral("FIELDS TERMINATED BY ';' OPTIONALLY ENCLOSED BY '\"' "
+                                                                "LINES TERMINATED BY '\\r\\n' IGNORE 0 LINES"));
+        EXPECT_EQ(load.rows, 1);
+        EXPECT_EQ(load.warnings, 0);
+        EXPECT_EQ(database.exec(QStringLiteral("SELECT HEX(pnev1) FROM partner;")),
+                  QStringLiteral("C1C9CDD3D6D5DADCDB20E1E9EDF3F6F5FAFCFB\n"));
+    }
 }
 
 TEST(Charset, OtherTablesDoNotDecideTheCharacterSet)

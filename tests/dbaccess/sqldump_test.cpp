@@ -1,5 +1,7 @@
 #include "dbaccess/sqldump.h"
 
+#include "dbaccess/sqldriver.h"
+#include "platform/codec1250.h"
 #include "platform/process.h"
 #include "tests/dbaccess/dbtest.h"
 
@@ -104,6 +106,36 @@ TEST(SqlDump, DumpsAndRestoresTheDatabaseWithItsTextsAndLeavesNoPasswordFile)
     EXPECT_EQ(FilesIn(program.path()), QStringList{});
     EXPECT_TRUE(ScratchDatabases(db.name()).isEmpty());
     EXPECT_TRUE(connection->Connected());
+}
+
+// A single-byte company's code page 1250 bytes come back from its backup
+// unchanged, every byte above 0x7F included.
+TEST(SqlDump, ASingleByteCompanyComesBackByteForByte)
+{
+    for (const char* set : {"latin1", "cp1250"}) {
+        SCOPED_TRACE(set);
+        TestDatabase db(QString::fromLatin1(set), QString::fromLatin1(set) + QStringLiteral("_general_ci"));
+        db.exec(QStringLiteral("CREATE TABLE penztar (bizszam char(10), nev char(130)) CHARACTER SET %1;"
+                               "CREATE TABLE partner (pazon char(8), pnev1 char(40)) CHARACTER SET %1;"
+                               "INSERT INTO penztar VALUES ('1', UNHEX('%2'));"
+                               "INSERT INTO partner VALUES ('1', UNHEX('%3'));")
+                    .arg(QString::fromLatin1(set))
+                    .arg(QString::fromLatin1(ToCp1250(kAccented).toHex().toUpper()))
+                    .arg(QString::fromLatin1(ToCp1250(QStringLiteral("ÁÉÍÓÖŐÚÜŰ áéíóöőúüű – € „”")).toHex().toUpper())));
+        const QString before = db.exec(QStringLiteral("SELECT HEX(nev) FROM penztar; SELECT HEX(pnev1) FROM partner"));
+        auto connection = ConnectTo(db.name());
+        ASSERT_TRUE(connection->Handle()->SingleByte());
+        TempFolder work;
+        TempFolder program;
+        ScriptedDialogs dialogs;
+        ASSERT_TRUE(SqlDump(*connection, work.file(QStringLiteral("dbment.sql")), {}, program.path()));
+        db.exec(QStringLiteral("UPDATE penztar SET nev = 'x'; UPDATE partner SET pnev1 = 'x'"));
+        ASSERT_TRUE(SqlRestore(*connection, work.file(QStringLiteral("dbment.sql")), {}, program.path()));
+        EXPECT_EQ(db.exec(QStringLiteral("SELECT HEX(nev) FROM penztar; SELECT HEX(pnev1) FROM partner")), before);
+        EXPECT_EQ(db.exec(QStringLiteral("SELECT HEX(pnev1) FROM partner")),
+                  QStringLiteral("C1C9CDD3D6D5DADCDB20E1E9EDF3F6F5FAFCFB20962080208494\n"));
+        EXPECT_TRUE(dialogs.shown().empty());
+    }
 }
 
 TEST(SqlDump, AWrongPasswordFailsTheDumpLeavesTheScriptWithoutPasswordAndNoOutput)
