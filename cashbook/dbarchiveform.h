@@ -97,7 +97,12 @@ protected:
     // or refused, and then the dialog closes a second later.
     QString AskArchiveName(FileDialogMode mode, const QString& title, const QString& filter,
                            const QString& errorText, QString& chosen);
-    void CloseSoon() { Timer1.start(); }
+    // A dialog that is closing starts no work in its last second.
+    void CloseSoon()
+    {
+        BtnOK->setEnabled(false);
+        Timer1.start();
+    }
 
     void StageStarted(int index);
     void StageDone(int index);

@@ -128,6 +128,27 @@ TEST(Backup, CancellingTheSaveDialogClosesWithoutTouchingAnything)
     EXPECT_EQ(CompanyChecksums(db.name()), before);
 }
 
+TEST(Backup, StartPressedWhileTheCancelledDialogClosesStartsNothing)
+{
+    TestDatabase db;
+    CompanyScope company(db.name());
+    FillVouchers(db, 3);
+    const QString before = CompanyChecksums(db.name());
+    RecordedBoxes boxes;
+    ScriptedFiles files({QString()});
+    bool pressed = false;
+    WhenReady<TFormBackup>([](TFormBackup& form) { return form.Timer1.isActive(); },
+                           [&pressed](TFormBackup& form) {
+                               pressed = true;
+                               form.BtnOK->click();
+                           });
+    RunBackup(&company.module().dbLodrim, QStringLiteral("lodrim"), QStringLiteral("x"));
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(boxes.lines().isEmpty()) << boxes.lines().join(u'\n').toStdString();
+    EXPECT_EQ(CompanyChecksums(db.name()), before);
+    EXPECT_TRUE(AnotherClientCanWrite(db.name()));
+}
+
 TEST(Backup, ALetterDriveWithoutFolderIsReportedMissing)
 {
     TestDatabase db;
