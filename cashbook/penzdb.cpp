@@ -698,8 +698,10 @@ TfrmPenzDb::TfrmPenzDb(QObject* owner) : QObject(owner)
     SetupQuery(sqlAddAutopartner, dbLodrim,
                {QStringLiteral("alter table pnzbeall add column autopartner integer;"),
                 QStringLiteral("update pnzbeall set autopartner = 0")});
+    // Sorted rather than hashed: a hashed DISTINCT of years of voucher
+    // numbers outgrows the server's memory table and goes to disk.
     SetupQuery(sqlMezoErtekek, dbLodrim,
-               {QStringLiteral("select DISTINCT :PMEZONEV from penztar order by :PMEZONEV")});
+               {QStringLiteral("select SQL_BIG_RESULT DISTINCT :PMEZONEV from penztar order by :PMEZONEV")});
     SetupQuery(sqlStringKereses, dbLodrim,
                {QStringLiteral("select bizszam, kibe, upper(:PMEZONEV) ertek from penztar"),
                 QStringLiteral("where upper(:PMEZONEV) >= upper(':PERTEK')"),
