@@ -700,8 +700,10 @@ TfrmPenzDb::TfrmPenzDb(QObject* owner) : QObject(owner)
     SetupQuery(sqlAddAutopartner, dbLodrim,
                {QStringLiteral("alter table pnzbeall add column autopartner integer;"),
                 QStringLiteral("update pnzbeall set autopartner = 0")});
+    // Sorted rather than hashed: a hashed DISTINCT of years of voucher
+    // numbers outgrows the server's memory table and goes to disk.
     SetupQuery(sqlMezoErtekek, dbLodrim,
-               {QStringLiteral("select DISTINCT :PMEZONEV from penztar order by :PMEZONEV")});
+               {QStringLiteral("select SQL_BIG_RESULT DISTINCT :PMEZONEV from penztar order by :PMEZONEV")});
     SetupQuery(sqlStringKereses, dbLodrim,
                {QStringLiteral("select bizszam, kibe, upper(:PMEZONEV) ertek from penztar"),
                 QStringLiteral("where upper(:PMEZONEV) >= upper(':PERTEK')"),
@@ -1012,11 +1014,32 @@ bool TfrmPenzDb::LocateSorted(DataSet& dataset, const QString& fieldName, const 
         wanted = inner;
     }
     const QByteArray target = ToCp1250(wanted);
-    auto current = [&] { return ToCp1250(dataset.FieldByName(fieldName).AsString()); };
-    while (!dataset.Bof() && current() > target)
-        dataset.Prior();
-    while (!dataset.Eof() && current() < target)
-        dataset.Next();
+    // The walk reads the records where they stand and moves the cursor once
+    // at its end: a move for each record passed would show each of them (the
+    // form's fields, the grid), which on years of vouchers took minutes.
+    const int count = dataset.RecordCount();
+    int recNo = dataset.RecNo();
+    if (recNo >= 1 && recNo <= count) {
+        QByteArray value;
+        auto read = [&](int at) {
+            return dataset.ReadRecordAt(at, [&] { value = ToCp1250(dataset.FieldByName(fieldName).AsString()); });
+        };
+        // The next record in `step`'s direction that is not deleted (0: none).
+        auto neighbour = [&](int from, int step) {
+            for (int at = from + step; at >= 1 && at <= count; at += step)
+                if (read(at))
+                    return at;
+            return 0;
+        };
+        read(recNo);
+        for (int before; value > target && (before = neighbour(recNo, -1)) != 0;)
+            recNo = before;
+        read(recNo);
+        for (int after; value < target && (after = neighbour(recNo, 1)) != 0;)
+            recNo = after;
+        if (recNo != dataset.RecNo())
+            dataset.SetRecNo(recNo);
+    }
     tblPenztar2AfterScroll();
     return dataset.FieldByName(fieldName).AsString() == wanted;
 }

@@ -409,6 +409,50 @@ TEST_F(CompanyDatabase, InSuiteModeAMissingDatabaseIsReportedAndThePartnerTableI
     }
 }
 
+// The search dialog's drop-down lists a column's distinct values: on a
+// company with years of vouchers a hashed DISTINCT outgrows the server's
+// memory table and goes to disk (ten seconds for a million numbers), while
+// sorting the column gives the same list without a temporary table.
+TEST_F(CompanyDatabase, TheDistinctValuesOfAColumnAreReadWithoutATemporaryTable)
+{
+    const TestDatabase db;
+    StartAndCreate(QStringLiteral("DB=") + db.name());
+    db.exec(QStringLiteral("INSERT INTO penztar (bizszam, nev) VALUES ('200002', 'zoltán'), ('200001', 'Ábel'), "
+                           "('200003', 'Zoltán'), ('200001', 'Béla')"));
+    auto temporaryTables = [this] {
+        TUniSQLQuery status;
+        status.SetDatabase(&module->dbLodrim);
+        status.SetSQL({QStringLiteral("show session status like 'Created_tmp_tables'")});
+        status.Open();
+        const std::int64_t count = status.Fields(1).AsInteger();
+        status.Close();
+        return count;
+    };
+    const struct {
+        const char* column;
+        QStringList values;
+    } cases[] = {
+        {"BIZSZAM", {QStringLiteral("200001"), QStringLiteral("200002"), QStringLiteral("200003")}},
+        {"NEV", {QStringLiteral("Ábel"), QStringLiteral("Béla"), QStringLiteral("zoltán")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        TUniSQLQuery& values = module->sqlMezoErtekek;
+        values.SetParamName(QStringLiteral("PMEZONEV"), QString::fromLatin1(c.column), VoucherColumnNames());
+        const std::int64_t before = temporaryTables();
+        values.Open();
+        QStringList listed;
+        for (values.First(); !values.Eof(); values.Next())
+            listed << values.Fields(0).AsString();
+        values.Close();
+        EXPECT_EQ(temporaryTables(), before);
+        ASSERT_EQ(listed.size(), c.values.size());
+        // Of names equal but for case the server keeps either.
+        for (qsizetype i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(listed.at(i).compare(c.values.at(i), Qt::CaseInsensitive), 0) << listed.at(i).toStdString();
+    }
+}
+
 TEST_F(CompanyDatabase, TheMaintenanceStatementsRunOnTheCompanyTables)
 {
     const TestDatabase db;

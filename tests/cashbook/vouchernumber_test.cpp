@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace karvo::test {
 namespace {
 
@@ -195,6 +197,59 @@ TEST_F(Vouchers, LocateSortedStopsAtOrAfterTheValue)
     VoucherTable->First();
     EXPECT_TRUE(module->LocateSorted(*VoucherTable, QStringLiteral("bizszam"), QStringLiteral("\"200005\"")));
     EXPECT_GT(refreshed, 0);
+}
+
+// The walk of a search passes every voucher between where the table stands
+// and the value: it moves the cursor once, where it ends, so the form and
+// the grid show one voucher, not each one passed.
+TEST_F(Vouchers, LocateSortedMovesTheCursorOnceWhereItsWalkEnds)
+{
+    std::vector<std::string> numbers;
+    for (int i = 1; i <= 300; ++i)
+        numbers.push_back(std::to_string(200000 + i));
+    std::vector<std::tuple<const char*, const char*, QString>> rows;
+    for (const std::string& number : numbers)
+        rows.emplace_back(number.c_str(), "20040101", kIncome);
+    Insert(rows);
+    TUniSQLTable& table = *VoucherTable;
+    table.Last();
+    table.MoveBy(-200); // 200100, deleted: the walks pass over it
+    ASSERT_EQ(table.FieldByName(QStringLiteral("bizszam")).AsString(), QStringLiteral("200100"));
+    table.Delete();
+    int scrolls = 0;
+    const DataSetEvent scroll = table.AfterScroll;
+    table.AfterScroll = [&](DataSet& set) {
+        ++scrolls;
+        if (scroll)
+            scroll(set);
+    };
+    struct Case {
+        const char* from; // "first", "last" or a number to stand on first
+        const char* value;
+        bool found;
+        const char* lands;
+    };
+    const Case cases[] = {
+        {"last", "200010", true, "200010"},   {"first", "200290", true, "200290"},
+        {"first", "2002995", false, "200300"}, {"200150", "1", false, "200001"},
+        {"first", "9", false, "200300"},       {"last", "200100", false, "200101"},
+        {"first", "200100", false, "200101"},  {"200300", "200300", true, "200300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.value);
+        const QString from = QString::fromLatin1(c.from);
+        if (from == u"first")
+            table.First();
+        else if (from == u"last")
+            table.Last();
+        else
+            ASSERT_TRUE(module->LocateSorted(table, QStringLiteral("bizszam"), from));
+        scrolls = 0;
+        EXPECT_EQ(module->LocateSorted(table, QStringLiteral("bizszam"), QString::fromLatin1(c.value)), c.found);
+        EXPECT_EQ(table.FieldByName(QStringLiteral("bizszam")).AsString(), QString::fromLatin1(c.lands));
+        EXPECT_LE(scrolls, 1);
+    }
+    table.AfterScroll = scroll;
 }
 
 } // namespace
