@@ -111,42 +111,35 @@ TEST(Backup, AFailedDumpStopsTheBackupWithItsStageAndArchivesNothing)
     EXPECT_TRUE(AnotherClientCanWrite(db.name()));
 }
 
+// Also when "&Start" is pressed in the second the closing dialog stands.
 TEST(Backup, CancellingTheSaveDialogClosesWithoutTouchingAnything)
 {
-    TestDatabase db;
-    CompanyScope company(db.name());
-    FillVouchers(db, 3);
-    const QString before = CompanyChecksums(db.name());
-    RecordedBoxes boxes;
-    ScriptedFiles files({QString()});
-    QElapsedTimer clock;
-    clock.start();
-    RunBackup(&company.module().dbLodrim, QStringLiteral("lodrim"), QStringLiteral("x"));
-    EXPECT_GE(clock.elapsed(), 900);
-    EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_TRUE(boxes.lines().isEmpty());
-    EXPECT_EQ(CompanyChecksums(db.name()), before);
-}
-
-TEST(Backup, StartPressedWhileTheCancelledDialogClosesStartsNothing)
-{
-    TestDatabase db;
-    CompanyScope company(db.name());
-    FillVouchers(db, 3);
-    const QString before = CompanyChecksums(db.name());
-    RecordedBoxes boxes;
-    ScriptedFiles files({QString()});
-    bool pressed = false;
-    WhenReady<TFormBackup>([](TFormBackup& form) { return form.Timer1.isActive(); },
-                           [&pressed](TFormBackup& form) {
-                               pressed = true;
-                               form.BtnOK->click();
-                           });
-    RunBackup(&company.module().dbLodrim, QStringLiteral("lodrim"), QStringLiteral("x"));
-    EXPECT_TRUE(pressed);
-    EXPECT_TRUE(boxes.lines().isEmpty()) << boxes.lines().join(u'\n').toStdString();
-    EXPECT_EQ(CompanyChecksums(db.name()), before);
-    EXPECT_TRUE(AnotherClientCanWrite(db.name()));
+    for (const bool pressStart : {false, true}) {
+        SCOPED_TRACE(pressStart);
+        TestDatabase db;
+        CompanyScope company(db.name());
+        FillVouchers(db, 3);
+        const QString before = CompanyChecksums(db.name());
+        RecordedBoxes boxes;
+        ScriptedFiles files({QString()});
+        bool pressed = false;
+        if (pressStart) {
+            WhenReady<TFormBackup>([](TFormBackup& form) { return form.Timer1.isActive(); },
+                                   [&pressed](TFormBackup& form) {
+                                       pressed = true;
+                                       form.BtnOK->click();
+                                   });
+        }
+        QElapsedTimer clock;
+        clock.start();
+        RunBackup(&company.module().dbLodrim, QStringLiteral("lodrim"), QStringLiteral("x"));
+        EXPECT_GE(clock.elapsed(), 900);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(pressed, pressStart);
+        EXPECT_TRUE(boxes.lines().isEmpty()) << boxes.lines().join(u'\n').toStdString();
+        EXPECT_EQ(CompanyChecksums(db.name()), before);
+        EXPECT_TRUE(AnotherClientCanWrite(db.name()));
+    }
 }
 
 TEST(Backup, ALetterDriveWithoutFolderIsReportedMissing)
