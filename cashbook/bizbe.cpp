@@ -65,7 +65,22 @@ constexpr std::uint32_t kExpenseColour = 0x9FCFFF;
 const QString kVoucherTable = QStringLiteral("penztar");
 constexpr int kNoLengthLimit = 32767; // an edit's maximum length when nothing limits it
 
-// The grid's columns; a title click sorts by the first five.
+// A title click sorts by the first five columns; the sort column's title
+// carries a "*".
+constexpr int kSortableColumns = 5;
+
+void MarkSortColumn(GridColumn& column)
+{
+    if (!column.title.startsWith(u'*'))
+        column.title.prepend(u'*');
+}
+
+QString UnmarkedTitle(const GridColumn& column)
+{
+    return column.title.startsWith(u'*') ? column.title.mid(1) : column.title;
+}
+
+// The grid's columns.
 const std::vector<GridColumn>& VoucherGridColumns()
 {
     static const std::vector<GridColumn> columns{
@@ -967,17 +982,15 @@ void TfrmBizbe::Reverse()
 
 void TfrmBizbe::DBGrid1TitleClick(int column)
 {
-    if (column < 0 || column > 4)
+    if (column < 0 || column >= kSortableColumns)
         return;
     std::vector<GridColumn> columns = DBGrid1->gridModel().Columns();
-    if (columns.at(SortColumn).title.startsWith(u'*'))
-        columns.at(SortColumn).title.remove(0, 1);
+    columns.at(SortColumn).title = UnmarkedTitle(columns.at(SortColumn));
     SortColumn = column;
     VoucherTable->Close();
     VoucherTable->SetIndexFields(columns.at(column).fieldName);
     VoucherTable->Open();
-    if (!columns.at(column).title.startsWith(u'*'))
-        columns.at(column).title.prepend(u'*');
+    MarkSortColumn(columns.at(column));
     DBGrid1->SetColumns(columns);
 }
 
@@ -987,10 +1000,10 @@ void TfrmBizbe::TakeTableOrder()
     if (!VoucherTable)
         return;
     std::vector<GridColumn> columns = DBGrid1->gridModel().Columns();
-    for (int i = 1; i <= 4 && i < int(columns.size()); ++i) {
+    for (int i = 1; i < kSortableColumns && i < int(columns.size()); ++i) {
         if (columns.at(i).fieldName.compare(VoucherTable->IndexFields().trimmed(), Qt::CaseInsensitive) == 0) {
             SortColumn = i;
-            columns.at(i).title.prepend(u'*');
+            MarkSortColumn(columns.at(i));
             DBGrid1->SetColumns(columns);
             return;
         }
@@ -1006,10 +1019,7 @@ void TfrmBizbe::SortByNumber()
 void TfrmBizbe::PrepareSearch(TfrmKeres& dialog) const
 {
     const GridColumn& column = DBGrid1->gridModel().Columns().at(SortColumn);
-    QString title = column.title;
-    if (title.startsWith(u'*'))
-        title.remove(0, 1);
-    dialog.lblBizszam->setText(title);
+    dialog.lblBizszam->setText(UnmarkedTitle(column));
     dialog.SearchColumn = column.fieldName.toUpper();
 }
 
