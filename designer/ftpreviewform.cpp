@@ -999,7 +999,6 @@ bool TFormFtPreview::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 int TFormFtPreview::ShowModal(const std::function<void()>& fill)
 {
     m_fill = fill;
-    m_fillState = fill ? FillState::Pending : FillState::None;
     m_afterFill = nullptr;
     // A report is mailed whole: the button waits for the fill.
     BtnEmail->setEnabled(!fill);
@@ -1007,20 +1006,19 @@ int TFormFtPreview::ShowModal(const std::function<void()>& fill)
     const int result = exec();
     Timer1->stop();
     m_fill = nullptr;
-    m_fillState = FillState::None;
     m_afterFill = nullptr;
     return result;
 }
 
 void TFormFtPreview::RunFill()
 {
-    if (m_fillState != FillState::Pending || !m_fill)
-        return;
     Timer1->stop();
-    m_fillState = FillState::Running;
+    if (!m_fill || m_filling)
+        return;
+    m_filling = true;
     {
         const auto ended = qScopeGuard([this] {
-            m_fillState = FillState::Done;
+            m_filling = false;
             BtnEmail->setEnabled(true);
         });
         m_fill();
@@ -1032,9 +1030,12 @@ void TFormFtPreview::RunFill()
 
 void TFormFtPreview::WhenFilled(const std::function<void()>& action)
 {
-    if (m_fillState == FillState::Pending || m_fillState == FillState::Running) {
+    // The fill is pending while its timer runs, and running while it draws.
+    const bool pending = m_fill && Timer1->isActive();
+    if (pending || m_filling) {
         m_afterFill = action;
-        RunFill();
+        if (pending)
+            RunFill();
         return;
     }
     action();

@@ -179,7 +179,7 @@ private:
     TFtPreview* m_engine = nullptr;
     QString m_previewFolder;
     std::function<void()> m_fill;
-    enum class FillState { None, Pending, Running, Done } m_fillState = FillState::None;
+    bool m_filling = false;
     std::function<void()> m_afterFill; // what was asked for while the fill had not ended
     bool m_setupRun = false;
     bool m_printConfirmed = false; // the exports take the margins only after a print
