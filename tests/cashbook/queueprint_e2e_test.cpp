@@ -38,6 +38,22 @@ protected:
         return inst.folder.waitForKeyboard(control, [&](const QString& t) { return text.isEmpty() || t == text; });
     }
 
+    // An income voucher typed on the open voucher form and stored, up to the
+    // print panel of its print at once.
+    bool storeAVoucherUpToItsPrintPanel() const
+    {
+        if (!keyboardAt(QStringLiteral("cmbTipus")))
+            return false;
+        inst.x.keys({QStringLiteral("b"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                     QStringLiteral("t"), QStringLiteral("Tab"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("Next")});
+        return keyboardAt(QStringLiteral("BtnPrnOK"));
+    }
+    // `count` jobs have come and the print system holds none still pending.
+    bool jobsArrived(int count) const
+    {
+        return WaitFor([&] { return cups.Jobs().size() == count; }) && cups.WaitUntilIdle();
+    }
+
     PrivateCups cups;
     Installation inst;
     std::unique_ptr<QProcess> app;
@@ -58,21 +74,17 @@ TEST_F(QueuePrintEndToEnd, AVoucherAPeriodReportAndACashCountGoOnceEachToThePrin
         inst.x.keys({QStringLiteral("alt+n")});
         return true;
     };
-    const auto jobs = [&](int count) { return WaitFor([&] { return cups.Jobs().size() == count; }) && cups.WaitUntilIdle(); };
     // A voucher at once; Beta chosen on its panel.
     inst.x.keys({QStringLiteral("alt+b")});
     ASSERT_TRUE(WaitFor([&] { return inst.x.visibleWindowsOf(app->processId()).size() > 1; })) << inst.trace();
     inst.x.keys({QStringLiteral("b")});
-    ASSERT_TRUE(keyboardAt(QStringLiteral("cmbTipus"))) << inst.trace();
-    inst.x.keys({QStringLiteral("b"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
-                 QStringLiteral("t"), QStringLiteral("Tab"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("Next")});
-    ASSERT_TRUE(keyboardAt(QStringLiteral("BtnPrnOK"))) << inst.trace();
+    ASSERT_TRUE(storeAVoucherUpToItsPrintPanel()) << inst.trace();
     inst.x.keys({QStringLiteral("alt+t")});
     ASSERT_TRUE(keyboardAt(QStringLiteral("cbPrinters"), QStringLiteral("Alfa"))) << inst.trace();
     inst.x.keys({QStringLiteral("Down")});
     ASSERT_TRUE(keyboardAt(QStringLiteral("cbPrinters"), QStringLiteral("Beta"))) << inst.trace();
     inst.x.keys({QStringLiteral("alt+n")});
-    ASSERT_TRUE(jobs(1)) << inst.trace();
+    ASSERT_TRUE(jobsArrived(1)) << inst.trace();
     // The cash book has the keyboard again, on the X server too.
     ASSERT_TRUE(keyboardAt(QStringLiteral("cmbTipus"))) << inst.trace();
     EXPECT_TRUE(WaitFor([&] { return xFocus() == mainWindow; })) << xFocus().toStdString() << inst.trace();
@@ -87,7 +99,7 @@ TEST_F(QueuePrintEndToEnd, AVoucherAPeriodReportAndACashCountGoOnceEachToThePrin
     inst.x.keys({QStringLiteral("Return")});
     ASSERT_TRUE(inst.folder.waitForKeyboardIn(QStringLiteral("Report megjelenítő"))) << inst.trace();
     ASSERT_TRUE(printFromThePreview()) << inst.trace();
-    ASSERT_TRUE(jobs(2)) << inst.trace();
+    ASSERT_TRUE(jobsArrived(2)) << inst.trace();
     EXPECT_EQ(cups.Jobs().value(1).queue, u"Beta");
     EXPECT_TRUE(PdfText(cups.Jobs().value(1).file).contains(QStringLiteral("Időszaki pénztárjelentő")));
     // Back in the cash book, the cash count (its menu item has no letter).
@@ -99,7 +111,7 @@ TEST_F(QueuePrintEndToEnd, AVoucherAPeriodReportAndACashCountGoOnceEachToThePrin
     inst.x.keys({QStringLiteral("alt+n")});
     ASSERT_TRUE(inst.folder.waitForKeyboardIn(QStringLiteral("Report megjelenítő"))) << inst.trace();
     ASSERT_TRUE(printFromThePreview()) << inst.trace();
-    ASSERT_TRUE(jobs(3)) << inst.trace();
+    ASSERT_TRUE(jobsArrived(3)) << inst.trace();
     EXPECT_EQ(cups.Jobs().value(2).queue, u"Beta");
     EXPECT_TRUE(PdfText(cups.Jobs().value(2).file).contains(QStringLiteral("PÉNZTÁR LELTÁR")));
 
@@ -111,7 +123,6 @@ TEST_F(QueuePrintEndToEnd, AVoucherAPeriodReportAndACashCountGoOnceEachToThePrin
     })) << inst.trace();
     EXPECT_TRUE(cups.WaitUntilIdle());
     EXPECT_EQ(cups.Jobs().size(), 3);
-    Installation::end(*app);
 }
 
 TEST_F(QueuePrintEndToEnd, ThePrinterChosenInTheSettingsPrinterSetUpTakesTheNextVoucherAlsoAfterAQueueIsAdded)
@@ -144,18 +155,14 @@ TEST_F(QueuePrintEndToEnd, ThePrinterChosenInTheSettingsPrinterSetUpTakesTheNext
     inst.x.keys({QStringLiteral("Escape")});
     ASSERT_TRUE(WaitFor([&] { return inst.folder.keyboardState().control.isEmpty(); })) << inst.trace();
     ASSERT_TRUE(inst.chooseMenuItem(*app, QStringLiteral("b"), QStringLiteral("b"))) << inst.trace();
-    ASSERT_TRUE(keyboardAt(QStringLiteral("cmbTipus"))) << inst.trace();
-    inst.x.keys({QStringLiteral("b"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
-                 QStringLiteral("t"), QStringLiteral("Tab"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("Next")});
-    ASSERT_TRUE(keyboardAt(QStringLiteral("BtnPrnOK"))) << inst.trace();
+    ASSERT_TRUE(storeAVoucherUpToItsPrintPanel()) << inst.trace();
     inst.x.keys({QStringLiteral("alt+t")});
     EXPECT_TRUE(keyboardAt(QStringLiteral("cbPrinters"), QStringLiteral("Beta"))) << inst.trace();
     inst.x.keys({QStringLiteral("alt+n")});
-    ASSERT_TRUE(WaitFor([&] { return cups.Jobs().size() == 1; }) && cups.WaitUntilIdle()) << inst.trace();
+    ASSERT_TRUE(jobsArrived(1)) << inst.trace();
     EXPECT_EQ(cups.Jobs().value(0).queue, u"Beta");
     EXPECT_TRUE(PdfText(cups.Jobs().value(0).file).contains(QStringLiteral("BEVÉTELI PÉNZTÁRBIZONYLAT")));
     ASSERT_TRUE(keyboardAt(QStringLiteral("cmbTipus"))) << inst.trace();
-    Installation::end(*app);
 }
 
 } // namespace
