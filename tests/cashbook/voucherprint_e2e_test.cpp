@@ -158,7 +158,22 @@ TEST_F(VoucherPrintEndToEnd, AnotherCopyChangingTheVoucherAtTheUnlockLeavesItsPr
     // and changes the new voucher the moment they are free.
     db.execAsAdmin(QStringLiteral("create trigger lassu after insert on penztar for each row set @x = sleep(3)"));
     std::thread other([name = db.name()] {
-        RunSqlClient(QStringLiteral("do sleep(1); update penztar set szoveg1='Masik copy'"), name);
+        // Once the store is inside its insert (the trigger's pause), the
+        // update waits for the tables; one session that sees every
+        // connection watches for it.
+        const QString watchThenUpdate = QStringLiteral(
+            "DELIMITER //\n"
+            "BEGIN NOT ATOMIC\n"
+            "  DECLARE tries INT DEFAULT 0;\n"
+            "  WHILE tries < 3000 AND (SELECT count(*) FROM information_schema.processlist\n"
+            "      WHERE id <> connection_id() AND info LIKE '%sleep(3)%') = 0 DO\n"
+            "    DO sleep(0.02);\n"
+            "    SET tries = tries + 1;\n"
+            "  END WHILE;\n"
+            "  UPDATE penztar SET szoveg1 = 'Masik copy';\n"
+            "END//\n"
+            "DELIMITER ;\n");
+        RunSqlAsServerAdmin(watchThenUpdate, name);
     });
     StoreAtOnce(QStringLiteral("b"), QStringLiteral("Arubevetel"), QStringLiteral("12345"));
     other.join();
