@@ -311,17 +311,8 @@ TEST(Restore, WhatACutOffRestoreLeftIsRemovedAtTheNextStartAndWhatARunningOneHol
     CompanyScope company(db.name());
     const QString dead = QStringLiteral("#rst_%1_00000000dead").arg(db.name());
     const QString running = QStringLiteral("#rst_%1_0000running0").arg(db.name());
-    ASSERT_EQ(RunSqlClient(QStringLiteral("CREATE DATABASE `%1`; CREATE TABLE `%1`.pnzbeall (cegnev char(60));"
-                                          "CREATE DATABASE `%2`;")
-                               .arg(dead, running))
-                  .exitCode,
-              0);
-    // The chooser lists neither, and no start parameter can name them.
-    for (const QString& scratch : {dead, running}) {
-        EXPECT_FALSE(LooksLikeCompanyDatabase(scratch));
-        EXPECT_FALSE(IsCompanyDatabaseName(scratch));
-    }
-    // A restore still running holds its scratch database's lock on its own session.
+    // A restore still running holds its scratch database's lock on its own session,
+    // taken before the database is made (a cleaner elsewhere may look at any moment).
     TUniSQLDatabase holder;
     holder.SetHost(frmPenzDb->dbLodrim.Host());
     holder.SetPort(frmPenzDb->dbLodrim.Port());
@@ -335,6 +326,16 @@ TEST(Restore, WhatACutOffRestoreLeftIsRemovedAtTheNextStartAndWhatARunningOneHol
     lock.Open();
     ASSERT_EQ(lock.Fields(0).AsString(), QStringLiteral("1"));
     lock.Close();
+    ASSERT_EQ(RunSqlClient(QStringLiteral("CREATE DATABASE `%1`; CREATE TABLE `%1`.pnzbeall (cegnev char(60));"
+                                          "CREATE DATABASE `%2`;")
+                               .arg(dead, running))
+                  .exitCode,
+              0);
+    // The chooser lists neither, and no start parameter can name them.
+    for (const QString& scratch : {dead, running}) {
+        EXPECT_FALSE(LooksLikeCompanyDatabase(scratch));
+        EXPECT_FALSE(IsCompanyDatabaseName(scratch));
+    }
 
     const QString work = ProgramDir + QStringLiteral("work") + db.name() + u'/';
     const QString other = ProgramDir + QStringLiteral("workother/");
