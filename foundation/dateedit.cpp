@@ -140,6 +140,12 @@ void TdateEdit::focusInEvent(QFocusEvent* event)
     if (m_editing)
         return;
     m_editing = true;
+    // Entered by keyboard or by the form, the whole date is selected, so a
+    // date typed in any of its short forms replaces it rather than
+    // overwriting the filled date place by place ("26.12.31" over
+    // 2027.01.03 would become 2627.12.31). A click places the cursor.
+    if (event->reason() != Qt::MouseFocusReason)
+        selectAll();
     emit OnEnter();
 }
 

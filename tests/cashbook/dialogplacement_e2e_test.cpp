@@ -94,14 +94,14 @@ protected:
         // The keys that follow are meant for it.
         EXPECT_TRUE(inst.folder.waitForKeyboardIn(title)) << title.toStdString() << '\n' << inst.trace();
     }
-    // A period that starts in the year before, typed into the first date
+    // A period that starts in an earlier year, typed over the first date
     // once it has the keyboard.
     void TypeYearIntoTheFirstDate() const
     {
         ASSERT_TRUE(inst.folder.waitForKeyboard(QStringLiteral("dateEditTol"))) << inst.trace();
-        inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("2003")});
+        inst.x.tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("2003.01.01")});
         ASSERT_TRUE(inst.folder.waitForKeyboard(QStringLiteral("dateEditTol"),
-                                                [](const QString& text) { return text.contains(u"2003"); }))
+                                                [](const QString& text) { return text == u"2003.01.01"; }))
             << inst.folder.keyboardState().text.toStdString();
     }
     // The work form of that caption is open (the main window's caption names it).

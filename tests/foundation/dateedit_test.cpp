@@ -4,6 +4,7 @@
 #include "tests/foundation/modal_helper.h"
 #include "tests/support/testsupport.h"
 
+#include <QDate>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
@@ -93,6 +94,45 @@ TEST_F(DateField, TakesTheTypedDateOnLeaving)
         EXPECT_EQ(edit->Text(), DateToStr(c.value));
         EXPECT_EQ(exits.count(), 1);
         EXPECT_FALSE(edit->Editing());
+    }
+}
+
+TEST_F(DateField, ADateTypedIntoAFilledFieldReplacesTheWholeDate)
+{
+    // Forms fill their date fields (today, the first day of the year); the
+    // operator tabs in and types a date in any form the field takes.
+    struct Case {
+        const char* typed;
+        TDateTime value;
+    };
+    const int thisYear = QDate::currentDate().year();
+    const Case cases[] = {
+        {"26.12.31", Date(2026, 12, 31)},
+        {"27.1.1", Date(2027, 1, 1)},
+        {"28.02.29", Date(2028, 2, 29)},
+        {"2026.12.31", Date(2026, 12, 31)},
+        {"2027.1.3", Date(2027, 1, 3)},
+        {"20270103", Date(2027, 1, 3)},
+        {"12.31", Date(thisYear, 12, 31)},
+        {"1.3", Date(thisYear, 1, 3)},
+    };
+    for (const bool byTab : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (byTab ? " after Tab" : " after a form's focus move"));
+            other->setFocus();
+            ASSERT_TRUE(other->hasFocus());
+            edit->SetValue(Date(2027, 1, 3));
+            if (byTab)
+                QTest::keyClick(other, Qt::Key_Backtab);
+            else
+                edit->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(edit->hasFocus());
+            QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+            Leave();
+            ASSERT_TRUE(other->hasFocus()) << edit->Text().toStdString();
+            EXPECT_EQ(edit->Text().toStdString(), DateToStr(c.value).toStdString());
+            EXPECT_EQ(edit->Value(), c.value);
+        }
     }
 }
 
