@@ -4,6 +4,7 @@
 #include "cashbook/reportlayout.h"
 #include "cashbook/storno.h"
 #include "foundation/atmeretez.h"
+#include "foundation/uzeno.h"
 #include "platform/formprops.h"
 #include "platform/guard.h"
 #include "platform/paths.h"
@@ -234,10 +235,10 @@ bool TfrmPjelento::bbnKerOkClick()
 
     const auto [incomeBefore, expenseBefore] =
         Totals(QStringLiteral("1900.01.01"), DateToDigits(dteTol->Value() - 1));
-    const double opening = m_context.Settings.nyitosszeg + incomeBefore - expenseBefore;
+    const double opening = RoundToFiller(m_context.Settings.nyitosszeg + incomeBefore - expenseBefore);
     Element("wfdNyitoBevetel")->SetHint(FormatThousands(opening >= 0 ? opening : 0));
     Element("wfdNyitoKiadas")->SetHint(FormatThousands(opening >= 0 ? 0 : std::fabs(opening)));
-    const double closing = income + opening - expense;
+    const double closing = RoundToFiller(income + opening - expense);
     Element("wfdZaroBev")->SetHint(closing >= 0 ? FormatThousands(closing) : QString());
     Element("wfdZaroKiad")->SetHint(closing >= 0 ? QString() : FormatThousands(std::fabs(closing)));
 
@@ -270,8 +271,8 @@ void TfrmPjelento::WDetail1Enter()
     const bool cancelled = IsReversed(sqlPjelent.FieldByName(QStringLiteral("storno")).AsString());
     Element("WFStorno")->SetHint(cancelled ? QStringLiteral("S") : QString());
     if (!cancelled) {
-        RunningBalance += sqlPjelent.FieldByName(QStringLiteral("bevetel")).AsFloat() -
-                          sqlPjelent.FieldByName(QStringLiteral("kiadas")).AsFloat();
+        RunningBalance = RoundToFiller(RunningBalance + sqlPjelent.FieldByName(QStringLiteral("bevetel")).AsFloat() -
+                                       sqlPjelent.FieldByName(QStringLiteral("kiadas")).AsFloat());
         Element("wfdAktEgyenleg")->SetHint(FormatThousands(RunningBalance));
     }
 }

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace karvo {
 
@@ -530,6 +531,12 @@ QString FormatThousands(double amount)
     for (int i = digits - 3; i > 0; i -= 3)
         text.insert(i, u' ');
     return text;
+}
+
+double RoundToFiller(double amount)
+{
+    const double rounded = std::round(amount * 100) / 100;
+    return rounded == 0 ? 0.0 : rounded; // never a negative zero
 }
 
 } // namespace karvo

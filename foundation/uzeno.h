@@ -137,6 +137,9 @@ TDateTime DateTextToDate(const QString& text);
 QString AddTrailingBackslash(const QString& text);
 // Two decimals, thousands separated by blanks: 1234567.891 -> "1 234 567.89".
 QString FormatThousands(double amount);
+// To the nearest fillér. Sums of amounts in binary fractions fall a hair off
+// the fillér, and a balance that came to zero would test as negative.
+double RoundToFiller(double amount);
 
 template <class Any, class Value>
 Value PassValue(const Any&, Value value)

@@ -93,6 +93,23 @@ TEST_F(PeriodReport, NegativeOpeningAndAnEmptyPeriod)
     EXPECT_FALSE(data.contains(QStringLiteral("<DETAIL")));
 }
 
+TEST_F(PeriodReport, ABalanceThatComesToZeroIsZeroNotNegative)
+{
+    ScriptedDialogs dialogs;
+    // 1000.30 - 1000.10 - 0.20 leaves nothing in the till; in binary
+    // fractions the sum falls a hair below zero.
+    fixture.context.Settings.nyitosszeg = 1000.30;
+    fixture.Exec(QStringLiteral("delete from penztar"));
+    fixture.Exec(QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, osszeg1, osszeg, storno) values "
+                                "('100001', '20040105', 'Kiadás', 'Egy', 1000.10, 1000.10, 'N'),"
+                                "('100002', '20040210', 'Kiadás', 'Kettő', 0.20, 0.20, 'N')"));
+    Run(EncodeDate(2004, 2, 1), EncodeDate(2004, 2, 29), false);
+    const QString data = FromCp1250(fixture.Captured(QStringLiteral("penztarjelento.xml")));
+    for (const char* line : {"wfdNyitoBevetel=0.20\r\n", "wfdNyitoKiadas=0.00\r\n", "wfdAktEgyenleg=0.00\r\n",
+                             "wfdOsszesKiad=0.20\r\n", "wfdZaroBev=0.00\r\n", "wfdZaroKiad=\r\n"})
+        EXPECT_TRUE(data.contains(QString::fromUtf8(line))) << line;
+}
+
 TEST_F(PeriodReport, ReversedDatesAreReportedAndGiveAnEmptyReport)
 {
     ScriptedDialogs dialogs;

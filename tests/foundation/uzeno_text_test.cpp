@@ -92,6 +92,27 @@ TEST(UzenoText, FormatThousandsTable)
         EXPECT_EQ(FormatThousands(c.amount), QString::fromUtf8(c.expected)) << c.amount;
 }
 
+TEST(UzenoText, RoundToFillerTable)
+{
+    const struct {
+        double amount;
+        double expected;
+    } cases[] = {
+        {0.0 + 1000.30 - 1000.10 - 0.20, 0.0},           // a hair below zero
+        {0.1 + 0.2, 0.3},                                // a hair above
+        {50000.0 + 1001005983185.10 - 1013357805229.17, -12351772044.07},
+        {-1234.5, -1234.5},
+        {999999999999.99, 999999999999.99},
+        {0.004, 0.0},
+        {-0.006, -0.01},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RoundToFiller(c.amount), c.expected) << c.amount;
+        EXPECT_EQ(FormatThousands(RoundToFiller(c.amount)), FormatThousands(c.expected)) << c.amount;
+    }
+    EXPECT_FALSE(std::signbit(RoundToFiller(0.0 + 1000.30 - 1000.10 - 0.20)));
+}
+
 TEST(UzenoText, PaddingTable)
 {
     const struct {
