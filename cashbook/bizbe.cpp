@@ -426,7 +426,7 @@ double TfrmBizbe::Balance(bool readNextNumbers)
             balance += amount.AsFloat();
     }
     query.Close();
-    return balance;
+    return RoundToFiller(balance);
 }
 
 void TfrmBizbe::ShowBalance(bool colour, bool readNextNumbers)
@@ -445,7 +445,7 @@ void TfrmBizbe::ShowBalance(bool colour, bool readNextNumbers)
 
 void TfrmBizbe::Total()
 {
-    ceOsszesen->SetValue(ceOsszeg[0]->Value() + ceOsszeg[1]->Value() + ceOsszeg[2]->Value());
+    ceOsszesen->SetValue(RoundToFiller(ceOsszeg[0]->Value() + ceOsszeg[1]->Value() + ceOsszeg[2]->Value()));
 }
 
 void TfrmBizbe::WarnNegativeBalance()

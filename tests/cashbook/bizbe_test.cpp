@@ -84,6 +84,9 @@ protected:
     void Type(QChar kind, const QString& partner, const QString& text, const QString& amount)
     {
         TfrmBizbe& f = *m_form;
+        // Keys reach the active window only (after a modal dialog the form
+        // may not be: its fields would not see their entering).
+        QApplication::setActiveWindow(m_form);
         f.cmbTipus->setFocus();
         QTest::keyClicks(f.cmbTipus, QString(kind));
         if (!partner.isEmpty()) {
@@ -870,6 +873,46 @@ TEST_F(VoucherForm, TheBalanceLeavesOutCancelledVouchersAndAnExpenseOverItWarns)
     PgDn();
     EXPECT_EQ(m_db.exec(QStringLiteral("select osszeg from penztar where bizszam='100001'")), QStringLiteral("1500.00\n"));
     EXPECT_EQ(f.CEEgyenleg->text(), QStringLiteral("-300.00"));
+}
+
+// Amounts in binary fractions fall a hair off the fillér: a till paid out to
+// the last fillér neither warns nor shows a negative balance.
+TEST_F(VoucherForm, AnExpenseOfExactlyTheBalanceNeitherWarnsNorGoesNegative)
+{
+    struct Case {
+        const char* opening;
+        std::vector<double> incomes, expenses;
+        QStringList typed; // the new expense's amount lines
+        const char* balance;
+    };
+    const std::vector<Case> cases{
+        {"0", {1000.30}, {1000.00}, {QStringLiteral("0.30")}, "0.30"},
+        {"0", {0.10, 0.20}, {}, {QStringLiteral("0.10"), QStringLiteral("0.20")}, "0.30"},
+        {"0.2", {0.70}, {0.90}, {QStringLiteral("0")}, "0.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.balance);
+        m_db.exec(QStringLiteral("delete from penztar"));
+        SetSettings(QStringLiteral("nyitosszeg=%1").arg(QLatin1String(c.opening)));
+        int number = 0;
+        for (const double amount : c.incomes)
+            Insert(QString::number(200000 + number++), QStringLiteral("Bevétel"), amount);
+        for (const double amount : c.expenses)
+            Insert(QString::number(100000 + number++), QStringLiteral("Kiadás"), amount);
+        ReopenVouchers();
+        delete m_form.data();
+        TfrmBizbe& f = OpenNew();
+        const size_t boxesBefore = m_dialogs.shown().size();
+        EXPECT_EQ(f.CEEgyenleg->text(), QLatin1String(c.balance));
+        EXPECT_FALSE(f.CEEgyenleg->font().bold()) << "shown as negative";
+        Type(u'k', {}, QStringLiteral("kifizetés"), c.typed.at(0));
+        for (qsizetype line = 1; line < c.typed.size(); ++line) {
+            f.ceOsszeg[line]->setFocus();
+            QTest::keyClicks(f.ceOsszeg[line], c.typed.at(line));
+        }
+        f.edtSzoveg[0]->setFocus();
+        EXPECT_EQ(m_dialogs.shown().size(), boxesBefore) << m_dialogs.shown().back().text.toStdString();
+    }
 }
 
 TEST_F(VoucherForm, AReversalStoresTheOppositeVoucherAndLeavesTheCancelledOneAlone)
