@@ -95,9 +95,17 @@ protected:
         }
         f.edtSzoveg[0]->setFocus();
         TypeText(f.edtSzoveg[0], text);
-        f.ceOsszeg[0]->setFocus();
-        QTest::keyClicks(f.ceOsszeg[0], amount);
+        TypeAmount(0, amount);
     }
+    // An amount line entered as the cashier enters it: the form active, the
+    // field's text selected on entering, then the keys.
+    void TypeAmount(int line, const QString& amount)
+    {
+        QApplication::setActiveWindow(m_form);
+        m_form->ceOsszeg[line]->setFocus();
+        QTest::keyClicks(m_form->ceOsszeg[line], amount);
+    }
+
     void PgDn()
     {
         QApplication::setActiveWindow(m_form);
@@ -704,8 +712,7 @@ TEST_F(VoucherForm, ANameChosenFromTheDropDownStaysAndIsStored)
         EXPECT_EQ(f.edtPartner->currentText(), QStringLiteral("Zoltán"));
         f.edtSzoveg[0]->setFocus();
         TypeText(f.edtSzoveg[0], QStringLiteral("befizetés"));
-        f.ceOsszeg[0]->setFocus();
-        QTest::keyClicks(f.ceOsszeg[0], QStringLiteral("10"));
+        TypeAmount(0, QStringLiteral("10"));
         PgDn();
         delete m_form.data();
     }
@@ -907,8 +914,7 @@ TEST_F(VoucherForm, AnExpenseOfExactlyTheBalanceNeitherWarnsNorGoesNegative)
         EXPECT_FALSE(f.CEEgyenleg->font().bold()) << "shown as negative";
         Type(u'k', {}, QStringLiteral("kifizetés"), c.typed.at(0));
         for (qsizetype line = 1; line < c.typed.size(); ++line) {
-            f.ceOsszeg[line]->setFocus();
-            QTest::keyClicks(f.ceOsszeg[line], c.typed.at(line));
+            TypeAmount(int(line), c.typed.at(line));
         }
         f.edtSzoveg[0]->setFocus();
         EXPECT_EQ(m_dialogs.shown().size(), boxesBefore) << m_dialogs.shown().back().text.toStdString();
@@ -968,8 +974,7 @@ TEST_F(VoucherForm, ACorrectionKeepsTheNumberAndStoresTheVoucherUncancelled)
     EXPECT_FALSE(f.cmbTipus->isEnabled());
     EXPECT_TRUE(f.lblStorno->isVisible());
     f.edtSzoveg[0]->setText(QStringLiteral("javított"));
-    f.ceOsszeg[0]->setFocus();
-    QTest::keyClicks(f.ceOsszeg[0], QStringLiteral("15"));
+    TypeAmount(0, QStringLiteral("15"));
     PgDn();
     EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1, osszeg, storno")),
               QStringLiteral("000123\tjavított\t15.00\tN\n000124\tszöveg\t20.00\tN\n"));

@@ -89,6 +89,9 @@ protected:
     // nyomtat" ticked and stores it.
     void StoreAtOnce(const QString& kindKey, const QString& text, const QString& amount)
     {
+        // Keys reach the active window only (a print at once may have left
+        // another one active).
+        QApplication::setActiveWindow(form);
         form->StartNew();
         form->chbNyomtat->setChecked(true);
         form->cmbTipus->setFocus();
