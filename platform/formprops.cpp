@@ -1,8 +1,10 @@
 #include "platform/formprops.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -89,6 +91,15 @@ bool PressCancelButton(QWidget* form)
         }
     }
     return false;
+}
+
+bool PressFocusedButton(QWidget* form)
+{
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (!button || FormOf(button) != form || !button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
 }
 
 bool AutoSize(const QWidget* control) { return control->property(kAutoSize).toBool(); }

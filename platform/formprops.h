@@ -61,6 +61,9 @@ void SetCancelButton(QWidget* button, bool cancel);
 // Esc in `form`: clicks its first shown and enabled cancel button; false when
 // it has none (Esc then closes nothing).
 bool PressCancelButton(QWidget* form);
+// Enter in `form`: clicks the push button of the form that has the keyboard;
+// false when the keyboard is at another control.
+bool PressFocusedButton(QWidget* form);
 
 bool AutoSize(const QWidget* control);
 void SetAutoSize(QWidget* control, bool autoSize);

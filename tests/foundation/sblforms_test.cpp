@@ -194,6 +194,34 @@ TEST(Kezstilus, EnterWithCrTab2PressesTheDefaultButton)
     EXPECT_EQ(form.okClicks, 1);
 }
 
+// Enter on a button that has the keyboard presses that button, as Space
+// does; the default button answers Enter only from the other controls.
+TEST(Kezstilus, EnterOnAFocusedButtonPressesThatButton)
+{
+    for (const int crTab : {0, 2}) {
+        FormPrepScope scope;
+        StyleSettings.CrTab = crTab;
+        NormalForm normal;
+        EXPECT_EQ(ExecWith<NormalForm>(normal, [](NormalForm& f) {
+                      f.bbnMegsem->setFocus();
+                      QTest::keyClick(f.bbnMegsem, Qt::Key_Return);
+                  }),
+                  mrCancel)
+            << "CR_TAB " << crTab;
+        EXPECT_EQ(normal.cancelClicks, 1);
+        EXPECT_EQ(normal.okClicks, 0);
+        DialogForm dialog;
+        EXPECT_EQ(ExecWith<DialogForm>(dialog, [](DialogForm& f) {
+                      f.bbnMegsem->setFocus();
+                      QTest::keyClick(f.bbnMegsem, Qt::Key_Enter, Qt::KeypadModifier);
+                  }),
+                  mrCancel)
+            << "CR_TAB " << crTab;
+        EXPECT_EQ(dialog.cancelClicks, 1);
+        EXPECT_EQ(dialog.okClicks, 0);
+    }
+}
+
 TEST(Kezstilus, EscapePressesTheCancelButton)
 {
     FormPrepScope scope;
