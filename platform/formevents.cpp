@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QShortcutEvent>
 #include <QWidget>
 
@@ -200,11 +201,15 @@ private:
     // second later: the keys typed meanwhile went to the control that had
     // the keyboard, and what the click then did was done over them. An
     // ambiguous letter keeps Qt's handling (the focus moves to the button).
+    // A radio button or check box also takes the keyboard, so Tab goes on
+    // from the choice just made.
     static bool ClickAtOnce(QObject* receiver, QShortcutEvent* event)
     {
         auto* button = qobject_cast<QAbstractButton*>(receiver);
         if (!button || event->isAmbiguous() || !button->isEnabled())
             return false;
+        if (button->isCheckable() && !qobject_cast<QPushButton*>(button) && button->focusPolicy() != Qt::NoFocus)
+            button->setFocus(Qt::ShortcutFocusReason);
         RunGuarded([button] { button->click(); });
         return true;
     }

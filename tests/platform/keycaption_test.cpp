@@ -3,10 +3,12 @@
 #include "platform/formevents.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -177,6 +179,37 @@ TEST(KeyCaption, AnAltLetterOfTwoButtonsOnlyMovesTheKeyboard)
     EXPECT_EQ(form.twins, 0);
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Alfa"));
+}
+
+// A radio button or check box named by its Alt letter is chosen and has the
+// keyboard, so Tab goes on from it (a push button leaves the keyboard where
+// it is).
+TEST(KeyCaption, AnAltLetterOfAChoiceChoosesItAndGivesItTheKeyboard)
+{
+    EditForm form;
+    auto* all = new QRadioButton(QStringLiteral("Minden"), &form);
+    all->setGeometry(10, 40, 90, 21);
+    all->setChecked(true);
+    auto* range = new QRadioButton(QStringLiteral("&Oldalak"), &form);
+    range->setObjectName(QStringLiteral("RangeRb"));
+    range->setGeometry(10, 64, 90, 21);
+    auto* print = new QCheckBox(QStringLiteral("&Nyomtat"), &form);
+    print->setObjectName(QStringLiteral("chbNyomtat"));
+    print->setGeometry(10, 88, 90, 21);
+    auto* after = new QLineEdit(&form);
+    after->setObjectName(QStringLiteral("FromEdt"));
+    after->setGeometry(110, 64, 60, 21);
+    QWidget::setTabOrder(range, after);
+    ASSERT_TRUE(form.showWithTheEditFocused());
+    QTest::keyClick(form.edit, Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(range->isChecked());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("RangeRb"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("FromEdt"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(print->isChecked());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("chbNyomtat"));
 }
 
 } // namespace
