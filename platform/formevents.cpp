@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QShortcutEvent>
 #include <QWidget>
@@ -92,6 +93,15 @@ QAbstractButton* ButtonNamingKey(QWidget* form, const QKeyEvent& event)
     return nullptr;
 }
 
+// The keyboard walks a menu bar (an item of it is lit): its keys are the
+// menu bar's own, as in the system's menu loop. Esc leaves the bar instead of
+// closing the window, Enter chooses the item instead of moving on.
+bool MenuBarWalked()
+{
+    auto* menuBar = qobject_cast<QMenuBar*>(QApplication::focusWidget());
+    return menuBar && menuBar->activeAction();
+}
+
 class FormKeyFilter : public QObject {
 public:
     using QObject::QObject;
@@ -112,7 +122,7 @@ public:
         if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
             return false;
         auto* widget = qobject_cast<QWidget*>(receiver);
-        if (!widget)
+        if (!widget || MenuBarWalked())
             return false;
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (type == QEvent::KeyPress && event != m_formFirst) {
