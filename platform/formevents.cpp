@@ -199,6 +199,11 @@ public:
                 consumed = ApplyKeyResult(key, original);
             }
         });
+        // A handler that showed a box took the keyboard from the control the
+        // key was meant for: the key is spent. Passed on, it would reach the
+        // window (no control has the keyboard yet) and be handled again.
+        if (!consumed && QApplication::focusWidget() != focus)
+            consumed = true;
         // The form itself has the focus: what its handlers left over.
         if (!consumed && type == QEvent::KeyPress && event != m_formFirst && widget == form)
             consumed = PressButtonNamingKey(widget, keyEvent);
@@ -244,6 +249,7 @@ private:
     }
 
     QEvent* m_formFirst = nullptr; // the key the form is handling itself now
+
     // The outcome of the shortcut handler for the key press under way.
     struct Pending {
         bool valid = false;

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -210,6 +211,55 @@ TEST(KeyCaption, AnAltLetterOfAChoiceChoosesItAndGivesItTheKeyboard)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
     EXPECT_TRUE(print->isChecked());
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("chbNyomtat"));
+}
+
+// A form's key handler that opens and closes a window of its own (a box)
+// can leave no control with the keyboard for a moment; the key it handled
+// then travels on to the form, which must not take it a second time.
+TEST(KeyCaption, AKeyWhoseHandlerTookTheKeyboardAwayIsHandledOnce)
+{
+    QDialog form;
+    form.setObjectName(QStringLiteral("frmUzenet"));
+    auto* memo = new QPlainTextEdit(&form);
+    memo->setObjectName(QStringLiteral("Memo1"));
+    memo->setReadOnly(true);
+    memo->setGeometry(10, 10, 200, 60);
+    // The box, answered by Enter while the handler waits.
+    QDialog box;
+    auto* answer = new QLineEdit(&box);
+    const auto showBox = [&] {
+        box.show();
+        answer->setFocus();
+        QTest::keyClick(answer, Qt::Key_Return);
+        box.hide();
+        memo->clearFocus();
+    };
+    FormEvents* events = FormEvents::Of(&form);
+    events->keyPreview = true;
+    int downs = 0;
+    int ups = 0;
+    events->onKeyDown = [&](QWidget*, FormKey& key) {
+        if (key.key == Qt::Key_F11) {
+            ++downs;
+            showBox();
+        }
+    };
+    events->onKeyUp = [&](QWidget*, FormKey& key) {
+        if (key.key == Qt::Key_F10) {
+            ++ups;
+            showBox();
+        }
+    };
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    memo->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), memo);
+    QTest::keyClick(memo, Qt::Key_F10);
+    EXPECT_EQ(ups, 1);
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_F11);
+    EXPECT_EQ(downs, 1);
 }
 
 } // namespace
