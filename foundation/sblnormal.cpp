@@ -48,12 +48,8 @@ void TfrmSblNormal::keyPressEvent(QKeyEvent* event)
     }
     // A button that has the keyboard takes Enter itself; from any other
     // control Enter goes to the default button.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == 0 && PressFocusedButton(this)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!PressFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 void TfrmSblNormal::changeEvent(QEvent* event)

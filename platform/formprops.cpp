@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVariant>
@@ -93,11 +94,15 @@ bool PressCancelButton(QWidget* form)
     return false;
 }
 
-bool PressFocusedButton(QWidget* form)
+bool PressFocusedButton(QWidget* form, QKeyEvent* event)
 {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != 0)
+        return false;
     auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
     if (!button || FormOf(button) != form || !button->isVisible() || !button->isEnabled())
         return false;
+    event->accept();
     button->click();
     return true;
 }
