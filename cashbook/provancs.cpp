@@ -168,6 +168,8 @@ TfrmProvancs::TfrmProvancs(ReportContextSource context, QWidget* parent)
     bbnMegsem = PlaceComponent<QPushButton>(this, QStringLiteral("bbnMegsem"), 512, 400, 90, 28);
     bbnMegsem->setText(QStringLiteral("&Vissza"));
     SetCancelButton(bbnMegsem, true);
+    for (QPushButton* button : {bbnNyomtat, bbnReset, bbnMegsem})
+        button->setAutoDefault(false);
 
     sqlKonyvszerint.SetDatabase(m_context.Database);
     sqlKonyvszerint.SetSQL({QStringLiteral("select 1 as sor, sum(osszeg) as EGYENLEG from penztar"),
@@ -184,6 +186,12 @@ TfrmProvancs::TfrmProvancs(ReportContextSource context, QWidget* parent)
     connect(cedKonyvszerint, &TCurrencyEdit::OnExit, this, Guarded([this] { Recalculate(); }));
     dteDatum->SetValue(Today());
     SetupForm(this, std::uint32_t(StyleSettings.NormalColor), std::uint32_t(StyleSettings.NormalTextColor));
+}
+
+void TfrmProvancs::keyPressEvent(QKeyEvent* event)
+{
+    if (!PressFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 void TfrmProvancs::showEvent(QShowEvent* event)

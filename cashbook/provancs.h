@@ -66,6 +66,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // No button is the default: Enter presses only the button that has the
+    // keyboard.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Row {

@@ -46,7 +46,10 @@ void TfrmSblNormal::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    // A button that has the keyboard takes Enter itself; from any other
+    // control Enter goes to the default button.
+    if (!PressFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 void TfrmSblNormal::changeEvent(QEvent* event)

@@ -17,7 +17,8 @@ protected:
     TfrmSblNormal(QWidget* parent, KeyHook hook);
 
     void formCreate();
-    // Escape presses the form's cancel button (none: nothing happens).
+    // Escape presses the form's cancel button (none: nothing happens);
+    // Enter presses the button that has the keyboard, else the default one.
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

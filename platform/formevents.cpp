@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QShortcutEvent>
 #include <QWidget>
 
@@ -91,6 +93,15 @@ QAbstractButton* ButtonNamingKey(QWidget* form, const QKeyEvent& event)
     return nullptr;
 }
 
+// The keyboard walks a menu bar (an item of it is lit): its keys are the
+// menu bar's own, as in the system's menu loop. Esc leaves the bar instead of
+// closing the window, Enter chooses the item instead of moving on.
+bool MenuBarWalked()
+{
+    auto* menuBar = qobject_cast<QMenuBar*>(QApplication::focusWidget());
+    return menuBar && menuBar->activeAction();
+}
+
 class FormKeyFilter : public QObject {
 public:
     using QObject::QObject;
@@ -111,7 +122,7 @@ public:
         if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
             return false;
         auto* widget = qobject_cast<QWidget*>(receiver);
-        if (!widget)
+        if (!widget || MenuBarWalked())
             return false;
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (type == QEvent::KeyPress && event != m_formFirst) {
@@ -188,6 +199,11 @@ public:
                 consumed = ApplyKeyResult(key, original);
             }
         });
+        // A handler that showed a box took the keyboard from the control the
+        // key was meant for: the key is spent. Passed on, it would reach the
+        // window (no control has the keyboard yet) and be handled again.
+        if (!consumed && QApplication::focusWidget() != focus)
+            consumed = true;
         // The form itself has the focus: what its handlers left over.
         if (!consumed && type == QEvent::KeyPress && event != m_formFirst && widget == form)
             consumed = PressButtonNamingKey(widget, keyEvent);
@@ -200,11 +216,15 @@ private:
     // second later: the keys typed meanwhile went to the control that had
     // the keyboard, and what the click then did was done over them. An
     // ambiguous letter keeps Qt's handling (the focus moves to the button).
+    // A radio button or check box also takes the keyboard, so Tab goes on
+    // from the choice just made.
     static bool ClickAtOnce(QObject* receiver, QShortcutEvent* event)
     {
         auto* button = qobject_cast<QAbstractButton*>(receiver);
         if (!button || event->isAmbiguous() || !button->isEnabled())
             return false;
+        if (button->isCheckable() && !qobject_cast<QPushButton*>(button) && button->focusPolicy() != Qt::NoFocus)
+            button->setFocus(Qt::ShortcutFocusReason);
         RunGuarded([button] { button->click(); });
         return true;
     }
@@ -229,6 +249,7 @@ private:
     }
 
     QEvent* m_formFirst = nullptr; // the key the form is handling itself now
+
     // The outcome of the shortcut handler for the key press under way.
     struct Pending {
         bool valid = false;

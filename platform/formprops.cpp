@@ -1,8 +1,11 @@
 #include "platform/formprops.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -89,6 +92,19 @@ bool PressCancelButton(QWidget* form)
         }
     }
     return false;
+}
+
+bool PressFocusedButton(QWidget* form, QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != 0)
+        return false;
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (!button || FormOf(button) != form || !button->isVisible() || !button->isEnabled())
+        return false;
+    event->accept();
+    button->click();
+    return true;
 }
 
 bool AutoSize(const QWidget* control) { return control->property(kAutoSize).toBool(); }

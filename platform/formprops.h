@@ -6,6 +6,8 @@ class QObject;
 class QWidget;
 class QAbstractButton;
 
+class QKeyEvent;
+
 namespace karvo {
 
 // Properties the system's controls have and Qt's widgets lack, kept as
@@ -61,6 +63,10 @@ void SetCancelButton(QWidget* button, bool cancel);
 // Esc in `form`: clicks its first shown and enabled cancel button; false when
 // it has none (Esc then closes nothing).
 bool PressCancelButton(QWidget* form);
+// Enter in `form` (the key event the form got): clicks the push button of
+// the form that has the keyboard and takes the key; false for another key or
+// when the keyboard is at another control.
+bool PressFocusedButton(QWidget* form, QKeyEvent* event);
 
 bool AutoSize(const QWidget* control);
 void SetAutoSize(QWidget* control, bool autoSize);

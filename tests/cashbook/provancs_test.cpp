@@ -174,5 +174,26 @@ TEST_F(CashCount, TabGoesFromCountToCountAndAnEmptyCountIsZero)
     EXPECT_EQ(dialog.Count(20000)->text(), QStringLiteral("0"));
 }
 
+// The cash count has no default button: Enter in a count prints nothing;
+// Enter on a button that has the keyboard presses that button.
+TEST_F(CashCount, EnterInACountPrintsNothingAndEnterOnAButtonPressesIt)
+{
+    ScriptedDialogs dialogs;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.Count(20000)->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(dialog.Count(20000), QStringLiteral("3"));
+    QTest::keyClick(dialog.Count(20000), Qt::Key_Return);
+    EXPECT_FALSE(fixture.DesignerRan());
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.bbnReset->setFocus(Qt::TabFocusReason); // leaving the count takes the 3
+    ASSERT_DOUBLE_EQ(dialog.Count(20000)->Value(), 3);
+    QTest::keyClick(dialog.bbnReset, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(dialog.Count(20000)->Value(), 0);
+    EXPECT_FALSE(fixture.DesignerRan());
+    EXPECT_EQ(dialogs.shownLines(), QStringList());
+}
+
 } // namespace
 } // namespace karvo::test

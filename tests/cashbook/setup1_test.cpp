@@ -146,7 +146,9 @@ TEST_F(StyleDialog, TheEnterChoiceTakesEffectAtOnceAndEnterConfirmsUnderOk)
     QTest::keyClick(d.RbOK, Qt::Key_Return); // now Enter moves on, past the radio group
     EXPECT_EQ(QApplication::focusWidget(), d.ButtonNyomtBeall);
     d.RbOK->click();
-    QTest::keyClick(d.RbOK, Qt::Key_Return);
+    // Enter goes where the keyboard is (the printer button): the form sees it
+    // first and confirms, whatever control has the keyboard.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(Closed());
     EXPECT_EQ(Stored("CR_TAB"), u"2");
 }

@@ -7,6 +7,7 @@
 #include "platform/formevents.h"
 #include "platform/formprops.h"
 #include "tests/foundation/forms_testing.h"
+#include "tests/support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -194,6 +197,34 @@ TEST(Kezstilus, EnterWithCrTab2PressesTheDefaultButton)
     EXPECT_EQ(form.okClicks, 1);
 }
 
+// Enter on a button that has the keyboard presses that button, as Space
+// does; the default button answers Enter only from the other controls.
+TEST(Kezstilus, EnterOnAFocusedButtonPressesThatButton)
+{
+    for (const int crTab : {0, 2}) {
+        FormPrepScope scope;
+        StyleSettings.CrTab = crTab;
+        NormalForm normal;
+        EXPECT_EQ(ExecWith<NormalForm>(normal, [](NormalForm& f) {
+                      f.bbnMegsem->setFocus();
+                      QTest::keyClick(f.bbnMegsem, Qt::Key_Return);
+                  }),
+                  mrCancel)
+            << "CR_TAB " << crTab;
+        EXPECT_EQ(normal.cancelClicks, 1);
+        EXPECT_EQ(normal.okClicks, 0);
+        DialogForm dialog;
+        EXPECT_EQ(ExecWith<DialogForm>(dialog, [](DialogForm& f) {
+                      f.bbnMegsem->setFocus();
+                      QTest::keyClick(f.bbnMegsem, Qt::Key_Enter, Qt::KeypadModifier);
+                  }),
+                  mrCancel)
+            << "CR_TAB " << crTab;
+        EXPECT_EQ(dialog.cancelClicks, 1);
+        EXPECT_EQ(dialog.okClicks, 0);
+    }
+}
+
 TEST(Kezstilus, EscapePressesTheCancelButton)
 {
     FormPrepScope scope;
@@ -331,4 +362,75 @@ TEST(Kezstilus, HookRunsBeforeTheProgramsShortcuts)
     EXPECT_EQ(result, mrOk);
     EXPECT_EQ(form.okClicks, 1);
     EXPECT_EQ(triggered, 10);
+}
+
+// A main window with the key hook (Esc closes it, as the cash book's does)
+// and a menu bar: one drop-down and one item of the bar itself.
+struct HookedMainWindow {
+    QMainWindow window;
+    QAction* report = nullptr;
+    int reports = 0;
+    QList<int> shortCutKeys;
+
+    HookedMainWindow()
+    {
+        window.setObjectName(QStringLiteral("frmMainMenu"));
+        QMenu* vouchers = window.menuBar()->addMenu(QStringLiteral("&Bizonylat"));
+        vouchers->addAction(QStringLiteral("&Bevitel"));
+        report = window.menuBar()->addAction(QStringLiteral("Rovancs"));
+        QObject::connect(report, &QAction::triggered, [this] { ++reports; });
+        auto* centre = new QWidget(&window);
+        window.setCentralWidget(centre);
+        FormEvents::Of(&window)->onShortCut = [this](FormKey& key) {
+            shortCutKeys << key.key;
+            if (key.key == Qt::Key_Escape) {
+                window.close();
+                key.handled = true;
+            }
+        };
+        InstallKeyHook(&window);
+        window.resize(400, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    // As the forms do first thing in their destructors.
+    ~HookedMainWindow() { FormEvents::FireDestroy(&window); }
+    void key(int key)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key(key));
+    }
+};
+
+// While the keyboard walks the menu bar its keys are the menu bar's: Esc
+// leaves the bar (only the next Esc reaches the window) and Enter chooses the
+// item also when Enter moves to the next field.
+TEST(Kezstilus, TheMenuBarKeepsItsKeysWhileTheKeyboardWalksIt)
+{
+    FormPrepScope scope;
+    StyleSettings.CrTab = 1;
+    HookedMainWindow main;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window));
+    QTest::keyClick(&main.window, Qt::Key_B, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+    main.shortCutKeys.clear(); // Alt+B was the window's
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape); // the drop-down closes
+    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+    ASSERT_EQ(QApplication::focusWidget(), main.window.menuBar());
+    main.key(Qt::Key_Right); // to "Rovancs"
+    main.key(Qt::Key_Return);
+    EXPECT_EQ(main.reports, 1);
+    EXPECT_TRUE(main.shortCutKeys.isEmpty());
+    QTest::keyClick(&main.window, Qt::Key_B, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+    main.shortCutKeys.clear(); // Alt+B was the window's
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+    main.key(Qt::Key_Escape); // leaves the menu bar
+    EXPECT_TRUE(main.window.isVisible());
+    EXPECT_TRUE(main.shortCutKeys.isEmpty());
+    main.key(Qt::Key_Escape); // now the window's
+    EXPECT_FALSE(main.window.isVisible());
+    EXPECT_EQ(main.shortCutKeys, QList<int>{Qt::Key_Escape});
 }

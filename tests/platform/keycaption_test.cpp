@@ -3,10 +3,13 @@
 #include "platform/formevents.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -177,6 +180,86 @@ TEST(KeyCaption, AnAltLetterOfTwoButtonsOnlyMovesTheKeyboard)
     EXPECT_EQ(form.twins, 0);
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Alfa"));
+}
+
+// A radio button or check box named by its Alt letter is chosen and has the
+// keyboard, so Tab goes on from it (a push button leaves the keyboard where
+// it is).
+TEST(KeyCaption, AnAltLetterOfAChoiceChoosesItAndGivesItTheKeyboard)
+{
+    EditForm form;
+    auto* all = new QRadioButton(QStringLiteral("Minden"), &form);
+    all->setGeometry(10, 40, 90, 21);
+    all->setChecked(true);
+    auto* range = new QRadioButton(QStringLiteral("&Oldalak"), &form);
+    range->setObjectName(QStringLiteral("RangeRb"));
+    range->setGeometry(10, 64, 90, 21);
+    auto* print = new QCheckBox(QStringLiteral("&Nyomtat"), &form);
+    print->setObjectName(QStringLiteral("chbNyomtat"));
+    print->setGeometry(10, 88, 90, 21);
+    auto* after = new QLineEdit(&form);
+    after->setObjectName(QStringLiteral("FromEdt"));
+    after->setGeometry(110, 64, 60, 21);
+    QWidget::setTabOrder(range, after);
+    ASSERT_TRUE(form.showWithTheEditFocused());
+    QTest::keyClick(form.edit, Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(range->isChecked());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("RangeRb"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("FromEdt"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(print->isChecked());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("chbNyomtat"));
+}
+
+// A form's key handler that opens and closes a window of its own (a box)
+// can leave no control with the keyboard for a moment; the key it handled
+// then travels on to the form, which must not take it a second time.
+TEST(KeyCaption, AKeyWhoseHandlerTookTheKeyboardAwayIsHandledOnce)
+{
+    QDialog form;
+    form.setObjectName(QStringLiteral("frmUzenet"));
+    auto* memo = new QPlainTextEdit(&form);
+    memo->setObjectName(QStringLiteral("Memo1"));
+    memo->setReadOnly(true);
+    memo->setGeometry(10, 10, 200, 60);
+    // The box, answered by Enter while the handler waits.
+    QDialog box;
+    auto* answer = new QLineEdit(&box);
+    const auto showBox = [&] {
+        box.show();
+        answer->setFocus();
+        QTest::keyClick(answer, Qt::Key_Return);
+        box.hide();
+        memo->clearFocus();
+    };
+    FormEvents* events = FormEvents::Of(&form);
+    events->keyPreview = true;
+    int downs = 0;
+    int ups = 0;
+    events->onKeyDown = [&](QWidget*, FormKey& key) {
+        if (key.key == Qt::Key_F11) {
+            ++downs;
+            showBox();
+        }
+    };
+    events->onKeyUp = [&](QWidget*, FormKey& key) {
+        if (key.key == Qt::Key_F10) {
+            ++ups;
+            showBox();
+        }
+    };
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    memo->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), memo);
+    QTest::keyClick(memo, Qt::Key_F10);
+    EXPECT_EQ(ups, 1);
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_F11);
+    EXPECT_EQ(downs, 1);
 }
 
 } // namespace
