@@ -1335,6 +1335,25 @@ TEST_F(VoucherForm, TheSearchFindsAVoucherAnotherStationStoredWhileTheFormWasOpe
     EXPECT_EQ(f.ceOsszesen->Value(), 2);
 }
 
+TEST_F(VoucherForm, TheCorrectionFindsAndCorrectsAVoucherAnotherStationStoredWhileTheFormWasOpen)
+{
+    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 1);
+    ReopenVouchers();
+    TfrmBizbe& f = OpenForm();
+    f.StartModify();
+    // Stored by another station while this one corrects.
+    Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 2);
+    EXPECT_TRUE(SearchFinds(f, QStringLiteral("200001")));
+    EXPECT_TRUE(m_dialogs.shown().empty());
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
+    EXPECT_EQ(f.ceOsszesen->Value(), 2);
+    f.edtSzoveg[0]->setText(QStringLiteral("javított"));
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1, osszeg")),
+              QStringLiteral("200000\tszöveg\t1.00\n200001\tjavított\t2.00\n"));
+    EXPECT_EQ(f.Mode, 2);
+}
+
 TEST_F(VoucherForm, TheGridShowsTheWidestAmountOnOneLine)
 {
     Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 999999999999.99);
