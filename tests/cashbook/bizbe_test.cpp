@@ -162,6 +162,19 @@ protected:
         return !stayedOpen;
     }
 
+    // The form started by `start` on one voucher; another station stores
+    // 200001 meanwhile, and F7 looks for it.
+    TfrmBizbe& SearchAVoucherStoredElsewhere(void (TfrmBizbe::*start)())
+    {
+        Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 1);
+        ReopenVouchers();
+        TfrmBizbe& f = OpenForm();
+        (f.*start)();
+        Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 2);
+        EXPECT_TRUE(SearchFinds(f, QStringLiteral("200001")));
+        return f;
+    }
+
     FormPrepScope m_prep;
     TestDatabase m_db;
     std::unique_ptr<CompanyScope> m_company;
@@ -1324,26 +1337,14 @@ TEST_F(VoucherForm, TheNameSearchShowsTheFirstVoucherInTheTablesOrderThatCarries
 
 TEST_F(VoucherForm, TheSearchFindsAVoucherAnotherStationStoredWhileTheFormWasOpen)
 {
-    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 1);
-    ReopenVouchers();
-    TfrmBizbe& f = OpenForm();
-    f.StartBrowse();
-    // Stored by another station while this one browses.
-    Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 2);
-    EXPECT_TRUE(SearchFinds(f, QStringLiteral("200001")));
+    TfrmBizbe& f = SearchAVoucherStoredElsewhere(&TfrmBizbe::StartBrowse);
     EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
     EXPECT_EQ(f.ceOsszesen->Value(), 2);
 }
 
 TEST_F(VoucherForm, TheCorrectionFindsAndCorrectsAVoucherAnotherStationStoredWhileTheFormWasOpen)
 {
-    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 1);
-    ReopenVouchers();
-    TfrmBizbe& f = OpenForm();
-    f.StartModify();
-    // Stored by another station while this one corrects.
-    Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 2);
-    EXPECT_TRUE(SearchFinds(f, QStringLiteral("200001")));
+    TfrmBizbe& f = SearchAVoucherStoredElsewhere(&TfrmBizbe::StartModify);
     EXPECT_TRUE(m_dialogs.shown().empty());
     EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
     EXPECT_EQ(f.ceOsszesen->Value(), 2);
