@@ -1027,14 +1027,6 @@ void TfrmBizbe::bbnKeresesClick() { RunSearchDialog(); }
 
 void TfrmBizbe::RunSearchDialog()
 {
-    // The dialog lists the vouchers as the server holds them now; the table
-    // is read again so that one another station stored meanwhile is found.
-    // A correction holds the shown voucher in edit only to take the form's
-    // fields at OK (which edits the found row again), so it is let go here.
-    if (Mode == 2 && VoucherTable->State() == DataSetState::Edit && !VoucherTable->Modified())
-        VoucherTable->Cancel();
-    if (VoucherTable->State() == DataSetState::Browse)
-        VoucherTable->RefreshKeepPosition();
     TfrmKeres* dialog = PrepareSearchDialog();
     PrepareSearch(*dialog);
     DataSetEvent scroll = VoucherTable->AfterScroll;

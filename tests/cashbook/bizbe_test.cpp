@@ -33,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <QStringList>
 #include <ostream>
@@ -146,12 +147,15 @@ protected:
 
     // F7 in the browse form, the text typed into the search dialog and
     // "PgDn Ugrás": whether the dialog closed (the search found it).
-    bool SearchFinds(TfrmBizbe& f, const QString& text)
+    // `meanwhile` runs while the dialog is up, before the text is typed.
+    bool SearchFinds(TfrmBizbe& f, const QString& text, const std::function<void()>& meanwhile = {})
     {
         bool stayedOpen = true;
         WhenModal([&](QWidget* modal) {
             auto* dialog = dynamic_cast<TfrmKeres*>(modal);
             ASSERT_NE(dialog, nullptr);
+            if (meanwhile)
+                meanwhile();
             dialog->edtBizszam->setEditText(text);
             dialog->bbnKerOk->click();
             stayedOpen = dialog->isVisible();
@@ -163,15 +167,18 @@ protected:
     }
 
     // The form started by `start` on one voucher; another station stores
-    // 200001 meanwhile, and F7 looks for it.
-    TfrmBizbe& SearchAVoucherStoredElsewhere(void (TfrmBizbe::*start)())
+    // 200001 meanwhile (before F7, or while the search dialog is up), and
+    // the search looks for it.
+    TfrmBizbe& SearchAVoucherStoredElsewhere(void (TfrmBizbe::*start)(), bool whileDialogShown = false)
     {
         Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 1);
         ReopenVouchers();
         TfrmBizbe& f = OpenForm();
         (f.*start)();
-        Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 2);
-        EXPECT_TRUE(SearchFinds(f, QStringLiteral("200001")));
+        auto store = [this] { Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 2); };
+        if (!whileDialogShown)
+            store();
+        EXPECT_TRUE(SearchFinds(f, QStringLiteral("200001"), whileDialogShown ? store : std::function<void()>()));
         return f;
     }
 
@@ -1340,6 +1347,14 @@ TEST_F(VoucherForm, TheSearchFindsAVoucherAnotherStationStoredWhileTheFormWasOpe
     TfrmBizbe& f = SearchAVoucherStoredElsewhere(&TfrmBizbe::StartBrowse);
     EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
     EXPECT_EQ(f.ceOsszesen->Value(), 2);
+}
+
+TEST_F(VoucherForm, TheSearchFindsAVoucherAnotherStationStoredWhileTheSearchDialogWasUp)
+{
+    // As the reversal command shows the dialog at once, before the number is typed.
+    TfrmBizbe& f = SearchAVoucherStoredElsewhere(&TfrmBizbe::StartBrowse, true);
+    EXPECT_TRUE(m_dialogs.shown().empty());
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
 }
 
 TEST_F(VoucherForm, TheCorrectionFindsAndCorrectsAVoucherAnotherStationStoredWhileTheFormWasOpen)
