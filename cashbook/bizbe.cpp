@@ -1027,10 +1027,6 @@ void TfrmBizbe::bbnKeresesClick() { RunSearchDialog(); }
 
 void TfrmBizbe::RunSearchDialog()
 {
-    // The dialog lists the vouchers as the server holds them now; the table
-    // is read again so that one another station stored meanwhile is found.
-    if (VoucherTable->State() == DataSetState::Browse)
-        VoucherTable->RefreshKeepPosition();
     TfrmKeres* dialog = PrepareSearchDialog();
     PrepareSearch(*dialog);
     DataSetEvent scroll = VoucherTable->AfterScroll;

@@ -20,6 +20,23 @@ namespace karvo {
 
 TfrmKeres* frmKeres = nullptr;
 
+namespace {
+
+// The walk finds only rows the table holds: it is read again at each search
+// so that a voucher another station stored meanwhile (also while the dialog
+// was up) is found. A correction holds the shown voucher in edit only to
+// take the form's fields at OK, which edits the found row again, so an
+// unchanged edit is let go first.
+void ReadVouchersForSearch(TUniSQLTable& vouchers)
+{
+    if (vouchers.State() == DataSetState::Edit && !vouchers.Modified())
+        vouchers.Cancel();
+    if (vouchers.State() == DataSetState::Browse)
+        vouchers.RefreshKeepPosition();
+}
+
+} // namespace
+
 TfrmKeres::TfrmKeres(QWidget* parent) : TfrmSblDialog(parent)
 {
     setObjectName(QStringLiteral("frmKeres"));
@@ -107,6 +124,7 @@ void TfrmKeres::Search(bool closeWhenFound)
     if (typed.isEmpty())
         return;
     TUniSQLTable& vouchers = *VoucherTable;
+    ReadVouchersForSearch(vouchers);
     if (SearchColumn == u"NEV") {
         TUniSQLQuery& find = frmPenzDb->sqlStringKereses;
         find.Close();

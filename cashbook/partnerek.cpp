@@ -699,6 +699,10 @@ void TFormPartnerek::Search(const QString& typed)
     const bool found = !sqlKeres.IsEmpty();
     const QString value = found ? sqlKeres.Fields(0).AsString() : QString();
     sqlKeres.Close();
+    // The list is read again, so that a partner another station stored
+    // since it was read is found (and the last row is the last one stored).
+    if (Table1->State() == DataSetState::Browse)
+        Table1->RefreshKeepPosition();
     if (!found) {
         Table1->Last();
         return;

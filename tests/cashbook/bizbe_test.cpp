@@ -33,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <QStringList>
 #include <ostream>
@@ -157,12 +158,15 @@ protected:
 
     // F7 in the browse form, the text typed into the search dialog and
     // "PgDn Ugrás": whether the dialog closed (the search found it).
-    bool SearchFinds(TfrmBizbe& f, const QString& text)
+    // `meanwhile` runs while the dialog is up, before the text is typed.
+    bool SearchFinds(TfrmBizbe& f, const QString& text, const std::function<void()>& meanwhile = {})
     {
         bool stayedOpen = true;
         WhenModal([&](QWidget* modal) {
             auto* dialog = dynamic_cast<TfrmKeres*>(modal);
             ASSERT_NE(dialog, nullptr);
+            if (meanwhile)
+                meanwhile();
             dialog->edtBizszam->setEditText(text);
             dialog->bbnKerOk->click();
             stayedOpen = dialog->isVisible();
@@ -171,6 +175,22 @@ protected:
         });
         QTest::keyClick(f.bbnKerElozo, Qt::Key_F7);
         return !stayedOpen;
+    }
+
+    // The form started by `start` on one voucher; another station stores
+    // 200001 meanwhile (before F7, or while the search dialog is up), and
+    // the search looks for it.
+    TfrmBizbe& SearchAVoucherStoredElsewhere(void (TfrmBizbe::*start)(), bool whileDialogShown = false)
+    {
+        Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 1);
+        ReopenVouchers();
+        TfrmBizbe& f = OpenForm();
+        (f.*start)();
+        auto store = [this] { Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 2); };
+        if (!whileDialogShown)
+            store();
+        EXPECT_TRUE(SearchFinds(f, QStringLiteral("200001"), whileDialogShown ? store : std::function<void()>()));
+        return f;
     }
 
     FormPrepScope m_prep;
@@ -1372,15 +1392,30 @@ TEST_F(VoucherForm, TheNameSearchShowsTheFirstVoucherInTheTablesOrderThatCarries
 
 TEST_F(VoucherForm, TheSearchFindsAVoucherAnotherStationStoredWhileTheFormWasOpen)
 {
-    Insert(QStringLiteral("200000"), QStringLiteral("Bevétel"), 1);
-    ReopenVouchers();
-    TfrmBizbe& f = OpenForm();
-    f.StartBrowse();
-    // Stored by another station while this one browses.
-    Insert(QStringLiteral("200001"), QStringLiteral("Bevétel"), 2);
-    EXPECT_TRUE(SearchFinds(f, QStringLiteral("200001")));
+    TfrmBizbe& f = SearchAVoucherStoredElsewhere(&TfrmBizbe::StartBrowse);
     EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
     EXPECT_EQ(f.ceOsszesen->Value(), 2);
+}
+
+TEST_F(VoucherForm, TheSearchFindsAVoucherAnotherStationStoredWhileTheSearchDialogWasUp)
+{
+    // As the reversal command shows the dialog at once, before the number is typed.
+    TfrmBizbe& f = SearchAVoucherStoredElsewhere(&TfrmBizbe::StartBrowse, true);
+    EXPECT_TRUE(m_dialogs.shown().empty());
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
+}
+
+TEST_F(VoucherForm, TheCorrectionFindsAndCorrectsAVoucherAnotherStationStoredWhileTheFormWasOpen)
+{
+    TfrmBizbe& f = SearchAVoucherStoredElsewhere(&TfrmBizbe::StartModify);
+    EXPECT_TRUE(m_dialogs.shown().empty());
+    EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
+    EXPECT_EQ(f.ceOsszesen->Value(), 2);
+    f.edtSzoveg[0]->setText(QStringLiteral("javított"));
+    PgDn();
+    EXPECT_EQ(Rows(QStringLiteral("bizszam, szoveg1, osszeg")),
+              QStringLiteral("200000\tszöveg\t1.00\n200001\tjavított\t2.00\n"));
+    EXPECT_EQ(f.Mode, 2);
 }
 
 TEST_F(VoucherForm, TheGridShowsTheWidestAmountOnOneLine)

@@ -336,13 +336,13 @@ TEST_F(PartnerForm, SearchFindsByTheSortColumnAndACodeWithItsDash)
     EXPECT_EQ(f.DBGrid1->gridModel().Columns().at(1).title, QStringLiteral("Név1*"));
     EXPECT_EQ(search(QStringLiteral("bé")), QStringLiteral("00000500"));
     EXPECT_EQ(search(QStringLiteral("C")), QStringLiteral("00000400"));
-    // A partner another copy stored after the list was read is found on the
-    // server but not in the list: the walk goes round once and stops where
-    // it began.
+    // A partner another copy stored after the list was read (a voucher's
+    // new partner, seconds ago) is found too: the list is read again.
     AddPartner(QStringLiteral("00000600"), QStringLiteral("Dénes"));
     Table(f).First();
     Table(f).Next();
-    EXPECT_EQ(search(QStringLiteral("D")), QStringLiteral("00000500"));
+    EXPECT_EQ(search(QStringLiteral("D")), QStringLiteral("00000600"));
+    EXPECT_EQ(search(QStringLiteral("C")), QStringLiteral("00000400"));
 }
 
 TEST_F(PartnerForm, DeleteAsksUnderItsOwnCaptionAndAnEmptyTableHasNoData)

@@ -21,6 +21,19 @@ QStringList Typing(const QString& text)
     return keys;
 }
 
+// Types `number` into the reversal's search dialog, which has the keyboard,
+// and asks for the reversal of the voucher found: whether the question came.
+bool SearchAndAskForTheReversal(const Installation& inst, const QString& number)
+{
+    QStringList search = Typing(number);
+    search << QStringLiteral("Return");
+    inst.x.keys(search);
+    if (!WaitFor([&] { return inst.x.windows(QStringLiteral("Keresés"), true).isEmpty(); }))
+        return false;
+    inst.x.keys({QStringLiteral("Next")});
+    return WaitFor([&] { return inst.folder.traceLines().join(u'\n').contains(QStringLiteral("stornírozza")); });
+}
+
 TEST(VoucherStoreEndToEnd, VouchersTypedInOneSessionKeepTheirNumbersPrintoutsAndAreFoundForAReversal)
 {
     Installation inst;
@@ -81,17 +94,35 @@ TEST(VoucherStoreEndToEnd, VouchersTypedInOneSessionKeepTheirNumbersPrintoutsAnd
     ASSERT_TRUE(WaitFor([&] { return !inst.x.windows(QStringLiteral("Keresés"), true).isEmpty(); })) << inst.trace();
     // The number is typed once the dialog has the keyboard.
     ASSERT_TRUE(inst.folder.waitForKeyboardIn(QStringLiteral("Keresés"))) << inst.trace();
-    QStringList search = Typing(QStringLiteral("200000"));
-    search << QStringLiteral("Return");
-    inst.x.keys(search);
-    ASSERT_TRUE(WaitFor([&] { return inst.x.windows(QStringLiteral("Keresés"), true).isEmpty(); })) << inst.trace();
-    inst.x.keys({QStringLiteral("Next")});
-    ASSERT_TRUE(WaitFor([&] { return inst.folder.traceLines().join(u'\n').contains(QStringLiteral("stornírozza")); }))
-        << inst.trace();
+    ASSERT_TRUE(SearchAndAskForTheReversal(inst, QStringLiteral("200000"))) << inst.trace();
     EXPECT_TRUE(inst.folder.traceLines().join(u'\n').contains(
         QStringLiteral("Biztos hogy stornírozza a \"200000\" számú bizonylatot?")))
         << inst.trace();
     EXPECT_EQ(sql(QStringLiteral("select count(*) from penztar")), QString::number(kVouchers));
+    Installation::end(*app);
+}
+
+TEST(VoucherStoreEndToEnd, TheReversalFindsAVoucherAnotherStationStoredWhileItsSearchWasUp)
+{
+    Installation inst;
+    inst.makeCompany();
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    inst.sql(QStringLiteral("update pnzbeall set cegnev='Proba Kft'"));
+    const QString voucher = QStringLiteral("insert into penztar (bizszam, datum, kibe, nev, szoveg1, osszeg1, osszeg, "
+                                           "tartalek, storno) values ('%1', '20270103', 'Bevétel', 'Más állomás', "
+                                           "'tétel', 5, 5, ' 0', 'N')");
+    inst.sql(voucher.arg(QStringLiteral("200000")));
+    inst.folder.setAnswers({QStringLiteral("no")}); // the reversal question
+    const qsizetype before = inst.folder.traceLines().size(); // the first start's
+    auto app = inst.start({});
+    ASSERT_TRUE(inst.windowShown()) << inst.trace();
+    ASSERT_TRUE(inst.chooseMenuItem(*app, QStringLiteral("b"), QStringLiteral("s"))) << inst.trace();
+    ASSERT_TRUE(inst.folder.waitForKeyboardIn(QStringLiteral("Keresés"))) << inst.trace();
+    // Another station stores the next voucher while the number is being typed.
+    inst.sql(voucher.arg(QStringLiteral("200001")));
+    ASSERT_TRUE(SearchAndAskForTheReversal(inst, QStringLiteral("200001"))) << inst.trace();
+    EXPECT_EQ(inst.folder.traceLines().mid(before).join(u'\n').toStdString(),
+              "FIGYELEM! | Biztos hogy stornírozza a \"200001\" számú bizonylatot? | no");
     Installation::end(*app);
 }
 
