@@ -43,6 +43,8 @@ TEST(HelpEndToEnd, F1InADialogOpensTheHelpPageAtTheDialogsTopic)
     auto app = inst.start({});
     qputenv("PATH", path);
     ASSERT_TRUE(inst.windowShown()) << inst.trace();
+    // The window that the keys are typed into, once it has them.
+    ASSERT_TRUE(inst.folder.waitForKeyboardIn(inst.title())) << inst.trace();
 
     const QString page = QUrl::fromLocalFile(inst.folder.file(QStringLiteral("lodrim.html"))).toString();
     const HelpCase cases[] = {

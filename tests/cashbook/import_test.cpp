@@ -412,11 +412,16 @@ TEST_F(VoucherImport, AConnectionLostOnTheWaySaysHowManyAreStoredAndTheNextNumbe
     const long long id = session.Fields(0).AsInteger();
     session.Close();
 
+    // Killed in the second statement, after the first one's rows were stored:
+    // its first row waits, so the kill cannot miss a statement that ran
+    // between two looks at the sessions.
+    m_db.execAsAdmin(QStringLiteral("create trigger lassu before insert on penztar for each row "
+                                    "set @x = if(new.bizszam = '305001', sleep(60), 0)"));
     m_dialogs.queue(YesButton);
-    // Killed in the second statement, after the first one's rows were stored.
-    std::thread killer = KillSessionWhileRunning(id, QStringLiteral("INFO LIKE 'insert into penztar%values (''305001'',%'"));
+    std::thread killer = KillSessionWhileRunning(id, QStringLiteral("STATE = 'User sleep'"));
     m_form->bbnBeolvOk->click();
     killer.join();
+    m_db.execAsAdmin(QStringLiteral("drop trigger lassu"));
     const QString stored = m_db.exec(QStringLiteral("select count(*) from penztar where datum like '200409%'")).trimmed();
     EXPECT_GE(stored.toInt(), 5000);
     EXPECT_LE(stored.toInt(), 10000);

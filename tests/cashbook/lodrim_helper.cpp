@@ -19,6 +19,47 @@ namespace {
 const QString kRefusal =
     QStringLiteral("A LODRIM program már fut ezen a gépen. Ez a prg. csak egy példányban inditható!");
 
+// The accented letters of Hungarian on keys of their own. For a letter the
+// keymap lacks, xdotool binds a spare key for the one press and takes it
+// back at once; a busy program reads the new keymap only after that and
+// finds no letter on the key.
+const char kHungarianLetterKeys[] =
+    "    key <I120> { [ aacute, Aacute ] };\n"
+    "    key <I149> { [ eacute, Eacute ] };\n"
+    "    key <I154> { [ iacute, Iacute ] };\n"
+    "    key <I168> { [ oacute, Oacute ] };\n"
+    "    key <I178> { [ odiaeresis, Odiaeresis ] };\n"
+    "    key <I183> { [ odoubleacute, Odoubleacute ] };\n"
+    "    key <I184> { [ uacute, Uacute ] };\n"
+    "    key <I217> { [ udiaeresis, Udiaeresis ] };\n"
+    "    key <I219> { [ udoubleacute, Udoubleacute ] };\n";
+
+QByteArray RunXkbcomp(const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess xkbcomp;
+    xkbcomp.start(QStringLiteral("xkbcomp"), arguments);
+    if (!xkbcomp.waitForStarted(10000))
+        return {};
+    xkbcomp.write(input);
+    xkbcomp.closeWriteChannel();
+    if (!xkbcomp.waitForFinished(60000) || xkbcomp.exitStatus() != QProcess::NormalExit || xkbcomp.exitCode() != 0)
+        return {};
+    return xkbcomp.readAllStandardOutput();
+}
+
+// Before any program connects, so each reads the keymap with the letters.
+bool AddHungarianLetterKeys(const QString& display)
+{
+    QByteArray keymap = RunXkbcomp({QStringLiteral("-xkb"), display, QStringLiteral("-")});
+    const qsizetype symbols = keymap.indexOf("xkb_symbols");
+    const qsizetype body = symbols < 0 ? -1 : keymap.indexOf('\n', symbols);
+    if (body < 0)
+        return false;
+    keymap.insert(body + 1, kHungarianLetterKeys);
+    RunXkbcomp({QStringLiteral("-w"), QStringLiteral("0"), QStringLiteral("-"), display}, keymap);
+    return RunXkbcomp({QStringLiteral("-xkb"), display, QStringLiteral("-")}).contains("udoubleacute");
+}
+
 } // namespace
 
 XServer::XServer()
@@ -37,6 +78,9 @@ XServer::XServer()
         out += m_process.readAllStandardOutput();
     if (!out.trimmed().isEmpty())
         m_display = u':' + QString::fromLatin1(out.trimmed());
+    if (!m_display.isEmpty() && !AddHungarianLetterKeys(m_display))
+        ADD_FAILURE() << "xkbcomp (x11-xkb-utils) cannot give " << m_display.toStdString()
+                      << " keys for the accented letters";
 }
 
 XServer::~XServer()

@@ -87,12 +87,14 @@ protected:
     }
     void WriteData(int details, const QString& email = {}) const { WriteFileBytes(dataFile(), DataFile(details, email)); }
 
-    // The voucher print's command line.
+    // The voucher print's command line. A settings file that cannot be written
+    // is tried 10,001 times, each after a pause that a busy machine stretches:
+    // that alone takes some 20 s on an idle one.
     TempProgramFolder::Result RunVoucherPrint(const QString& mode, const QStringList& extra = {}) const
     {
         QStringList arguments{dataFile(), company(), common(), mode};
         arguments << extra;
-        return programs.run(programs.lapterv(), arguments, 30000);
+        return programs.run(programs.lapterv(), arguments, 180000);
     }
 
     QStringList PdfFiles() const

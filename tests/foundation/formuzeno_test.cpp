@@ -249,8 +249,7 @@ TEST_P(ProgramKeys, StartTheirProgramAndLeaveTheMessageOpen)
     ShowMessageForm(QStringLiteral("a"), QStringLiteral("b"));
     onPath.RestorePath();
     EXPECT_TRUE(stillOpen);
-    for (int i = 0; i < 200 && !QFile::exists(marker); ++i)
-        QTest::qWait(10);
+    EXPECT_TRUE(WaitFor([&] { return QFile::exists(marker); })) << c.program;
     EXPECT_EQ(QString::fromUtf8(ReadFileBytes(marker)).trimmed(), program);
 }
 

@@ -49,7 +49,10 @@ public:
     void SendLine() { m_process.write("\n"); m_process.waitForBytesWritten(1000); }
     int Finish(int timeoutMs = 20000)
     {
-        EXPECT_TRUE(m_process.waitForFinished(timeoutMs));
+        // Events run meanwhile (a wait that keeps a window alive) may have
+        // seen the end already; waitForFinished then answers false at once.
+        EXPECT_TRUE(m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs));
+        EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
         return m_process.exitCode();
     }
     QStringList RemainingLines()

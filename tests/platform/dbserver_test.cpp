@@ -40,7 +40,11 @@ TEST(PrivateServer, TheAccountHasTheCashBooksRightsAndNoMore)
     };
     const Case cases[] = {
         {QStringLiteral("CREATE DATABASE lo_rights_x; CREATE TABLE lo_rights_x.t (a int); DROP DATABASE lo_rights_x"), true},
-        {QStringLiteral("CREATE DATABASE `#rst_rights_x`; DROP DATABASE `#rst_rights_x`"), true},
+        // Under its lock, as a restore makes it: a cash book starting elsewhere
+        // removes every unlocked one.
+        {QStringLiteral("DO GET_LOCK('#rst_rights_x', 60); CREATE DATABASE `#rst_rights_x`; "
+                        "DROP DATABASE `#rst_rights_x`"),
+         true},
         {QStringLiteral("USE %1; CREATE TABLE t (a int) ENGINE=MyISAM; LOCK TABLES t WRITE; FLUSH TABLES t; "
                         "UNLOCK TABLES; ALTER TABLE t ADD b int; RENAME TABLE t TO u; DROP TABLE u")
              .arg(db.name()),

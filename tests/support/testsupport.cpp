@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
@@ -81,7 +82,11 @@ QStringList ScriptedDialogs::shownLines() const
 
 ProgramOnPath::ProgramOnPath(const QString& name) : m_name(name), m_savedPath(qgetenv("PATH"))
 {
-    WriteFileBytes(program(), QStringLiteral("#!/bin/sh\necho \"$0\" > '%1'\n").arg(marker()).toUtf8());
+    // The marker comes whole: a test that sees it reads the path at once.
+    // mv by its full path, as the program's PATH is this folder alone.
+    WriteFileBytes(program(), QStringLiteral("#!/bin/sh\necho \"$0\" > '%1.tmp' && exec '%2' '%1.tmp' '%1'\n")
+                                  .arg(marker(), QStandardPaths::findExecutable(QStringLiteral("mv")))
+                                  .toUtf8());
     QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", m_folder.path().toUtf8());
 }
