@@ -230,6 +230,7 @@ PrivateDbServer::PrivateDbServer() : m_dir(m_folder.file(QStringLiteral("db/")))
 
 PrivateDbServer::~PrivateDbServer()
 {
+    Thaw(); // a frozen server would not hear the stop
     Stop();
 }
 
@@ -245,6 +246,24 @@ bool PrivateDbServer::Start()
 bool PrivateDbServer::Stop()
 {
     return RunDbServerScript({QStringLiteral("stop"), m_dir}) == 0;
+}
+
+namespace {
+bool SignalServer(const QString& dir, int signal)
+{
+    const qint64 pid = ReadFileBytes(dir + QStringLiteral("mariadbd.pid")).trimmed().toLongLong();
+    return pid > 0 && ::kill(pid_t(pid), signal) == 0;
+}
+} // namespace
+
+bool PrivateDbServer::Freeze()
+{
+    return SignalServer(m_dir, SIGSTOP);
+}
+
+bool PrivateDbServer::Thaw()
+{
+    return SignalServer(m_dir, SIGCONT);
 }
 
 TestDatabase::TestDatabase(const QString& characterSet, const QString& collation)
