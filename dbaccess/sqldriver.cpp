@@ -232,6 +232,11 @@ void SqlConnection::RaiseConnectError(const ConnectParameters& p) const
 
 QString SqlConnection::ErrorText() const
 {
+    // What the cashier meets when another station keeps the tables locked;
+    // the server's own text is English.
+    if (ErrorCode() == kLockWaitTimeoutError)
+        return QStringLiteral("MySQL Error Egy másik munkahely (vagy program) zárolja a táblákat, és a várakozási idő "
+                              "alatt sem engedte el őket, ezért a művelet nem történt meg. Próbálja újra később!");
     return QStringLiteral("MySQL Error ") + ClientText(m_client, m_handle);
 }
 

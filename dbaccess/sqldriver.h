@@ -120,6 +120,9 @@ constexpr int kServerLostError = 2013;
 constexpr int kNoSocketServerError = 2002;
 constexpr int kNoHostServerError = 2003;
 constexpr int kUnknownHostError = 2005;
+// The server's code for a statement that waited for another session's lock
+// longer than the session's lock wait.
+constexpr int kLockWaitTimeoutError = 1205;
 inline bool IsConnectionLostCode(int code) { return code == kServerGoneError || code == kServerLostError; }
 
 // How a result column is held in a record buffer.
