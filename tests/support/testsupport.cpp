@@ -249,9 +249,11 @@ bool PrivateDbServer::Stop()
 }
 
 namespace {
+// False when the server does not run (a stopped one has no pid file).
 bool SignalServer(const QString& dir, int signal)
 {
-    const qint64 pid = ReadFileBytes(dir + QStringLiteral("mariadbd.pid")).trimmed().toLongLong();
+    QFile file(dir + QStringLiteral("mariadbd.pid"));
+    const qint64 pid = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
     return pid > 0 && ::kill(pid_t(pid), signal) == 0;
 }
 } // namespace
