@@ -236,7 +236,7 @@ QString SqlConnection::ErrorText() const
     // the server's own text is English.
     if (ErrorCode() == kLockWaitTimeoutError)
         return QStringLiteral("MySQL Error Egy másik munkahely (vagy program) zárolja a táblákat, és a várakozási idő "
-                              "alatt sem engedte el őket, ezért a művelet nem történt meg. Próbálja újra később!");
+                              "alatt sem engedte el őket, ezért a művelet nem történt meg. Később próbálja újra.");
     return QStringLiteral("MySQL Error ") + ClientText(m_client, m_handle);
 }
 

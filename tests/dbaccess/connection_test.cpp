@@ -258,7 +258,7 @@ TEST(Connection, AStatementThatWaitedOutAnotherStationsLockIsRefusedInHungarian)
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.message(), QStringLiteral("MySQL Error Egy másik munkahely (vagy program) zárolja a táblákat, "
                                                   "és a várakozási idő alatt sem engedte el őket, ezért a művelet nem "
-                                                  "történt meg. Próbálja újra később!"))
+                                                  "történt meg. Később próbálja újra."))
                 << statement.toStdString();
             EXPECT_EQ(e.serverCode(), 1205);
         }
