@@ -9,6 +9,7 @@
 #include "foundation/atmeretez.h"
 #include "foundation/formuzeno.h"
 #include "foundation/txtiorutin.h"
+#include "foundation/uzeno.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/formprops.h"
@@ -118,7 +119,9 @@ void TFormBackup::RunStages()
                              lbProgress->setText(text);
                              QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                          },
-                         ProgramDir);
+                         ProgramDir, kToolIdleTimeoutMs,
+                         // Other stations wait for the locks, not for the operator.
+                         [](const QString& text) { TellAfterUnlock([text] { ShowPlainMessage(text); }); });
         lbProgress->clear();
         QProcess.Close();
         lock.Release();

@@ -803,6 +803,10 @@ void TfrmMain::Programfrissits1Click()
 
 bool TfrmMain::VoucherMissing(const QString& warning, bool insertCounts)
 {
+    // A reopen that came while the server was away (a renumbering or a sort
+    // that failed then) left a table closed: it opens again now, or the
+    // server still away is told and the command stops.
+    OpenTables();
     const bool inserting = insertCounts && VoucherTable && VoucherTable->State() == DataSetState::Insert;
     if (inserting || !VoucherTableEmpty())
         return false;
@@ -839,6 +843,7 @@ void ShowBrowseAction(TfrmBizbe& form, const QString& caption)
 
 void TfrmMain::Bevitel1Click()
 {
+    OpenTables(); // as for the commands that need a voucher
     RunWorkForm([this] { OpenVoucherForm(*this, {}, 1100)->StartNew(); });
 }
 

@@ -20,7 +20,6 @@ namespace karvo {
 namespace {
 
 constexpr unsigned int kConnectTimeoutSeconds = 5;
-constexpr int kLockWaitSeconds = 300;
 constexpr unsigned int kBinaryCharset = 63;
 constexpr int kUtf8mb4MaxBytes = 4;
 
@@ -161,6 +160,12 @@ std::unique_ptr<SqlConnection> SqlConnection::Connect(const ConnectParameters& p
 
     const unsigned int timeout = kConnectTimeoutSeconds;
     client.options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // Without them a server that stops answering (frozen, its machine gone)
+    // holds the program in a statement for good.
+    const unsigned int reply = static_cast<unsigned int>(p.replySeconds);
+    client.options(handle, MYSQL_OPT_READ_TIMEOUT, &reply);
+    client.options(handle, MYSQL_OPT_WRITE_TIMEOUT, &reply);
+    connection->m_lockWaitSeconds = p.lockWaitSeconds;
     client.options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     // Only the exact name "localhost" goes through the server's socket.
     if (p.host != u"localhost") {
@@ -216,6 +221,8 @@ void SqlConnection::RaiseConnectError(const ConnectParameters& p) const
     case kNoSocketServerError:
     case kNoHostServerError: reason = QStringLiteral("nem fut, vagy nem ezen a címen figyel"); break;
     case kUnknownHostError: reason = QStringLiteral("a kiszolgáló neve ismeretlen"); break;
+    // The address answered but the server said nothing in time (it froze).
+    case kServerLostError: reason = QStringLiteral("nem válaszol"); break;
     default: RaiseError(); // the server's own answer (a refused login ...)
     }
     throw DatabaseError(QStringLiteral("MySQL Error Az adatbázis-kiszolgáló (%1, port %2) nem érhető el: %3.")
@@ -225,6 +232,11 @@ void SqlConnection::RaiseConnectError(const ConnectParameters& p) const
 
 QString SqlConnection::ErrorText() const
 {
+    // What the cashier meets when another station keeps the tables locked;
+    // the server's own text is English.
+    if (ErrorCode() == kLockWaitTimeoutError)
+        return QStringLiteral("MySQL Error Egy másik munkahely (vagy program) zárolja a táblákat, és a várakozási idő "
+                              "alatt sem engedte el őket, ezért a művelet nem történt meg. Később próbálja újra.");
     return QStringLiteral("MySQL Error ") + ClientText(m_client, m_handle);
 }
 
@@ -373,7 +385,7 @@ void SqlConnection::ApplySessionSettings()
                        "CONCAT(',', @@SESSION.sql_mode, ','), ',ANSI_QUOTES,', ','), "
                        "',NO_BACKSLASH_ESCAPES,', ','), ',ANSI,', ',')), "
                        "SESSION lock_wait_timeout = %1")
-            .arg(kLockWaitSeconds));
+            .arg(m_lockWaitSeconds));
 }
 
 QByteArray SqlConnection::Encode(const QString& text) const

@@ -24,6 +24,11 @@ struct ConnectParameters {
     QString password;
     int port = 3306;
     QString database;
+    // How long the server lets a statement wait for another station's lock,
+    // and how long the program waits for any answer of the server: longer,
+    // so an answer that takes longer comes from a server that froze.
+    int lockWaitSeconds = 300;
+    int replySeconds = 330;
 };
 
 // The character sets of a database's company text columns (penztar,
@@ -80,8 +85,8 @@ public:
     // Rows the last statement matched (the connection counts found rows).
     long long AffectedRows() const;
     int ErrorCode() const;
-    // sql_mode without ANSI_QUOTES (nor ANSI) and NO_BACKSLASH_ESCAPES, and a
-    // lock wait of minutes.
+    // sql_mode without ANSI_QUOTES (nor ANSI) and NO_BACKSLASH_ESCAPES, and the
+    // lock wait of the connect parameters (minutes).
     void ApplySessionSettings();
 
     const MySqlClient& client() const { return m_client; }
@@ -103,6 +108,7 @@ private:
     bool m_singleByte = false;
     QString m_singleByteSet; // the connection's set while m_singleByte
     bool m_lost = false;
+    int m_lockWaitSeconds = ConnectParameters{}.lockWaitSeconds;
 };
 
 // The client's codes for a session it lost: "server has gone away" and
@@ -114,6 +120,9 @@ constexpr int kServerLostError = 2013;
 constexpr int kNoSocketServerError = 2002;
 constexpr int kNoHostServerError = 2003;
 constexpr int kUnknownHostError = 2005;
+// The server's code for a statement that waited for another session's lock
+// longer than the session's lock wait.
+constexpr int kLockWaitTimeoutError = 1205;
 inline bool IsConnectionLostCode(int code) { return code == kServerGoneError || code == kServerLostError; }
 
 // How a result column is held in a record buffer.

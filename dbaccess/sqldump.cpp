@@ -34,11 +34,17 @@ void Say(const SqlStatusProc& status, const QString& text)
         status(text);
 }
 
+// The message box of a tool run: `box` when given, else at once.
+SqlStatusProc BoxOr(const SqlStatusProc& box)
+{
+    return box ? box : SqlStatusProc([](const QString& text) { ShowPlainMessage(text); });
+}
+
 // A refusal: into the status and a message box.
-void Refuse(const SqlStatusProc& status, const QString& text)
+void Refuse(const SqlStatusProc& status, const SqlStatusProc& box, const QString& text)
 {
     Say(status, text);
-    ShowPlainMessage(text);
+    box(text);
 }
 
 // The password for the tool, in an option file only the user can read; the
@@ -97,11 +103,11 @@ QString ScriptText(const QString& before, const QString& after, const QString& p
 }
 
 // Replaces the script file; the refusal texts name it as the system does.
-bool WriteScript(const QString& path, const QString& text, const SqlStatusProc& status,
+bool WriteScript(const QString& path, const QString& text, const SqlStatusProc& status, const SqlStatusProc& box,
                  const QString& cannotDelete, const QString& cannotCreate)
 {
     if (FileExistsResolved(path) && (!DeleteFileResolved(path) || FileExistsResolved(path))) {
-        Refuse(status, cannotDelete);
+        Refuse(status, box, cannotDelete);
         return false;
     }
     QFile file(path);
@@ -109,7 +115,7 @@ bool WriteScript(const QString& path, const QString& text, const SqlStatusProc& 
         file.write(text.toUtf8());
     file.close();
     if (!QFileInfo::exists(path)) {
-        Refuse(status, cannotCreate);
+        Refuse(status, box, cannotCreate);
         return false;
     }
     return true;
@@ -276,20 +282,21 @@ bool IsCompleteDump(const QString& fileName)
 }
 
 bool SqlDump(TUniSQLDatabase& connection, const QString& outputFile, const SqlStatusProc& status,
-             const QString& scriptFolder, int idleTimeoutMs)
+             const QString& scriptFolder, int idleTimeoutMs, const SqlStatusProc& tell)
 {
+    const SqlStatusProc box = BoxOr(tell);
     if (SqlEngine != 0) {
-        ShowPlainMessage(QStringLiteral("Sqldump csak Mysql módban használható"));
+        box(QStringLiteral("Sqldump csak Mysql módban használható"));
         return false;
     }
     const QString output = ResolvePath(outputFile);
     if (QFileInfo::exists(output) && (!QFile::remove(output) || QFileInfo::exists(output))) {
-        Refuse(status, outputFile + QStringLiteral(" állományt nem lehetett törölni!"));
+        Refuse(status, box, outputFile + QStringLiteral(" állományt nem lehetett törölni!"));
         return false;
     }
     const QString tool = FindToolProgram({QStringLiteral("mariadb-dump"), QStringLiteral("mysqldump")});
     if (tool.isEmpty()) {
-        ShowPlainMessage(QStringLiteral("Mysqldump.exe nem elérhető."));
+        box(QStringLiteral("Mysqldump.exe nem elérhető."));
         return false;
     }
     try {
@@ -304,7 +311,7 @@ bool SqlDump(TUniSQLDatabase& connection, const QString& outputFile, const SqlSt
                          ScriptText(QStringLiteral("Adatok lementese folyamatban.."),
                                     QStringLiteral("Az adatok mentese elkeszult, kerem zarja be az ablakot.."),
                                     tool, arguments, {}),
-                         status, QStringLiteral("dbdump.bat állományt nem lehetett törölni!"),
+                         status, box, QStringLiteral("dbdump.bat állományt nem lehetett törölni!"),
                          QStringLiteral("Dbdump.bat állományt nem lehetett létrehozni!")))
             return false;
         if (!options.Write(connection.password()))
@@ -324,11 +331,11 @@ bool SqlDump(TUniSQLDatabase& connection, const QString& outputFile, const SqlSt
         }
         QFile::remove(output); // never mistaken for a backup later
         if (run.timedOut)
-            Refuse(status, QStringLiteral("A mentőprogram %1 másodpercig nem haladt (valószínűleg egy másik program "
+            Refuse(status, box, QStringLiteral("A mentőprogram %1 másodpercig nem haladt (valószínűleg egy másik program "
                                           "zárolja a táblákat), ezért leállítottam. A mentés nem készült el.")
                                .arg(Seconds(idleTimeoutMs)));
         else
-            Refuse(status, QStringLiteral("Hiba történt az sqldump.exe futása közben."));
+            Refuse(status, box, QStringLiteral("Hiba történt az sqldump.exe futása közben."));
         return false;
     } catch (const std::exception&) {
         QFile::remove(output);
@@ -340,6 +347,7 @@ bool SqlDump(TUniSQLDatabase& connection, const QString& outputFile, const SqlSt
 bool SqlRestore(TUniSQLDatabase& connection, const QString& scriptFile, const SqlStatusProc& status,
                 const QString& scriptFolder, int idleTimeoutMs)
 {
+    const SqlStatusProc box = BoxOr({});
     if (SqlEngine != 0) {
         ShowPlainMessage(QStringLiteral("Sqlrestore csak Mysql módban használható"));
         return false;
@@ -370,16 +378,16 @@ bool SqlRestore(TUniSQLDatabase& connection, const QString& scriptFile, const Sq
                          ScriptText(QStringLiteral("Adatok visszatoltese folyamatban.."),
                                     QStringLiteral("Az adatok betoltese elkeszult, kerem zarja be az ablakot.."),
                                     tool, toolArguments(shownScratch), input),
-                         status, QStringLiteral("dbload.bat állományt nem lehetett törölni!"),
+                         status, box, QStringLiteral("dbload.bat állományt nem lehetett törölni!"),
                          QStringLiteral("dbload.bat állományt nem lehetett létrehozni!")))
             return false;
         if (!QFileInfo(input).isFile()) {
-            Refuse(status, scriptFile + QStringLiteral(" állomány nem elérhető."));
+            Refuse(status, box, scriptFile + QStringLiteral(" állomány nem elérhető."));
             return false;
         }
         const HeldFile held(input);
         if (!IsCompleteDump(input)) {
-            Refuse(status, scriptFile + QStringLiteral(" nem teljes mentés (hiányzik a befejező sora), nem "
+            Refuse(status, box, scriptFile + QStringLiteral(" nem teljes mentés (hiányzik a befejező sora), nem "
                                                        "tölthető vissza."));
             return false;
         }
@@ -391,7 +399,7 @@ bool SqlRestore(TUniSQLDatabase& connection, const QString& scriptFile, const Sq
                 throw InOutError(5, scriptFile);
             const DumpRefusal refusal = CheckDumpStatements(file.readAll());
             if (refusal.refused) {
-                Refuse(status, QStringLiteral("%1 nem egy adatbázis tábláinak mentése, nem tölthető vissza: a(z) %2. "
+                Refuse(status, box, QStringLiteral("%1 nem egy adatbázis tábláinak mentése, nem tölthető vissza: a(z) %2. "
                                               "sorban ismeretlen vagy tiltott utasítás áll (\"%3\"). Az adatbázis "
                                               "nem változott.")
                                    .arg(ExtractFileName(scriptFile))
@@ -411,14 +419,14 @@ bool SqlRestore(TUniSQLDatabase& connection, const QString& scriptFile, const Sq
         watch.idleTimeoutMs = idleTimeoutMs;
         const ToolRun run = RunToolWatched(tool, toolArguments(staged), watch);
         if (run.timedOut) {
-            Refuse(status, QStringLiteral("A visszatöltő program %1 másodpercig nem haladt, ezért leállítottam. Az "
+            Refuse(status, box, QStringLiteral("A visszatöltő program %1 másodpercig nem haladt, ezért leállítottam. Az "
                                           "adatbázis nem változott.")
                                .arg(Seconds(idleTimeoutMs)));
             return false;
         }
         const QStringList stagedTables = run.started && run.exitCode == 0 ? TablesOf(connection, staged) : QStringList();
         if (stagedTables.isEmpty()) {
-            Refuse(status, QStringLiteral("Hiba történt a dbload.bat futása közben."));
+            Refuse(status, box, QStringLiteral("Hiba történt a dbload.bat futása közben."));
             return false;
         }
         SwapTablesIn(connection, live, staged, scratch.Create(), stagedTables);

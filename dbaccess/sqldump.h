@@ -24,8 +24,10 @@ inline const QString kDumpFileName = QStringLiteral("dbment.sql");
 // output is a complete dump; an incomplete output file is deleted.
 // While the tool runs, events (not the user's input) are processed; a tool
 // that makes no progress for `idleTimeoutMs` is ended and the dump fails.
+// Its message boxes go to `box` when given (a caller that holds table locks
+// for the dump shows them after its unlock), else they are shown at once.
 bool SqlDump(TUniSQLDatabase& connection, const QString& outputFile, const SqlStatusProc& status,
-             const QString& scriptFolder, int idleTimeoutMs = kToolIdleTimeoutMs);
+             const QString& scriptFolder, int idleTimeoutMs = kToolIdleTimeoutMs, const SqlStatusProc& box = {});
 
 // Loads a complete dump into the connection's database through the server's
 // client (mariadb, else mysql) in sandbox mode, so client commands in the

@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QPageLayout>
@@ -13,12 +14,25 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+
 namespace karvo {
 
 namespace {
 
 // Pen widths given in printer pixels print as on an office laser.
 constexpr int kFilePrinterDpi = 600;
+
+// Qt's PDF writer does not tell when its file could not be written (a full
+// disk): only a whole file ends with the end mark of its trailer.
+bool IsWholePdf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    file.seek(std::max<qint64>(0, file.size() - 64));
+    return file.read(64).trimmed().endsWith("%%EOF");
+}
 
 QStringList InstalledPrinters()
 {
@@ -242,6 +256,14 @@ void TPrinter::ClosePainter(bool handOver)
     m_jobPrinter.reset();
     const std::unique_ptr<QTemporaryFile> job = std::move(m_jobFile);
     if (!ended)
+        throw PrinterError(QStringLiteral("A nyomtatás nem zárható le"));
+    if (!job && IsFilePrinter() && !IsWholePdf(m_printer->outputFileName())) {
+        // Never left to look like a print.
+        QFile::remove(m_printer->outputFileName());
+        const QString name = m_written.isEmpty() ? m_printer->outputFileName() : m_written.takeLast();
+        throw PrintFileError(QStringLiteral("A fájl nem írható: ") + name);
+    }
+    if (job && !IsWholePdf(job->fileName()))
         throw PrinterError(QStringLiteral("A nyomtatás nem zárható le"));
     if (job && handOver)
         HandToQueue(m_printers.value(m_chosen), job->fileName(), Title);

@@ -97,13 +97,21 @@ TEST(Backup, AFailedDumpStopsTheBackupWithItsStageAndArchivesNothing)
     company.module().dbLodrim.Setpassword(QStringLiteral("not the password"));
 
     RecordedBoxes boxes;
+    // No box stands while the dump's read locks are held: other stations
+    // could not store until the operator closed it.
+    bool writableAtDumpBox = false;
+    boxes.onCaption(QCoreApplication::applicationName(), [&](const MessageBoxRequest& box) {
+        writableAtDumpBox = AnotherClientCanWrite(db.name());
+        return box.defaultButton;
+    });
     ScriptedFiles files({zipName});
     StartWhenPrepared start;
     RunBackup(&company.module().dbLodrim, QStringLiteral("lodrim"), QStringLiteral("Próba Kft."));
 
     const QStringList lines = boxes.lines();
     ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("|Hiba történt az sqldump.exe futása közben."))) << lines[0].toStdString();
+    EXPECT_EQ(lines[0], QCoreApplication::applicationName() + QStringLiteral("|Hiba történt az sqldump.exe futása közben."));
+    EXPECT_TRUE(writableAtDumpBox);
     EXPECT_EQ(lines[1], QStringLiteral("FIGYELEM|Hiba a táblák zárolása közben"));
     EXPECT_EQ(FilesIn(target.path()), QStringList{});
     const QString work = ProgramDir + QStringLiteral("work") + db.name() + u'/';

@@ -728,6 +728,39 @@ TEST_F(MainWindowWithCompany, VoucherCommandsOpenTheVoucherFormForTheirWork)
     EXPECT_EQ(window->findChild<TfrmBizbe*>(), nullptr);
 }
 
+// A reopen that came while the server was away (a renumbering or a sort
+// that failed then) leaves the voucher table closed; the server back, the
+// next command works on the vouchers as they are.
+TEST_F(MainWindowWithCompany, AVoucherTableAFailureLeftClosedOpensAgainForTheNextCommand)
+{
+    Open();
+    database.exec(QStringLiteral("update pnzbeall set cegnev='Kis Kft';"
+                                 "insert into penztar (bizszam, datum, kibe, osszeg1, osszeg, storno)"
+                                 " values ('200000', '20240105', 'Bevétel', 10, 10, 'N')"));
+    LoadPnzBeall();
+    const qsizetype boxes = Shown().size();
+    for (QAction* command : {window->Keress1, window->Bevitel1}) {
+        VoucherTable->Close();
+        int mode = -1;
+        QString number;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->mdiArea()->subWindowList().isEmpty(); }, 60000));
+            auto* form = window->findChild<TfrmBizbe*>();
+            ASSERT_NE(form, nullptr);
+            mode = form->Mode;
+            number = form->lblBizszam->text().trimmed();
+            form->close();
+        });
+        command->trigger();
+        EXPECT_EQ(mode, command == window->Keress1 ? 1 : 3) << command->text().toStdString();
+        // The browse shows the stored voucher.
+        if (command == window->Keress1)
+            EXPECT_EQ(number, u"200000");
+        EXPECT_TRUE(VoucherTable->Active());
+    }
+    EXPECT_EQ(Shown().mid(boxes), QStringList{});
+}
+
 TEST_F(MainWindowWithCompany, AReversalAsksForTheNumberAlsoAfterABrowseSortedByDate)
 {
     Open();

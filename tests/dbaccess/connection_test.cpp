@@ -241,6 +241,33 @@ TEST(Connection, SessionSettingsClearQuotingModesAndShortenTheLockWait)
     EXPECT_EQ(SingleValue(q), u"ab'c");
 }
 
+TEST(Connection, AStatementThatWaitedOutAnotherStationsLockIsRefusedInHungarian)
+{
+    TestDatabase database;
+    database.exec(QStringLiteral("CREATE TABLE t (n INT);"));
+    auto holder = ConnectTo(database.name());
+    SqlDataset(holder.get(), QStringLiteral("LOCK TABLES t WRITE")).ExecSQL();
+    auto db = ConnectTo(database.name());
+    SqlDataset(db.get(), QStringLiteral("SET SESSION lock_wait_timeout = 1")).ExecSQL();
+    // A lock of our own and a plain read alike wait for the other's lock.
+    for (const QString& statement : {QStringLiteral("LOCK TABLES t WRITE"), QStringLiteral("SELECT * FROM t")}) {
+        SqlDataset q(db.get(), statement);
+        try {
+            q.ExecSQL();
+            ADD_FAILURE() << "no error: " << statement.toStdString();
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("MySQL Error Egy másik munkahely (vagy program) zárolja a táblákat, "
+                                                  "és a várakozási idő alatt sem engedte el őket, ezért a művelet nem "
+                                                  "történt meg. Később próbálja újra."))
+                << statement.toStdString();
+            EXPECT_EQ(e.serverCode(), 1205);
+        }
+    }
+    SqlDataset(holder.get(), QStringLiteral("UNLOCK TABLES")).ExecSQL();
+    SqlDataset(db.get(), QStringLiteral("INSERT INTO t VALUES (1)")).ExecSQL();
+    EXPECT_EQ(database.exec(QStringLiteral("SELECT COUNT(*) FROM t;")), QStringLiteral("1\n"));
+}
+
 TEST(Connection, AnUpdateCountsTheRowsItFoundNotOnlyThoseItChanged)
 {
     TestDatabase database;

@@ -2,12 +2,17 @@
 // again by the program, killed by an administrator, or ended by a server
 // restart.
 #include "dbaccess/sqldriver.h"
+#include "dbaccess/sqlsession.h"
 #include "dbaccess/unisqltable.h"
 #include "platform/errors.h"
 #include "tests/dbaccess/dbtest.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -289,6 +294,49 @@ TEST(ReconnectAfterRestart, AStoppedServerIsReportedAndReachedAgainOnceItRuns)
     SqlDataset all(db.get(), QStringLiteral("SELECT COUNT(*) FROM t WHERE nev IN ('b', 'd', 'e')"));
     all.Open();
     EXPECT_EQ(all.Fields(0).AsInteger(), 3);
+}
+
+TEST(FrozenServer, AStatementEndsAfterTheReplyTimeOutInHungarianAndTheSessionComesBackWithTheServer)
+{
+    PrivateDbServer server;
+    const DbServerAccount& a = server.account();
+    ASSERT_EQ(RunSqlClient(QStringLiteral("create database ceg"), {}, a).exitCode, 0);
+    ConnectParameters parameters{a.host, a.user, a.password, a.port, QStringLiteral("ceg")};
+    parameters.lockWaitSeconds = 1;
+    parameters.replySeconds = 3;
+    SqlSession session;
+    session.Open(parameters);
+
+    ASSERT_TRUE(server.Freeze());
+    QElapsedTimer clock;
+    clock.start();
+    std::future<QString> answer = std::async(std::launch::async, [&session] {
+        try {
+            session.Execute(QStringLiteral("SELECT 1"), true).DiscardPendingResults();
+            return QStringLiteral("no error");
+        } catch (const DatabaseError& e) {
+            return e.message();
+        }
+    });
+    // The read, then the new session it tries, each end at their time-outs.
+    const bool ended = answer.wait_for(std::chrono::seconds(90)) == std::future_status::ready;
+    const qint64 waited = clock.elapsed();
+    ASSERT_TRUE(server.Thaw());
+    ASSERT_TRUE(ended) << "the statement still waits for the frozen server";
+    EXPECT_EQ(answer.get(), QStringLiteral("MySQL Error Megszakadt a kapcsolat az adatbázis-kiszolgálóval, és az "
+                                           "újrakapcsolódás sem sikerült: Az adatbázis-kiszolgáló (%1, port %2) nem "
+                                           "érhető el: nem válaszol.")
+                                .arg(a.host)
+                                .arg(a.port));
+    EXPECT_GE(waited, 3000);
+    EXPECT_LT(waited, 30000);
+
+    // Going on, the server answers a new session with the same settings.
+    SqlConnection& connection =
+        session.Execute(QStringLiteral("SELECT 1 FROM DUAL WHERE @@SESSION.lock_wait_timeout = 1"), true);
+    std::unique_ptr<SqlResult> result = SqlResult::Store(connection);
+    ASSERT_EQ(result->RowCount(), 1);
+    EXPECT_EQ(session.Renewals(), 1u);
 }
 
 } // namespace

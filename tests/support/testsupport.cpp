@@ -235,6 +235,7 @@ PrivateDbServer::PrivateDbServer() : m_dir(m_folder.file(QStringLiteral("db/")))
 
 PrivateDbServer::~PrivateDbServer()
 {
+    Thaw(); // a frozen server would not hear the stop
     Stop();
 }
 
@@ -250,6 +251,26 @@ bool PrivateDbServer::Start()
 bool PrivateDbServer::Stop()
 {
     return RunDbServerScript({QStringLiteral("stop"), m_dir}) == 0;
+}
+
+namespace {
+// False when the server does not run (a stopped one has no pid file).
+bool SignalServer(const QString& dir, int signal)
+{
+    QFile file(dir + QStringLiteral("mariadbd.pid"));
+    const qint64 pid = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+    return pid > 0 && ::kill(pid_t(pid), signal) == 0;
+}
+} // namespace
+
+bool PrivateDbServer::Freeze()
+{
+    return SignalServer(m_dir, SIGSTOP);
+}
+
+bool PrivateDbServer::Thaw()
+{
+    return SignalServer(m_dir, SIGCONT);
 }
 
 TestDatabase::TestDatabase(const QString& characterSet, const QString& collation)

@@ -121,6 +121,10 @@ public:
 
     bool Start(); // again, on the same data and port
     bool Stop();
+    // Stops the server's process where it stands (SIGSTOP), or lets it go on
+    // (SIGCONT): a server that froze, its sessions open, answering nothing.
+    bool Freeze();
+    bool Thaw();
     const DbServerAccount& account() const { return m_account; }
 
 private:
