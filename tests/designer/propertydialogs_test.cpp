@@ -301,6 +301,32 @@ TEST(BlockDialogs, DeleteAndCancelApplyNothing)
     EXPECT_EQ(dialog->BtnTorol->text(), u"Kép elem törlése");
 }
 
+TEST(BlockDialogs, PictureNameWithADoubleQuoteIsRefusedAndNothingChanges)
+{
+    DialogFixture fixture;
+    TemplateBlock block = MakeBlock(QStringLiteral("IMG0_0"), QStringLiteral("a.bmp"));
+    auto dialog = fixture.Open(block);
+    auto* picture = static_cast<TFormIMGTulaj*>(dialog.get());
+    picture->EditFajl->setText(QStringLiteral("/kepek/a\"b.bmp"));
+    TypeNumber(dialog->SEX, 99);
+    for (QPushButton* button : {dialog->BtnOK, dialog->BtnKivag, dialog->BtnMasol}) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible()) << button->text().toStdString();
+    }
+    ASSERT_EQ(fixture.warnings.size(), 3);
+    EXPECT_EQ(fixture.warnings[0], u"A kép fájl neve nem tartalmazhat idézőjelet (\").");
+    EXPECT_EQ(block.caption, u"a.bmp");
+    EXPECT_EQ(block.left, 30);
+    EXPECT_TRUE(fixture.clipboard.IsEmpty());
+    EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == picture->EditFajl; }));
+
+    picture->EditFajl->setText(QStringLiteral("/kepek/ab.bmp"));
+    QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), kBlockConfirmed);
+    EXPECT_EQ(block.caption, u"/kepek/ab.bmp");
+    EXPECT_EQ(block.left, 99);
+}
+
 TEST(BlockDialogs, PictureBrowseStartsInTheFolderOfTheNamedFile)
 {
     DialogFixture fixture;
