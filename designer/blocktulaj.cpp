@@ -314,6 +314,14 @@ void TFormIMGTulaj::ShowBlock()
 
 bool TFormIMGTulaj::ApplyContent()
 {
+    // The template file holds the name between double quotes, with no
+    // escape: a quote in it would end the name there and lose the rest of
+    // the template on reading.
+    if (EditFajl->text().contains(u'"')) {
+        Warn(QStringLiteral("A kép fájl neve nem tartalmazhat idézőjelet (\")."));
+        EditFajl->setFocus();
+        return false;
+    }
     ApplyContentAndLook(EditFajl->text(), EditFajl->font());
     return true;
 }

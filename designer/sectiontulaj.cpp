@@ -87,7 +87,7 @@ bool TFormSectionTulaj::ApplyToSection()
         try {
             if (name.isEmpty())
                 throw KarvoError(QStringLiteral("A fejezet neve nem lehet üres."));
-            m_model.CheckComponentName(name, &m_section);
+            m_model.CheckSectionName(name, &m_section);
         } catch (const KarvoError& error) {
             Warn(error.message());
             EditNev->setFocus();

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 
 #include <QFontInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdlib>
@@ -165,7 +166,7 @@ bool TemplateModel::InsertSection(int slot, const QString& name)
 {
     if (slot < 0 || slot > SectionCount() || SectionCount() >= kMaxSections)
         return false;
-    CheckComponentName(name, nullptr);
+    CheckSectionName(name, nullptr);
     if (name.isEmpty())
         return false;
     constexpr int kNewHeight = 100;
@@ -229,6 +230,15 @@ void TemplateModel::CheckComponentName(const QString& name, const void* owner) c
         throw KarvoError(QStringLiteral("'%1' nem érvényes komponensnév").arg(name));
     if (IsNameTaken(name, owner) || IsReservedTemplateName(name))
         throw KarvoError(QStringLiteral("Már létezik '%1' nevű komponens").arg(name));
+}
+
+void TemplateModel::CheckSectionName(const QString& name, const void* owner) const
+{
+    CheckComponentName(name, owner);
+    static const QRegularExpression readBlockName(QStringLiteral("^(TXT|MEZO|IMG|LINE)_[0-9]+_[0-9]+$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    if (readBlockName.match(name).hasMatch())
+        throw KarvoError(QStringLiteral("A(z) '%1' név blokkok neve, fejezet nem kaphatja meg").arg(name));
 }
 
 void TBlockClipboard::Copy(const TemplateBlock& block)

@@ -130,6 +130,10 @@ public:
     // being checked does not count against it. Throws KarvoError with the
     // component-name error.
     void CheckComponentName(const QString& name, const void* owner) const;
+    // A name the user gives a section: a component name, and none of the
+    // names the template reader gives to blocks (TXT_0_0 ...), which would
+    // stop the saved template's load at that block.
+    void CheckSectionName(const QString& name, const void* owner) const;
     bool IsNameTaken(const QString& name, const void* owner) const;
 };
 

@@ -1,8 +1,10 @@
 #include "designer/blocktulaj.h"
 #include "designer/fejezetek.h"
 #include "designer/sectiontulaj.h"
+#include "designer/templatefile.h"
 
 #include "foundation/stilus.h"
+#include "tests/designer/template_helper.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -301,6 +303,32 @@ TEST(BlockDialogs, DeleteAndCancelApplyNothing)
     EXPECT_EQ(dialog->BtnTorol->text(), u"Kép elem törlése");
 }
 
+TEST(BlockDialogs, PictureNameWithADoubleQuoteIsRefusedAndNothingChanges)
+{
+    DialogFixture fixture;
+    TemplateBlock block = MakeBlock(QStringLiteral("IMG0_0"), QStringLiteral("a.bmp"));
+    auto dialog = fixture.Open(block);
+    auto* picture = static_cast<TFormIMGTulaj*>(dialog.get());
+    picture->EditFajl->setText(QStringLiteral("/kepek/a\"b.bmp"));
+    TypeNumber(dialog->SEX, 99);
+    for (QPushButton* button : {dialog->BtnOK, dialog->BtnKivag, dialog->BtnMasol}) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible()) << button->text().toStdString();
+    }
+    ASSERT_EQ(fixture.warnings.size(), 3);
+    EXPECT_EQ(fixture.warnings[0], u"A kép fájl neve nem tartalmazhat idézőjelet (\").");
+    EXPECT_EQ(block.caption, u"a.bmp");
+    EXPECT_EQ(block.left, 30);
+    EXPECT_TRUE(fixture.clipboard.IsEmpty());
+    EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == picture->EditFajl; }));
+
+    picture->EditFajl->setText(QStringLiteral("/kepek/ab.bmp"));
+    QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), kBlockConfirmed);
+    EXPECT_EQ(block.caption, u"/kepek/ab.bmp");
+    EXPECT_EQ(block.left, 99);
+}
+
 TEST(BlockDialogs, PictureBrowseStartsInTheFolderOfTheNamedFile)
 {
     DialogFixture fixture;
@@ -429,6 +457,45 @@ TEST(SectionDialog, ShowsAndWritesTheSectionsValues)
     EXPECT_EQ(section.minSpace, 35);
     EXPECT_FALSE(section.border);
     EXPECT_EQ(section.borderWidth, 1);
+}
+
+// The reader names the blocks of a template TXT_0_0, MEZO_0_1 ...: a section
+// bearing such a name would stop the load of the saved template at that block.
+TEST(SectionDialog, NamesTheReaderGivesToBlocksAreRefused)
+{
+    TemplateModel model;
+    model.Sections.resize(1);
+    TemplateSection& section = model.Sections[0];
+    section.name = QStringLiteral("Fejlec");
+    section.height = 100;
+    section.width = 700;
+    section.blocks = {MakeBlock(QStringLiteral("TXT0_0"), QStringLiteral("egy")),
+                      MakeBlock(QStringLiteral("MEZO0_1"), QStringLiteral("[M1]"))};
+    QStringList warnings;
+    TFormSectionTulaj dialog(section, model, nullptr);
+    dialog.ShowWarning = [&](const QString& text) { warnings.append(text); };
+    dialog.show();
+    for (const char* bad : {"TXT_0_0", "mezo_0_1", "IMG_2_15", "LINE_0_3"}) {
+        dialog.EditNev->setText(QString::fromLatin1(bad));
+        QTest::mouseClick(dialog.BtnOK, Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible()) << bad;
+        EXPECT_EQ(section.name, u"Fejlec") << bad;
+    }
+    ASSERT_EQ(warnings.size(), 4) << warnings.join(u'|').toStdString();
+    EXPECT_EQ(warnings[0], u"A(z) 'TXT_0_0' név blokkok neve, fejezet nem kaphatja meg");
+
+    // What the dialog lets through saves and loads whole.
+    dialog.EditNev->setText(QStringLiteral("TXT_Fej"));
+    QTest::mouseClick(dialog.BtnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(section.name, u"TXT_Fej");
+    TempFolder folder;
+    SaveTemplatePair(model, folder.file(QStringLiteral("n.frm")), {});
+    TemplateModel again;
+    LoadPair(again, folder.file(QStringLiteral("n.frm")));
+    ASSERT_EQ(again.SectionCount(), 1);
+    EXPECT_EQ(again.Sections[0].name, u"TXT_Fej");
+    EXPECT_EQ(again.Sections[0].blocks.size(), 2u);
 }
 
 // A border ticked on a block or section that had none is kept with the width

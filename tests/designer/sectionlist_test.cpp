@@ -81,7 +81,7 @@ TEST(SectionListModel, RefusedInsertionsChangeNothing)
 {
     TemplateModel model = ThreeSections();
     model.ReservedNames = {QStringLiteral("ToolBar1")};
-    for (const char* bad : {"B", "b", "toolbar1", "9x", "a b", "TXT_A"}) {
+    for (const char* bad : {"B", "b", "toolbar1", "9x", "a b", "TXT_A", "TXT_0_0", "mezo_1_2", "IMG_10_0", "LINE_0_1"}) {
         EXPECT_THROW(model.InsertSection(1, QString::fromLatin1(bad)), KarvoError) << bad;
         EXPECT_EQ(model.SectionCount(), 3);
     }
