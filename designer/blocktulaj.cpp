@@ -140,6 +140,15 @@ void TFormBlockTulaj::ApplyGeometry()
     m_block.width = SESzelesseg->Number();
 }
 
+bool TFormBlockTulaj::TextTheFileCanHold(const QString& text, QWidget* field)
+{
+    if (!text.contains(u'<'))
+        return true;
+    Warn(QStringLiteral("A szöveg nem tartalmazhat kisebb jelet (<)."));
+    field->setFocus();
+    return false;
+}
+
 void TFormBlockTulaj::ApplyContentAndLook(const QString& caption, const QFont& font)
 {
     m_block.caption = caption;
@@ -221,6 +230,8 @@ void TFormTXTTulaj::ShowBlock()
 
 bool TFormTXTTulaj::ApplyContent()
 {
+    if (!TextTheFileCanHold(MemoSzoveg->toPlainText(), MemoSzoveg))
+        return false;
     ApplyContentAndLook(LinesToCaption(MemoSzoveg->toPlainText()), MemoSzoveg->font());
     m_block.wordWrap = CBSorTordeles->isChecked();
     return true;
@@ -270,6 +281,8 @@ void TFormMezoTulaj::ShowBlock()
 
 bool TFormMezoTulaj::ApplyContent()
 {
+    if (!TextTheFileCanHold(EditFormatum->text(), EditFormatum))
+        return false;
     const QString field = CBAzonosito->currentIndex() >= 0 ? CBAzonosito->currentText() : QString();
     ApplyContentAndLook(field + EditFormatum->text(), EditFormatum->font());
     return true;

@@ -71,6 +71,10 @@ protected:
     void ApplyGeometry();
     // The content with the hint that repeats it, the font, border and alignment.
     void ApplyContentAndLook(const QString& caption, const QFont& font);
+    // The template file holds a block's text between the tags with no
+    // escape: from a "<" on the reader takes it for a tag and the text is
+    // lost on reading. Refused with a message, the keyboard on `field`.
+    bool TextTheFileCanHold(const QString& text, QWidget* field);
     QWidget* m_firstField = nullptr;
     TemplateBlock& m_block;
     BlockDialogContext m_context;

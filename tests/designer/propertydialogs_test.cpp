@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace karvo;
@@ -327,6 +329,51 @@ TEST(BlockDialogs, PictureNameWithADoubleQuoteIsRefusedAndNothingChanges)
     EXPECT_EQ(dialog->result(), kBlockConfirmed);
     EXPECT_EQ(block.caption, u"/kepek/ab.bmp");
     EXPECT_EQ(block.left, 99);
+}
+
+TEST(BlockDialogs, ALessThanSignInATextOrAFormatIsRefusedAndNothingChanges)
+{
+    struct Case {
+        const char* name;
+        QString caption;
+        std::function<void(TFormBlockTulaj&, const QString&)> type;
+        std::function<QWidget*(TFormBlockTulaj&)> field;
+        QString accepted, acceptedCaption;
+    };
+    const std::vector<Case> cases{
+        {"TXT0_0", QStringLiteral("régi"),
+         [](TFormBlockTulaj& d, const QString& t) { static_cast<TFormTXTTulaj&>(d).MemoSzoveg->setPlainText(t); },
+         [](TFormBlockTulaj& d) -> QWidget* { return static_cast<TFormTXTTulaj&>(d).MemoSzoveg; },
+         QStringLiteral("5000 Ft > összeg & díj"), QStringLiteral("5000 Ft > összeg & díj\r\n")},
+        {"MEZO0_0", QStringLiteral("[M1]"),
+         [](TFormBlockTulaj& d, const QString& t) { static_cast<TFormMezoTulaj&>(d).EditFormatum->setText(t); },
+         [](TFormBlockTulaj& d) -> QWidget* { return static_cast<TFormMezoTulaj&>(d).EditFormatum; },
+         QStringLiteral(" Ft > 0"), QStringLiteral("[M1] Ft > 0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogFixture fixture;
+        TemplateBlock block = MakeBlock(QLatin1String(c.name), c.caption);
+        auto dialog = fixture.Open(block);
+        for (const QString& refused : {QStringLiteral("<5000 Ft"), QStringLiteral("összesen </block> vége")}) {
+            c.type(*dialog, refused);
+            for (QPushButton* button : {dialog->BtnOK, dialog->BtnKivag, dialog->BtnMasol}) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                EXPECT_TRUE(dialog->isVisible()) << button->text().toStdString();
+            }
+        }
+        ASSERT_EQ(fixture.warnings.size(), 6);
+        EXPECT_EQ(fixture.warnings[0], u"A szöveg nem tartalmazhat kisebb jelet (<).");
+        EXPECT_EQ(block.caption, c.caption);
+        EXPECT_TRUE(fixture.clipboard.IsEmpty());
+        EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == c.field(*dialog); }));
+
+        // What the file can hold goes in, also the greater-than sign.
+        c.type(*dialog, c.accepted);
+        QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+        EXPECT_EQ(dialog->result(), kBlockConfirmed);
+        EXPECT_EQ(block.caption, c.acceptedCaption);
+    }
 }
 
 TEST(BlockDialogs, PictureBrowseStartsInTheFolderOfTheNamedFile)
