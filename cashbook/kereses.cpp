@@ -16,23 +16,64 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
+
 namespace karvo {
 
 TfrmKeres* frmKeres = nullptr;
 
 namespace {
 
-// The walk finds only rows the table holds: it is read again at each search
-// so that a voucher another station stored meanwhile (also while the dialog
-// was up) is found. A correction holds the shown voucher in edit only to
-// take the form's fields at OK, which edits the found row again, so an
-// unchanged edit is let go first.
-void ReadVouchersForSearch(TUniSQLTable& vouchers)
+// A correction holds the shown voucher in edit only to take the form's
+// fields at OK, which edits the found row again, so an unchanged edit is let
+// go before the search moves the table.
+void LetGoUnchangedEdit(TUniSQLTable& vouchers)
 {
     if (vouchers.State() == DataSetState::Edit && !vouchers.Modified())
         vouchers.Cancel();
-    if (vouchers.State() == DataSetState::Browse)
-        vouchers.RefreshKeepPosition();
+}
+
+// Reads the table again unless a changed row is pending; false then.
+bool ReadAgain(TUniSQLTable& vouchers)
+{
+    if (vouchers.State() != DataSetState::Browse)
+        return false;
+    vouchers.RefreshKeepPosition();
+    return true;
+}
+
+// The walk finds only rows the table holds. When it misses, the table is
+// read again and searched once more, so that a voucher another station
+// stored meanwhile (also while the dialog was up) is found; a voucher the
+// table holds is found without reading years of vouchers again.
+bool SearchReadingAgainOnMiss(TUniSQLTable& vouchers, const std::function<bool()>& search)
+{
+    LetGoUnchangedEdit(vouchers);
+    return search() || (ReadAgain(vouchers) && search());
+}
+
+// Walks the table to the voucher of `number` and `kind`, then back to the
+// first voucher before it that carries the same name (the server picks any
+// of them); false when the table holds no such voucher.
+bool WalkToVoucher(TUniSQLTable& vouchers, const QString& number, const QString& kind)
+{
+    auto found = [&] {
+        return vouchers.FieldByName(QStringLiteral("BIZSZAM")).AsString() == number
+               && vouchers.FieldByName(QStringLiteral("KIBE")).AsString() == kind;
+    };
+    vouchers.First();
+    while (!vouchers.Eof() && !found())
+        vouchers.Next();
+    if (vouchers.Eof())
+        return false;
+    const QString name = vouchers.FieldByName(QStringLiteral("NEV")).AsString();
+    for (vouchers.Prior(); !vouchers.Bof(); vouchers.Prior()) {
+        if (vouchers.FieldByName(QStringLiteral("NEV")).AsString().compare(name, Qt::CaseInsensitive) != 0) {
+            vouchers.Next();
+            break;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -124,41 +165,26 @@ void TfrmKeres::Search(bool closeWhenFound)
     if (typed.isEmpty())
         return;
     TUniSQLTable& vouchers = *VoucherTable;
-    ReadVouchersForSearch(vouchers);
     if (SearchColumn == u"NEV") {
         TUniSQLQuery& find = frmPenzDb->sqlStringKereses;
         find.Close();
         find.SetParamName(QStringLiteral("PMEZONEV"), SearchColumn, VoucherColumnNames());
         find.SetParam(QStringLiteral("PERTEK"), typed);
         find.Open();
-        if (!find.IsEmpty()) {
-            // Income and expense numbers are separate sequences: the number
-            // and the kind name one voucher.
-            const QString number = find.FieldByName(QStringLiteral("BIZSZAM")).AsString();
-            const QString kind = find.FieldByName(QStringLiteral("KIBE")).AsString();
-            auto found = [&] {
-                return vouchers.FieldByName(QStringLiteral("BIZSZAM")).AsString() == number
-                       && vouchers.FieldByName(QStringLiteral("KIBE")).AsString() == kind;
-            };
-            vouchers.First();
-            while (!vouchers.Eof() && !found())
-                vouchers.Next();
-            // The server picks any of the vouchers that carry the found
-            // name; the first of them in the table's order is shown.
-            if (!vouchers.Eof()) {
-                const QString name = vouchers.FieldByName(QStringLiteral("NEV")).AsString();
-                for (vouchers.Prior(); !vouchers.Bof(); vouchers.Prior()) {
-                    if (vouchers.FieldByName(QStringLiteral("NEV")).AsString().compare(name, Qt::CaseInsensitive)
-                        != 0) {
-                        vouchers.Next();
-                        break;
-                    }
-                }
-            }
+        const bool found = !find.IsEmpty();
+        // Income and expense numbers are separate sequences: the number and
+        // the kind name one voucher.
+        const QString number = found ? find.FieldByName(QStringLiteral("BIZSZAM")).AsString() : QString();
+        const QString kind = found ? find.FieldByName(QStringLiteral("KIBE")).AsString() : QString();
+        find.Close();
+        if (found) {
+            SearchReadingAgainOnMiss(vouchers, [&] { return WalkToVoucher(vouchers, number, kind); });
         } else {
+            // The last voucher stored, also by another station.
+            LetGoUnchangedEdit(vouchers);
+            ReadAgain(vouchers);
             vouchers.Last();
         }
-        find.Close();
         if (closeWhenFound)
             accept();
         return;
@@ -172,7 +198,8 @@ void TfrmKeres::Search(bool closeWhenFound)
     }
     QString quoted = value;
     quoted.replace(u'\'', QStringLiteral("''"));
-    if (!frmPenzDb->LocateSorted(vouchers, SearchColumn, u'\'' + quoted + u'\'')) {
+    const QString wanted = u'\'' + quoted + u'\'';
+    if (!SearchReadingAgainOnMiss(vouchers, [&] { return frmPenzDb->LocateSorted(vouchers, SearchColumn, wanted); })) {
         MessageBoxKind(QStringLiteral("Nincs ilyen: ") + typed, kMsgWarning);
         return;
     }

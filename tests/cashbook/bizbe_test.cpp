@@ -1405,6 +1405,53 @@ TEST_F(VoucherForm, TheSearchFindsAVoucherAnotherStationStoredWhileTheSearchDial
     EXPECT_EQ(f.lblBizszam->text(), QStringLiteral("200001"));
 }
 
+TEST_F(VoucherForm, TheSearchReadsTheTableAgainOnlyForAVoucherItDoesNotHold)
+{
+    // Years of vouchers take seconds to read: a voucher the table holds is
+    // found where it stands; one it misses is looked for again after a read.
+    Insert(QStringLiteral("200000"), kIncomeKind, 1, QStringLiteral("N"), QStringLiteral("Alma Kft"));
+    Insert(QStringLiteral("200001"), kIncomeKind, 2, QStringLiteral("N"), QStringLiteral("Körte Bt"));
+    ReopenVouchers();
+    TfrmBizbe& f = OpenForm();
+    f.StartBrowse();
+    int reads = 0;
+    VoucherTable->AfterOpen = [&reads](DataSet&) { ++reads; };
+    struct Case {
+        int sortColumn; // of the grid: 0 number, 3 name
+        QString typed;
+        QString storedMeanwhile; // by another station while the dialog is up, for
+        QString partner;         // this partner
+        bool found;
+        int reads;
+        QString shown;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("200001"), {}, {}, true, 0, QStringLiteral("200001")},
+        {0, QStringLiteral("200000"), {}, {}, true, 0, QStringLiteral("200000")},
+        {0, QStringLiteral("200002"), QStringLiteral("200002"), QStringLiteral("Szilva Zrt"), true, 1,
+         QStringLiteral("200002")},
+        {0, QStringLiteral("200009"), {}, {}, false, 1, QStringLiteral("200002")},
+        {3, QStringLiteral("körte"), {}, {}, true, 0, QStringLiteral("200001")},
+        {3, QStringLiteral("zöld"), QStringLiteral("200003"), QStringLiteral("Zöld Kft"), true, 1,
+         QStringLiteral("200003")},
+    };
+    for (const Case& c : cases) {
+        if (f.SortColumn != c.sortColumn)
+            f.DBGrid1->horizontalHeader()->sectionClicked(c.sortColumn);
+        reads = 0;
+        if (!c.found)
+            m_dialogs.queue(OkButton); // "Nincs ilyen: "
+        const bool found = SearchFinds(f, c.typed, [&] {
+            if (!c.storedMeanwhile.isEmpty())
+                Insert(c.storedMeanwhile, kIncomeKind, 3, QStringLiteral("N"), c.partner);
+        });
+        EXPECT_EQ(found, c.found) << c.typed.toStdString();
+        EXPECT_EQ(reads, c.reads) << c.typed.toStdString();
+        EXPECT_EQ(f.lblBizszam->text(), c.shown) << c.typed.toStdString();
+    }
+    VoucherTable->AfterOpen = nullptr;
+}
+
 TEST_F(VoucherForm, TheCorrectionFindsAndCorrectsAVoucherAnotherStationStoredWhileTheFormWasOpen)
 {
     TfrmBizbe& f = SearchAVoucherStoredElsewhere(&TfrmBizbe::StartModify);

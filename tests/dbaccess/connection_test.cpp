@@ -219,6 +219,36 @@ TEST(Connection, OnlyTheExactNameLocalhostUsesTheSocket)
     }
 }
 
+TEST(Connection, ATableSortedByAWideTextColumnComesSortedWithItsRowsNotFetchedAgainOneByOne)
+{
+    // The voucher table's widths: with the rows too long for the server's
+    // default sort, it sorted row numbers and then fetched each row by its
+    // number again (for a million vouchers sorted by name, 37 s instead of 4).
+    TestDatabase database;
+    database.exec(QStringLiteral(
+        "CREATE TABLE penztar (bizszam char(10), datum char(8), kibe char(7), nev char(30), szoveg1 char(40), "
+        "osszeg1 decimal(14,2), szoveg2 char(40), osszeg2 decimal(14,2), szoveg3 char(40), osszeg3 decimal(14,2), "
+        "osszeg decimal(14,2), tipus char(12), pazon char(8), tartalek char(18), storno char(1), "
+        "foglalt decimal(14,0), azonnalnyomtat char(1), penznem char(3)) "
+        "CHARACTER SET utf8mb4 COLLATE utf8mb4_hungarian_ci;"
+        "INSERT INTO penztar (bizszam, nev, szoveg1) VALUES ('1', 'Őz', 'a'), ('2', 'Ács', 'b'), ('3', 'Zab', 'c'),"
+        "('4', 'Écs', 'd'), ('5', 'Bab', 'e')"));
+    auto db = ConnectTo(database.name());
+    SqlDataset fetches(db.get(), QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                                                "WHERE VARIABLE_NAME = 'HANDLER_READ_RND'"));
+    for (const QString& column : {QStringLiteral("nev"), QStringLiteral("szoveg1"), QStringLiteral("bizszam")}) {
+        const int before = SingleValue(fetches).toInt();
+        TUniSQLTable table;
+        table.SetDatabase(db.get());
+        table.SetTablename(QStringLiteral("penztar"));
+        table.SetIndexFields(column);
+        table.Open();
+        EXPECT_EQ(table.RecordCount(), 5);
+        EXPECT_EQ(SingleValue(fetches).toInt() - before, 0) << column.toStdString();
+        table.Close();
+    }
+}
+
 TEST(Connection, SessionSettingsClearQuotingModesAndShortenTheLockWait)
 {
     TestDatabase database;
