@@ -384,9 +384,9 @@ void SqlConnection::ApplySessionSettings()
     // (1024) bytes of sort key and columns; a voucher row sorted by a text
     // column is longer, so the sorted row numbers were fetched again one by
     // one: a million vouchers sorted by name took 37 s instead of 4.
-    ExecuteDiscardingResults(QStringLiteral("SET SESSION max_length_for_sort_data = 8192"));
     ExecuteDiscardingResults(
-        QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(REPLACE(REPLACE("
+        QStringLiteral("SET SESSION max_length_for_sort_data = 8192, "
+                       "SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(REPLACE(REPLACE("
                        "CONCAT(',', @@SESSION.sql_mode, ','), ',ANSI_QUOTES,', ','), "
                        "',NO_BACKSLASH_ESCAPES,', ','), ',ANSI,', ',')), "
                        "SESSION lock_wait_timeout = %1")
