@@ -416,9 +416,7 @@ double TfrmBizbe::Balance(bool readNextNumbers)
     double balance = 0;
     for (query.First(); !query.Eof(); query.Next()) {
         if (readNextNumbers && query.Fields(0).AsString() == u"K") {
-            // As ReadNextNumbers takes them.
-            PnzBeall.kovbe = static_cast<std::int64_t>(query.Fields(2).AsFloat());
-            PnzBeall.kovki = static_cast<std::int64_t>(query.Fields(3).AsFloat());
+            TakeNextNumbers(query.Fields(2), query.Fields(3));
             continue;
         }
         const Field& amount = query.Fields(readNextNumbers ? 1 : 0);

@@ -79,13 +79,10 @@ HighestVoucherNumber ReadNextNumbersAndHighest(TUniSQLDatabase& database, const 
     query.Open();
     HighestVoucherNumber found;
     for (query.First(); !query.Eof(); query.Next()) {
-        if (query.Fields(0).AsString() == u"K") {
-            // As ReadNextNumbers takes them.
-            PnzBeall.kovbe = static_cast<std::int64_t>(query.Fields(1).AsFloat());
-            PnzBeall.kovki = static_cast<std::int64_t>(query.Fields(2).AsFloat());
-        } else {
+        if (query.Fields(0).AsString() == u"K")
+            TakeNextNumbers(query.Fields(1), query.Fields(2));
+        else
             found = HighestFrom(query.Fields(1), query.Fields(2));
-        }
     }
     query.Close();
     return found;
@@ -229,11 +226,15 @@ void ReadNextNumbers(TUniSQLDatabase& database)
     query.SetDatabase(&database);
     query.SetSQL({QStringLiteral("select kovbe, kovki from pnzbeall")});
     query.Open();
-    if (!query.IsEmpty()) {
-        PnzBeall.kovbe = static_cast<std::int64_t>(query.FieldByName(QStringLiteral("kovbe")).AsFloat());
-        PnzBeall.kovki = static_cast<std::int64_t>(query.FieldByName(QStringLiteral("kovki")).AsFloat());
-    }
+    if (!query.IsEmpty())
+        TakeNextNumbers(query.FieldByName(QStringLiteral("kovbe")), query.FieldByName(QStringLiteral("kovki")));
     query.Close();
+}
+
+void TakeNextNumbers(const Field& kovbe, const Field& kovki)
+{
+    PnzBeall.kovbe = static_cast<std::int64_t>(kovbe.AsFloat());
+    PnzBeall.kovki = static_cast<std::int64_t>(kovki.AsFloat());
 }
 
 // Writes one kind's next number (none when `next` is negative) and the

@@ -13,6 +13,7 @@
 
 namespace karvo {
 
+class Field;
 class TUniSQLDatabase;
 
 // SQL expression over a code column of the program's own (`column` is no
@@ -99,6 +100,9 @@ std::int64_t NextNumberSetting(std::int64_t stored);
 // The next numbers as the settings row holds them now (read inside the
 // voucher lock) into the settings record.
 void ReadNextNumbers(TUniSQLDatabase& database);
+// The settings row's next-number columns, read by any statement, into the
+// settings record.
+void TakeNextNumbers(const Field& kovbe, const Field& kovki);
 
 // Writes one kind's next number ("kovbe" or "kovki"; none when `next` is
 // negative) and the print switch into the settings row, leaving the rest as
