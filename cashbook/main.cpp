@@ -859,8 +859,8 @@ void TfrmMain::Storn1Click()
 {
     if (VoucherMissing(QStringLiteral("Nincs bizonylat a pénztárban!"), false))
         return;
-    // Vouchers another copy stored since the table was read are found too.
-    VoucherTable->RefreshKeepPosition();
+    // The search reads the table again when it misses, so vouchers another
+    // copy stored since the table was read are found too.
     RunWorkForm([this] {
         TfrmBizbe* form = OpenVoucherForm(*this, QStringLiteral("BIZONYLAT STORNÓ"), 1300);
         form->StartBrowse();
